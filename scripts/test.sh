@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the release and sanitizer trees (and the
+# Windows tree), and runs every test. Exits non-zero on any failure.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+
+scripts/deps.sh g++ cmake make libgtest-dev googletest nlohmann-json3-dev clang-format binutils
+
+echo "== format check"
+git ls-files '*.cpp' '*.h' | xargs -r clang-format --dry-run --Werror
+
+jobs=$(nproc)
+
+echo "== release build"
+scripts/build.sh build/release -DCMAKE_BUILD_TYPE=Release -DMORLIX_WERROR=ON
+(cd build/release && ctest --output-on-failure -j "$jobs")
+
+echo "== sanitizer build"
+scripts/build.sh build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORLIX_WERROR=ON -DMORLIX_SANITIZE=ON
+(cd build/sanitize && ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
+  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --output-on-failure -j "$jobs")
+
+if [ -x scripts/windows_test.sh ]; then
+  echo "== windows build"
+  scripts/windows_test.sh
+fi
+echo "== all tests passed"
