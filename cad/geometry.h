@@ -1,0 +1,278 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "cad/point3f.h"
+
+namespace cad {
+
+// Kind of an entity; always the index of the alternative its EntityGeometry holds.
+enum class GeometryKind : std::uint8_t {
+  line = 0,
+  circle = 1,
+  arc = 2,
+  polyline = 3,
+  lw_polyline = 4,
+  spline = 5,
+  text = 6,
+  mtext = 7,
+  dimension = 8,
+  hatch = 9,
+  insert = 10,
+  point = 11,
+  ellipse = 12,
+  ray = 13,
+  xline = 14,
+  viewport = 15,
+  solid = 16,
+  leader = 17,
+  tolerance = 18,
+  mline = 19,
+  multileader = 20,
+  face3d = 21,
+};
+
+inline constexpr std::size_t kGeometryKindCount = 22;
+
+// Render class of an entity, derived from its kind by the entity dispatcher.
+enum class EntityClass : std::uint8_t {
+  curve = 0,
+  annotation = 1,
+  text = 2,
+  fill = 3,
+  reference = 4,
+  construction = 5,
+};
+
+// line, ray, xline. A ray or xline keeps base point and base point + direction.
+struct LineGeometry {
+  Point3f start;
+  Point3f end;
+};
+
+// circle, ellipse.
+struct EllipseGeometry {
+  Point3f center;
+  float major_radius = 0.0f;
+  Point3f normal{0.0f, 0.0f, 1.0f};
+  float minor_radius = 0.0f;
+  float rotation = 0.0f;
+  float start_angle = 0.0f;
+  float end_angle = 0.0f;
+};
+
+struct ArcGeometry {
+  Point3f center;
+  float radius = 0.0f;
+  float start_angle = 0.0f;
+  float end_angle = 0.0f;
+  Point3f normal{0.0f, 0.0f, 1.0f};
+};
+
+// polyline, lw_polyline: vertices first_point .. first_point + point_count - 1
+// of the point pool; bulges[i] belongs to the segment starting at vertex i,
+// a missing entry counting as 0.
+struct PolylineGeometry {
+  std::int32_t first_point = 0;
+  std::int32_t point_count = 0;
+  bool closed = false;
+  std::vector<float> bulges;
+};
+
+struct SplineGeometry {
+  std::int32_t degree = 0;
+  bool rational = false;
+  bool closed = false;
+  bool periodic = false;
+  std::vector<Point3f> control_points;
+  std::vector<Point3f> fit_points;
+  std::vector<float> knots;
+  std::vector<float> weights;
+  Point3f start_tangent;
+  Point3f end_tangent;
+  float fit_tolerance = 0.0f;
+};
+
+// text, mtext, tolerance.
+struct TextGeometry {
+  Point3f insertion;
+  Point3f alignment;
+  float height = 0.0f;
+  float rotation = 0.0f;
+  float width_factor = 1.0f;
+  float rect_width = 0.0f;
+  float rect_height = 0.0f;
+  float oblique = 0.0f;
+  std::string text;
+  std::string tag;
+  bool is_attribute = false;
+  std::int32_t text_style_index = 0;  // 0 or less: not set
+  std::int32_t horizontal_alignment = 0;
+  std::int32_t vertical_alignment = 0;
+  std::int32_t generation = 0;
+  std::int32_t drawing_direction = 0;
+  std::int32_t line_spacing_style = 0;
+  float line_spacing_factor = 1.0f;
+};
+
+struct DimensionGeometry {
+  std::array<Point3f, 6> points{};
+  std::string text;
+  std::int32_t flags = 0;
+  float text_rotation = 0.0f;
+  float measurement = 0.0f;
+  float horizontal_direction = 0.0f;
+  float line_spacing_factor = 0.0f;
+  std::int32_t attachment_point = 0;
+  std::int32_t line_spacing_style = 0;
+  bool flip_arrow1 = false;
+  bool flip_arrow2 = false;
+  Point3f insert_scale;
+  float insert_rotation = 0.0f;
+};
+
+// One hatch boundary ring, without a repeated closing point.
+struct HatchLoop {
+  std::vector<Point3f> points;
+  bool closed = false;
+};
+
+struct HatchGeometry {
+  std::string pattern_name;
+  float pattern_scale = 1.0f;
+  float pattern_angle = 0.0f;
+  bool solid_fill = false;
+  bool is_gradient = false;
+  float gradient_angle = 0.0f;
+  float gradient_shift = 0.0f;
+  bool gradient_single_color = false;
+  float gradient_tint = 0.0f;
+  std::vector<std::uint32_t> gradient_colors;  // bytes R, G, B, A
+  std::string gradient_name;
+  std::vector<HatchLoop> loops;
+};
+
+struct AttributeRef {
+  std::string tag;
+  std::string value;
+  Point3f insertion;
+  bool visible = false;
+  std::uint64_t handle = 0;
+  std::int64_t entity_index = 0;
+};
+
+// insert (also MINSERT grids); there is no Z scale.
+struct InsertGeometry {
+  std::vector<AttributeRef> attributes;
+  std::int32_t block_index = -1;
+  Point3f insertion;
+  float scale_x = 0.0f;
+  float scale_y = 0.0f;
+  float rotation = 0.0f;
+  std::int32_t columns = 1;
+  std::int32_t rows = 1;
+  float column_spacing = 0.0f;
+  float row_spacing = 0.0f;
+};
+
+struct PointGeometry {
+  Point3f position;
+};
+
+struct ViewportGeometry {
+  Point3f center;
+  float width = 0.0f;
+  float height = 0.0f;
+  std::int32_t status = 0;
+  Point3f view_target;
+  float view_height = 0.0f;
+  float view_width = 0.0f;
+  float twist_angle = 0.0f;
+  float scale = 0.0f;
+  bool present = false;
+};
+
+struct SolidGeometry {
+  std::array<Point3f, 4> corners{};
+  std::int32_t corner_count = 3;
+};
+
+struct FaceGeometry {
+  std::array<Point3f, 4> corners{};
+  std::uint8_t edge_flags = 0;  // invisible-edge bits, 0..15
+};
+
+// Vertices first_point .. first_point + point_count - 1 of the point pool.
+struct LeaderGeometry {
+  std::int32_t first_point = 0;
+  std::int32_t point_count = 0;
+  std::uint8_t path_flag_b = 0;
+  std::uint8_t path_flag_a = 0;
+  Point3f x_direction;
+  float reserved = 0.0f;
+};
+
+struct MLineGeometry {
+  std::int32_t first_point = 0;
+  std::int32_t point_count = 0;
+  std::int32_t line_count = 0;
+  std::vector<float> line_offsets;
+  std::vector<std::int32_t> line_colors;
+  float half_vertex_count = 0.0f;
+  float scale = 0.0f;
+  bool closed = false;
+};
+
+struct MultiLeaderGeometry {
+  Point3f base_point;
+  Point3f text_location;
+  Point3f text_direction;
+  std::string text;
+  float text_height = 0.0f;
+  float reserved_a = 0.0f;
+  std::uint16_t reserved_b = 0;
+  std::int32_t reserved_c = 0;
+  std::int32_t text_style_index = 0;
+  std::int32_t first_point = 0;
+  std::int32_t point_count = 0;
+  std::int32_t leader_count = 0;
+  std::vector<std::int32_t> leader_point_counts;
+};
+
+// One alternative per GeometryKind, in kind order; kinds that share a record
+// are still distinct alternatives. Set it with Entity::set_geometry.
+using EntityGeometry = std::variant<LineGeometry,         // line
+                                    EllipseGeometry,      // circle
+                                    ArcGeometry,          // arc
+                                    PolylineGeometry,     // polyline
+                                    PolylineGeometry,     // lw_polyline
+                                    SplineGeometry,       // spline
+                                    TextGeometry,         // text
+                                    TextGeometry,         // mtext
+                                    DimensionGeometry,    // dimension
+                                    HatchGeometry,        // hatch
+                                    InsertGeometry,       // insert
+                                    PointGeometry,        // point
+                                    EllipseGeometry,      // ellipse
+                                    LineGeometry,         // ray
+                                    LineGeometry,         // xline
+                                    ViewportGeometry,     // viewport
+                                    SolidGeometry,        // solid
+                                    LeaderGeometry,       // leader
+                                    TextGeometry,         // tolerance
+                                    MLineGeometry,        // mline
+                                    MultiLeaderGeometry,  // multileader
+                                    FaceGeometry>;        // face3d
+
+static_assert(std::variant_size_v<EntityGeometry> == kGeometryKindCount);
+
+// The payload record of a kind.
+template <GeometryKind K>
+using GeometryPayload = std::variant_alternative_t<static_cast<std::size_t>(K), EntityGeometry>;
+
+}  // namespace cad
