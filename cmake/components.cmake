@@ -22,7 +22,7 @@ morlix_component(morlix_export export)
 
 target_link_libraries(morlix_container PUBLIC morlix_bits morlix_cad)
 target_link_libraries(morlix_objects PUBLIC morlix_container morlix_bits morlix_cad)
-target_link_libraries(morlix_export PUBLIC morlix_cad)
+target_link_libraries(morlix_export PUBLIC morlix_bits morlix_cad)
 # The object loop and the writer meet only through the drawing model, but the
 # container, objects and bits libraries may reference each other.
 target_link_libraries(morlix_bits PUBLIC morlix_cad)

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <span>
+#include <string>
+
+#include "cad/point3f.h"
+#include "export/affine_transform.h"
+
+namespace dwg {
+
+// "[x,y]" of the transformed point; throws std::runtime_error
+// "Invalid CAD coordinate" when either coordinate is not a finite float32.
+std::string format_point(const cad::Point3f& point, const AffineTransform& transform);
+
+// "[[x,y],...]"; a closed list whose first and last points differ gets the
+// first point once more.
+std::string format_coordinates(std::span<const cad::Point3f> points,
+                               const AffineTransform& transform, bool closed);
+
+}  // namespace dwg

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+#include "cad/entity.h"
+#include "export/insert_context.h"
+#include "export/style_resolution.h"
+
+namespace dwg {
+
+// Appends "},\"properties\":{" and the members every feature carries, from
+// "cadLayer" to "cadInBlock".
+void append_common_properties(std::string& line, const cad::Entity& entity,
+                              const ResolvedStyle& style);
+
+// "cadTextHeight", "cadTextRotation" and, for an attribute, "cadTag" and
+// "cadValue".
+void append_text_properties(std::string& line, const cad::TextGeometry& text);
+
+// "cadBlockName", "cadInsertHandle" and the insert's attributes, both as the
+// "cadAttributes" object and as members of their own.
+void append_insert_properties(std::string& line, const InsertContext& context);
+
+}  // namespace dwg

@@ -1,0 +1,230 @@
+#include "export/geojson_writer.h"
+
+#include <algorithm>
+#include <limits>
+#include <stdexcept>
+#include <string>
+
+#include "export/block_members.h"
+#include "export/coordinate_format.h"
+#include "export/feature_properties.h"
+#include "export/insert_placement.h"
+#include "export/json_quote.h"
+#include "export/tessellation.h"
+
+namespace dwg {
+
+namespace {
+
+constexpr std::int32_t kMaxInsertDepth = 16;
+constexpr std::int32_t kMaxGridCells = 1000;
+constexpr std::uint8_t kPaperSpace = 2;
+
+void add_saturating(std::int32_t& counter, std::int32_t count) {
+  const std::int64_t sum = static_cast<std::int64_t>(counter) + count;
+  counter = static_cast<std::int32_t>(
+      std::clamp<std::int64_t>(sum, 0, std::numeric_limits<std::int32_t>::max()));
+}
+
+std::size_t minimum_points(std::string_view type) {
+  if (type == "Point") return 1;
+  if (type == "LineString") return 2;
+  return 3;
+}
+
+// Removes a block from the expansion path however its expansion ends.
+class ExpansionGuard {
+ public:
+  ExpansionGuard(std::unordered_set<std::int32_t>& expanding, std::int32_t block)
+      : expanding_(expanding), block_(block) {
+    expanding_.insert(block_);
+  }
+  ~ExpansionGuard() { expanding_.erase(block_); }
+  ExpansionGuard(const ExpansionGuard&) = delete;
+  ExpansionGuard& operator=(const ExpansionGuard&) = delete;
+
+ private:
+  std::unordered_set<std::int32_t>& expanding_;
+  std::int32_t block_;
+};
+
+}  // namespace
+
+GeoJsonWriter::GeoJsonWriter(const cad::SceneGraph& graph, std::ostream& out)
+    : graph_(graph), out_(out), block_members_(compute_block_members(graph)) {}
+
+void GeoJsonWriter::add_skipped(std::int32_t count) {
+  add_saturating(skipped_, count);
+}
+
+ResolvedStyle GeoJsonWriter::resolve_style(const cad::Entity& entity,
+                                           const InsertContext* context) const {
+  return resolve_entity_style(graph_.layers(), entity, context);
+}
+
+void GeoJsonWriter::write_entity(std::int32_t index, const AffineTransform& transform,
+                                 std::int32_t depth, const InsertContext* context,
+                                 bool include_attributes) {
+  const std::vector<cad::Entity>& entities = graph_.entities();
+  if (index < 0 || static_cast<std::size_t>(index) >= entities.size()) {
+    add_skipped(1);
+    return;
+  }
+  const cad::Entity& entity = entities[static_cast<std::size_t>(index)];
+  if (!entity.visible || entity.space == kPaperSpace) return;
+  const cad::TextGeometry* text = entity.text();
+  if (text != nullptr && text->is_attribute && !include_attributes) return;
+  if (const cad::InsertGeometry* insert = entity.insert()) {
+    write_insert(entity, *insert, transform, depth, context);
+    return;
+  }
+  if (!write_geometry(entity, transform, context)) add_skipped(1);
+}
+
+void GeoJsonWriter::write_insert(const cad::Entity& entity, const cad::InsertGeometry& insert,
+                                 const AffineTransform& transform, std::int32_t depth,
+                                 const InsertContext* context) {
+  const std::int32_t b = insert.block_index;
+  const std::vector<cad::Block>& blocks = graph_.blocks();
+  if (depth >= kMaxInsertDepth || b < 0 || static_cast<std::size_t>(b) >= blocks.size() ||
+      expanding_.contains(b)) {
+    add_skipped(1);
+    return;
+  }
+  const cad::Block& block = blocks[static_cast<std::size_t>(b)];
+  ResolvedStyle style = resolve_style(entity, context);
+  const InsertContext inner{std::move(style.layer_name), style.color, block.name, entity.handle,
+                            insert};
+  const ExpansionGuard guard(expanding_, b);
+
+  const InsertPlacement placement = placement_of(insert, block.base_point);
+  const std::int32_t rows = std::clamp(insert.rows, 1, kMaxGridCells);
+  const std::int32_t columns = std::clamp(insert.columns, 1, kMaxGridCells);
+  const std::vector<std::int32_t>& members = block_members_[static_cast<std::size_t>(b)];
+  for (std::int32_t r = 0; r < rows; ++r) {
+    for (std::int32_t k = 0; k < columns; ++k) {
+      const AffineTransform cell = compose(transform, placement.cell(r, k));
+      for (const std::int32_t member : members) {
+        write_entity(member, cell, depth + 1, &inner, false);
+      }
+    }
+  }
+
+  const auto entity_count = static_cast<std::int64_t>(graph_.entities().size());
+  for (const cad::AttributeRef& attribute : insert.attributes) {
+    if (!attribute.visible || attribute.value.empty() || attribute.entity_index >= entity_count) {
+      continue;
+    }
+    // A negative index stays negative (and is counted as skipped).
+    const auto index =
+        static_cast<std::int32_t>(std::max<std::int64_t>(attribute.entity_index, -1));
+    write_entity(index, transform, depth + 1, &inner, true);
+  }
+}
+
+bool GeoJsonWriter::write_geometry(const cad::Entity& entity, const AffineTransform& transform,
+                                   const InsertContext* context) {
+  if (const cad::PointGeometry* point = entity.point()) {
+    write_feature(entity, transform, "Point", {&point->position, 1}, false, {}, context);
+    return true;
+  }
+  if (entity.kind == cad::GeometryKind::line) {
+    const cad::LineGeometry* line = entity.line();
+    if (line == nullptr) return false;
+    const cad::Point3f ends[] = {line->start, line->end};
+    write_feature(entity, transform, "LineString", ends, false, {}, context);
+    return true;
+  }
+  if (const cad::PolylineGeometry* polyline = entity.polyline()) {
+    return write_polyline(entity, *polyline, transform, context);
+  }
+  if (entity.kind == cad::GeometryKind::circle) {
+    const cad::EllipseGeometry* circle = entity.circle();
+    if (circle == nullptr || !(circle->major_radius > 0.0f)) return false;
+    write_feature(entity, transform, "Polygon", circle_points(circle->center, circle->major_radius),
+                  true, {}, context);
+    return true;
+  }
+  if (const cad::ArcGeometry* arc = entity.arc()) {
+    if (!(arc->radius > 0.0f)) return false;
+    write_feature(entity, transform, "LineString", arc_points(*arc), false, {}, context);
+    return true;
+  }
+  if (const cad::HatchGeometry* hatch = entity.hatch(); hatch != nullptr && !hatch->loops.empty()) {
+    for (const cad::HatchLoop& loop : hatch->loops) {
+      write_feature(entity, transform, "Polygon", loop.points, true, {}, context);
+    }
+    return true;
+  }
+  if (const cad::TextGeometry* text = entity.text(); text != nullptr && !text->text.empty()) {
+    write_feature(entity, transform, "Point", {&text->insertion, 1}, false, text->text, context);
+    return true;
+  }
+  return false;
+}
+
+bool GeoJsonWriter::write_polyline(const cad::Entity& entity, const cad::PolylineGeometry& polyline,
+                                   const AffineTransform& transform, const InsertContext* context) {
+  const std::vector<cad::Point3f>& pool = graph_.points();
+  const std::int64_t first = polyline.first_point;
+  const std::int64_t count = polyline.point_count;
+  if (first < 0 || count < 0 || first + count > static_cast<std::int64_t>(pool.size())) {
+    return false;
+  }
+  const std::span<const cad::Point3f> vertices(pool.data() + first,
+                                               static_cast<std::size_t>(count));
+  const std::vector<cad::Point3f> points =
+      expand_bulges(vertices, polyline.bulges, polyline.closed);
+  write_feature(entity, transform, polyline.closed ? "Polygon" : "LineString", points,
+                polyline.closed, {}, context);
+  return true;
+}
+
+void GeoJsonWriter::write_feature(const cad::Entity& entity, const AffineTransform& transform,
+                                  std::string_view type, std::span<const cad::Point3f> points,
+                                  bool closed, std::string_view text,
+                                  const InsertContext* context) {
+  if (points.size() < minimum_points(type)) {
+    add_skipped(1);
+    return;
+  }
+  const ResolvedStyle style = resolve_style(entity, context);
+  // Coordinates first: an invalid one throws before anything is written.
+  std::string coordinates = type == "Point" ? format_point(points.front(), transform)
+                                            : format_coordinates(points, transform, closed);
+  if (type == "Polygon") coordinates = "[" + coordinates + "]";
+
+  std::string line = "{\"layer\":";
+  append_json_quoted(line, style.layer_name);
+  line += ",\"geometry\":{\"type\":";
+  append_json_quoted(line, type);
+  line += ",\"coordinates\":";
+  line += coordinates;
+  append_common_properties(line, entity, style);
+
+  const std::vector<cad::Layer>& layers = graph_.layers();
+  if (entity.layer >= 0 && static_cast<std::size_t>(entity.layer) < layers.size()) {
+    const std::string& own_layer = layers[static_cast<std::size_t>(entity.layer)].name;
+    if (own_layer != style.layer_name) {
+      line += ",\"cadOriginalLayer\":";
+      append_json_quoted(line, own_layer);
+    }
+  }
+  if (!text.empty()) {
+    line += ",\"cadText\":";
+    append_json_quoted(line, text);
+  }
+  if (const cad::TextGeometry* text_geometry = entity.text()) {
+    append_text_properties(line, *text_geometry);
+  }
+  if (context != nullptr && context->insert_handle != 0) {
+    append_insert_properties(line, *context);
+  }
+  line += "}}\n";
+
+  out_.write(line.data(), static_cast<std::streamsize>(line.size()));
+  if (!out_) throw std::runtime_error("Cannot write converted drawing");
+  add_saturating(features_written_, 1);
+}
+
+}  // namespace dwg

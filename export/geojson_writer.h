@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <span>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "cad/scene_graph.h"
+#include "export/affine_transform.h"
+#include "export/insert_context.h"
+#include "export/style_resolution.h"
+
+namespace dwg {
+
+// Writes a finished drawing as feature lines, one JSON object per line.
+class GeoJsonWriter {
+ public:
+  GeoJsonWriter(const cad::SceneGraph& graph, std::ostream& out);
+
+  // Writes the lines of one entity, expanding inserts into their blocks.
+  // Throws std::runtime_error "Invalid CAD coordinate" for a coordinate that
+  // is not a finite float32 and "Cannot write converted drawing" when the
+  // stream fails; lines already written stay.
+  void write_entity(std::int32_t index, const AffineTransform& transform, std::int32_t depth,
+                    const InsertContext* context, bool include_attributes);
+
+  // Writes one feature line, or counts a skip when there are too few points.
+  void write_feature(const cad::Entity& entity, const AffineTransform& transform,
+                     std::string_view type, std::span<const cad::Point3f> points, bool closed,
+                     std::string_view text, const InsertContext* context);
+
+  ResolvedStyle resolve_style(const cad::Entity& entity, const InsertContext* context) const;
+
+  std::int32_t features_written() const { return features_written_; }
+  std::int32_t skipped() const { return skipped_; }
+  // Entities the caller could not hand to the writer.
+  void add_skipped(std::int32_t count);
+
+  // Per block, the entities drawn when it is inserted.
+  const std::vector<std::vector<std::int32_t>>& block_members() const { return block_members_; }
+
+ private:
+  void write_insert(const cad::Entity& entity, const cad::InsertGeometry& insert,
+                    const AffineTransform& transform, std::int32_t depth,
+                    const InsertContext* context);
+  // False when the entity has nothing this writer can draw.
+  bool write_geometry(const cad::Entity& entity, const AffineTransform& transform,
+                      const InsertContext* context);
+  bool write_polyline(const cad::Entity& entity, const cad::PolylineGeometry& polyline,
+                      const AffineTransform& transform, const InsertContext* context);
+
+  const cad::SceneGraph& graph_;
+  std::ostream& out_;
+  std::int32_t features_written_ = 0;
+  std::int32_t skipped_ = 0;
+  std::unordered_set<std::int32_t> expanding_;  // blocks being expanded on the current path
+  std::vector<std::vector<std::int32_t>> block_members_;
+};
+
+}  // namespace dwg

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "cad/geometry.h"
+
+namespace dwg {
+
+// What everything written inside one insert expansion inherits from it.
+struct InsertContext {
+  std::string layer_name;   // the insert's resolved layer name
+  std::uint32_t color = 0;  // the insert's resolved colour, bytes R, G, B, A
+  std::string block_name;
+  std::uint64_t insert_handle = 0;
+  const cad::InsertGeometry& insert;  // for its attributes
+};
+
+}  // namespace dwg

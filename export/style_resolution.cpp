@@ -1,0 +1,55 @@
+#include "export/style_resolution.h"
+
+#include <array>
+#include <cstring>
+
+#include "cad/color.h"
+
+namespace dwg {
+
+namespace {
+
+std::uint32_t color_from_bytes(const std::array<std::uint8_t, 4>& bytes) {
+  std::uint32_t color = 0;
+  std::memcpy(&color, bytes.data(), sizeof color);
+  return color;
+}
+
+}  // namespace
+
+ResolvedStyle resolve_entity_style(const std::vector<cad::Layer>& layers, const cad::Entity& entity,
+                                   const InsertContext* context) {
+  ResolvedStyle style{"0", kNoColor};
+  if (entity.layer >= 0 && static_cast<std::size_t>(entity.layer) < layers.size()) {
+    const cad::Layer& layer = layers[static_cast<std::size_t>(entity.layer)];
+    if (!layer.name.empty()) {
+      style.layer_name = layer.name;
+      style.color = static_cast<std::uint32_t>(layer.color);
+    }
+  }
+  if (context != nullptr && style.layer_name == "0") {
+    style.layer_name = context->layer_name;
+    style.color = context->color;
+  }
+  if (entity.color_index >= 1 && entity.color_index <= 255) {
+    style.color = cad::aci_to_rgba(entity.color_index);
+  } else if (entity.color_index == 0 && context != nullptr) {
+    style.color = context->color;
+  }
+  if (entity.has_true_color) style.color = color_from_bytes(entity.true_color);
+  return style;
+}
+
+std::string color_text(std::uint32_t color) {
+  constexpr char kHexDigits[] = "0123456789ABCDEF";
+  std::array<std::uint8_t, 4> bytes{};
+  std::memcpy(bytes.data(), &color, sizeof color);
+  std::string text = "#";
+  for (std::size_t i = 0; i < 3; ++i) {
+    text += kHexDigits[bytes[i] >> 4];
+    text += kHexDigits[bytes[i] & 0x0F];
+  }
+  return text;
+}
+
+}  // namespace dwg

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "cad/entity.h"
+#include "cad/records.h"
+#include "export/insert_context.h"
+
+namespace dwg {
+
+inline constexpr std::uint32_t kNoColor = 0xFFFFFFFF;
+
+struct ResolvedStyle {
+  std::string layer_name;
+  std::uint32_t color = kNoColor;  // bytes R, G, B, A
+};
+
+// Layer name and colour of an entity: its own layer, the insert's for layer
+// "0" and colour by block, then the colour index, then a true colour.
+ResolvedStyle resolve_entity_style(const std::vector<cad::Layer>& layers, const cad::Entity& entity,
+                                   const InsertContext* context);
+
+// "#RRGGBB" from bytes 0, 1 and 2 of a colour.
+std::string color_text(std::uint32_t color);
+
+}  // namespace dwg

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <span>
+#include <vector>
+
+#include "cad/geometry.h"
+#include "cad/point3f.h"
+
+namespace dwg {
+
+// Polyline vertices with every bulged segment replaced by its arc, in steps of
+// at most 5 degrees. A closed polyline gets no repeated first vertex.
+std::vector<cad::Point3f> expand_bulges(std::span<const cad::Point3f> vertices,
+                                        const std::vector<float>& bulges, bool closed);
+
+// 72 points around a circle, without the closing point.
+std::vector<cad::Point3f> circle_points(const cad::Point3f& center, float radius);
+
+// The points of a counter-clockwise arc from start_angle to end_angle, in
+// steps of at most 5 degrees (at least 2 steps); equal angles give a full turn.
+std::vector<cad::Point3f> arc_points(const cad::ArcGeometry& arc);
+
+}  // namespace dwg
