@@ -1,0 +1,310 @@
+#include "dwg/container/classes_section.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <utility>
+
+#include "dwg/bits/bit_reader.h"
+#include "dwg/bits/code_page.h"
+#include "dwg/bits/debug_log.h"
+
+namespace dwg {
+
+namespace {
+
+constexpr std::uint8_t kSentinel[4] = {0x8D, 0xA1, 0xC4, 0xB8};
+constexpr std::size_t kSentinelSize = 16;
+constexpr std::int32_t kFirstClassNumber = 500;
+constexpr std::int32_t kClassNumberEnd = 4096;
+constexpr std::uint64_t kEndSearchWindow = 512;
+constexpr std::uint64_t kLinearSearchEnd = 32768;
+// Bits of the R2007+ section header before the main data's bit count, which
+// is counted from there.
+constexpr std::uint64_t kR2007SizeWordsBits = 64;
+
+using ClassMap = std::unordered_map<std::int32_t, DwgClass>;
+
+struct ClassRecord {
+  std::uint16_t number = 0;
+  std::string dxf_name;
+  std::uint16_t item_class_id = 0;
+};
+
+// One class record of the main stream; R2007+ names come from the reader's
+// string stream.
+ClassRecord read_class_record(BitReader& reader, DwgVersion version) {
+  const bool utf16 = version >= DwgVersion::r2007;
+  const auto text = [&] { return utf16 ? reader.read_tu() : reader.read_tv(); };
+  ClassRecord record;
+  record.number = reader.read_bs();
+  reader.read_bs();  // proxy flags
+  text();            // application name
+  text();            // program class name
+  record.dxf_name = text();
+  reader.read_b();  // was a zombie
+  record.item_class_id = reader.read_bs();
+  if (version >= DwgVersion::r2004) {
+    reader.read_bl();  // instance count
+    reader.read_bs();  // format version
+    reader.read_bs();  // maintenance version
+    reader.read_bl();
+    reader.read_bl();
+  }
+  return record;
+}
+
+void store(ClassMap& classes, const ClassRecord& record) {
+  if (record.number < kFirstClassNumber || record.dxf_name.empty()) return;
+  classes[record.number] = DwgClass{record.dxf_name, record.item_class_id == kEntityClassId};
+}
+
+// Records up to the reader's limit; one that does not fit ends the loop.
+void read_records_to_limit(BitReader& reader, DwgVersion version, std::uint64_t end,
+                           ClassMap& classes) {
+  while (!reader.has_error() && reader.position() < end) {
+    const ClassRecord record = read_class_record(reader, version);
+    if (reader.has_error()) break;
+    store(classes, record);
+  }
+}
+
+void parse_r14(DwgStatus& status, const ByteVector& bytes, DwgSections& sections) {
+  if (bytes.size() <= 21 || bytes[0] != kSentinel[0] || bytes[1] != kSentinel[1]) {
+    status = make_status(6, "R14 classes section missing sentinel");
+    return;
+  }
+  const std::uint64_t rest = bytes.size() - kSentinelSize;
+  BitReader reader(bytes.data() + kSentinelSize, rest);
+  const std::uint64_t length = reader.read_rl();
+  if (length > bytes.size() - 22 || length * 8 + 32 > rest * 8) {
+    status = make_status(6, "R14 classes section size invalid");
+    return;
+  }
+  const std::uint64_t end = length * 8 + 32;
+  reader.set_limit(end);
+  read_records_to_limit(reader, DwgVersion::r14, end, sections.classes_by_number);
+  status = DwgStatus{};
+}
+
+// The R2007+ records in full: the main stream up to the string stream,
+// which holds the names. False, recording nothing, unless every record up
+// to the string stream reads.
+bool read_r2007_records(const std::uint8_t* data, std::uint64_t size, std::uint64_t header_end,
+                        std::uint64_t main_bits, DwgSections& sections) {
+  BitReader reader(data, size);
+  const std::uint64_t end_bit = kR2007SizeWordsBits + main_bits;
+  if (end_bit > size * 8 || end_bit > 0xFFFFFFFFu) return false;
+  reader.locate_string_stream(static_cast<std::uint32_t>(end_bit));
+  if (!reader.has_string_stream()) return false;
+  const std::uint64_t strings = reader.string_bit_pos();
+  if (strings <= header_end) return false;
+  reader.seek(header_end);
+  reader.set_limit(strings);
+  ClassMap found;
+  read_records_to_limit(reader, DwgVersion::r2007, strings, found);
+  if (reader.has_error() || found.empty()) return false;
+  sections.classes_by_number = std::move(found);
+  return true;
+}
+
+// Bit position at which two non-empty strings read, from `main_bits` on in
+// byte steps; 0 when there is none.
+std::uint64_t find_strings_after_main(const std::uint8_t* data, std::uint64_t size,
+                                      std::uint64_t main_bits) {
+  for (std::uint64_t p = main_bits; p < main_bits + 128 && p < size * 8; p += 8) {
+    StringStreamCursor cursor{data, size, p, false};
+    const std::string first = cursor.read_utf16();
+    const std::string second = cursor.read_utf16();
+    if (!cursor.error && !first.empty() && !second.empty()) return p;
+  }
+  return 0;
+}
+
+// Names only, numbered in order from 500: the layout the string stream alone
+// allows when the main records cannot be read.
+void read_string_triples(const std::uint8_t* data, std::uint64_t size, std::uint64_t start,
+                         DwgSections& sections) {
+  StringStreamCursor cursor{data, size, start, false};
+  for (std::int32_t number = kFirstClassNumber; number < kClassNumberEnd; ++number) {
+    cursor.read_utf16();
+    cursor.read_utf16();
+    const std::string dxf_name = cursor.read_utf16();
+    if (cursor.error || dxf_name.empty()) break;
+    sections.classes_by_number[number] = DwgClass{dxf_name, false};
+  }
+}
+
+void parse_r2000_and_later(DwgVersion version, const ByteVector& bytes, DwgSections& sections) {
+  const bool sentinel = bytes.size() >= kSentinelSize &&
+                        std::equal(std::begin(kSentinel), std::end(kSentinel), bytes.begin());
+  const std::uint8_t* data = bytes.data() + (sentinel ? kSentinelSize : 0);
+  const std::uint64_t size = bytes.size() - (sentinel ? kSentinelSize : 0);
+  BitReader reader(data, size);
+  reader.set_r2007_text(version >= DwgVersion::r2007);
+  const std::uint64_t length = reader.read_rl();
+  std::uint64_t main_bits = 0;
+  if (version >= DwgVersion::r2007) {
+    reader.read_rl();
+    main_bits = reader.read_rl();
+  }
+  if (version >= DwgVersion::r2004) {
+    reader.read_bs();  // highest class number
+    reader.read_rc();
+    reader.read_rc();
+    reader.read_b();
+  }
+  if (reader.has_error()) return;
+
+  if (version < DwgVersion::r2007) {
+    const std::uint64_t end = std::min(length * 8 + 32, size * 8);
+    reader.set_limit(end);
+    read_records_to_limit(reader, version, end, sections.classes_by_number);
+    return;
+  }
+  const std::uint64_t header_end = reader.position();
+  if (main_bits == 0 || main_bits > size * 8) return;
+  if (read_r2007_records(data, size, header_end, main_bits, sections)) return;
+  std::uint64_t start = find_class_string_stream(data, size, header_end, main_bits, sentinel);
+  if (start == 0) start = find_strings_after_main(data, size, main_bits);
+  if (start != 0) read_string_triples(data, size, start, sections);
+}
+
+}  // namespace
+
+std::uint8_t StringStreamCursor::read_rc() {
+  if (error || data == nullptr || bit_pos > size * 8 || size * 8 - bit_pos < 8) {
+    error = true;
+    return 0;
+  }
+  const std::uint64_t index = bit_pos >> 3;
+  const unsigned shift = static_cast<unsigned>(bit_pos & 7);
+  std::uint8_t value = data[index];
+  if (shift != 0) {
+    value = static_cast<std::uint8_t>(value << shift);
+    if (index + 1 < size)
+      value = static_cast<std::uint8_t>(value | (data[index + 1] >> (8 - shift)));
+  }
+  bit_pos += 8;
+  return value;
+}
+
+std::string StringStreamCursor::read_utf16() {
+  if (error || data == nullptr || bit_pos > size * 8 || size * 8 - bit_pos < 2) {
+    error = true;
+    return {};
+  }
+  const std::uint64_t index = bit_pos >> 3;
+  const unsigned shift = static_cast<unsigned>(bit_pos & 7);
+  unsigned word = static_cast<unsigned>(data[index]) << 8;
+  if (index + 1 < size) word |= data[index + 1];
+  const unsigned code = (word >> (14 - shift)) & 3u;
+  bit_pos += 2;
+  std::uint32_t length = 0;
+  switch (code) {
+    case 0: {
+      const std::uint32_t low = read_rc();
+      length = low | (static_cast<std::uint32_t>(read_rc()) << 8);
+      break;
+    }
+    case 1:
+      length = read_rc();
+      break;
+    case 2:
+      length = 0;
+      break;
+    default:
+      length = 256;
+      break;
+  }
+  if (error || length == 0) return {};
+  // A string that cannot fit ends in an error however far it is read.
+  if (length > kMaxStringLength || size * 8 - bit_pos < std::uint64_t{length} * 16) {
+    error = true;
+    return {};
+  }
+  std::string out;
+  for (std::uint32_t i = 0; i < length; ++i) {
+    const std::uint32_t low = read_rc();
+    const std::uint32_t high = read_rc();
+    if (error) break;
+    append_utf8(out, low | (high << 8));
+  }
+  return out;
+}
+
+bool looks_like_class_record(const std::uint8_t* data, std::uint64_t size, std::uint64_t bit_pos) {
+  StringStreamCursor cursor{data, size, bit_pos, false};
+  const std::string application = cursor.read_utf16();
+  if (cursor.error || application.size() < 9 ||
+      application.find("ObjectDBX") == std::string::npos) {
+    return false;
+  }
+  const std::string program_class = cursor.read_utf16();
+  if (cursor.error || program_class.size() < 4 || program_class.compare(0, 4, "AcDb") != 0) {
+    return false;
+  }
+  const std::string dxf_name = cursor.read_utf16();
+  return !cursor.error && !dxf_name.empty();
+}
+
+std::uint64_t find_class_string_stream(const std::uint8_t* data, std::uint64_t size,
+                                       std::uint64_t header_end, std::uint64_t main_bits,
+                                       bool sentinel_skipped) {
+  const std::uint64_t total = size * 8;
+  const auto word_at = [&](std::uint64_t bit, std::uint16_t& word) {
+    BitReader reader(data, size);
+    reader.seek(bit);
+    word = reader.read_rs();
+    return !reader.has_error();
+  };
+  const auto accept = [&](std::uint64_t q) {
+    return q > header_end && q < main_bits && looks_like_class_record(data, size, q);
+  };
+  const std::uint64_t lowest = total <= kEndSearchWindow ? 17 : total - kEndSearchWindow;
+  for (std::uint64_t i = total; i > lowest && i >= 17; --i) {
+    std::uint16_t w1 = 0;
+    if (!word_at(i - 17, w1) || w1 == 0) continue;
+    std::uint64_t length = w1;
+    if ((w1 & 0x8000) != 0) {
+      std::uint16_t w2 = 0;
+      if (i < 49 || !word_at(i - 49, w2)) continue;
+      length = (std::uint64_t{w1 & 0x7FFFu} << 15) | (w2 & 0x7FFFu);
+    }
+    if (length == 0 || length >= i) continue;
+    for (const std::uint64_t d : {std::uint64_t{17}, std::uint64_t{33}}) {
+      if (i < d + length) continue;
+      const std::uint64_t e = i - length - d;
+      const std::uint64_t shifted = sentinel_skipped && e >= 128 ? e - 128 : e;
+      if (accept(e)) return e;
+      if (accept(shifted)) return shifted;
+    }
+  }
+  const std::uint64_t linear_end = std::min(main_bits, kLinearSearchEnd);
+  for (std::uint64_t q = header_end + 1; q < linear_end; ++q) {
+    if (looks_like_class_record(data, size, q)) return q;
+  }
+  return 0;
+}
+
+void parse_classes(DwgStatus& status, DwgVersion version, DwgSections& sections,
+                   cad::EntitySink& sink) {
+  const ByteVector& bytes = sections.classes;
+  if (bytes.empty()) {
+    status = DwgStatus{};
+    return;
+  }
+  if (version == DwgVersion::r14) {
+    parse_r14(status, bytes, sections);
+    return;
+  }
+  parse_r2000_and_later(version, bytes, sections);
+  debug_log("[DWG] classes: %zu entries parsed\n", sections.classes_by_number.size());
+  if (sections.classes_by_number.empty()) {
+    sink.add_diagnostic(cad::make_diagnostic(
+        "dwg_classes_unparsed", "Parse gap",
+        "DWG Classes Section is present but class records were not decoded.", 1));
+  }
+  status = DwgStatus{};
+}
+
+}  // namespace dwg

@@ -1,0 +1,216 @@
+#include "dwg/container/object_locator.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <span>
+
+#include "dwg/bits/bit_reader.h"
+#include "dwg/bits/object_type_table.h"
+
+namespace dwg {
+
+namespace {
+
+constexpr int kMaxUmcBytes = 4;
+constexpr std::uint64_t kMinMainDataBits = 8;
+
+// Fixed type codes that real drawings hold although the type table has no
+// row for them.
+constexpr std::array<std::uint16_t, 6> kUnnamedFixedTypes = {38, 66, 68, 71, 72, 73};
+
+bool fail(const char* why, const char** reason) {
+  if (reason != nullptr) *reason = why;
+  return false;
+}
+
+// The R2010+ handle-stream size after the MS field; false when malformed.
+bool read_umc(const std::uint8_t* data, std::uint64_t size, std::uint64_t pos, std::uint64_t& value,
+              std::uint64_t& length) {
+  value = 0;
+  length = 0;
+  while (pos < size) {
+    const std::uint8_t byte = data[pos++];
+    value |= static_cast<std::uint64_t>(byte & 0x7F) << (7 * length);
+    ++length;
+    if ((byte & 0x80) == 0) return true;
+    if (length == kMaxUmcBytes) return false;
+  }
+  return false;
+}
+
+bool is_known_type(std::uint16_t type, const DwgSections* sections) {
+  if (find_object_type_info(type) != nullptr) return true;
+  if (std::find(kUnnamedFixedTypes.begin(), kUnnamedFixedTypes.end(), type) !=
+      kUnnamedFixedTypes.end()) {
+    return true;
+  }
+  return sections != nullptr && sections->classes_by_number.count(type) != 0;
+}
+
+// An object stores its own handle as an absolute reference; a relative code
+// with a zero offset would otherwise match any wanted handle.
+bool is_own_handle(std::uint64_t handle, const HandleRef& self) {
+  return self.value == handle && resolve_handle_ref(handle, self) == handle;
+}
+
+}  // namespace
+
+bool ObjectLocator::prepare_object(const std::uint8_t* data, std::uint64_t size, bool r2010_framing,
+                                   std::uint64_t offset, PreparedObject& out,
+                                   bool strict_handle_stream, bool strict_type,
+                                   const char** reason) const {
+  if (data == nullptr || offset >= size) return fail("offset_out_of_range", reason);
+
+  BitReader size_reader(data + offset, size - offset);
+  const std::uint64_t size_bytes = size_reader.read_ms();
+  if (size_reader.has_error() || size_bytes == 0 || size_bytes > size - offset) {
+    return fail("invalid_entity_size", reason);
+  }
+  size_reader.align_to_byte();
+  const std::uint64_t ms_bytes = size_reader.position() / 8;
+  if (ms_bytes > size - offset) return fail("invalid_ms_size", reason);
+
+  std::uint64_t umc = 0;
+  std::uint64_t umc_bytes = 0;
+  if (r2010_framing && !read_umc(data, size, offset + ms_bytes, umc, umc_bytes)) {
+    return fail("invalid_umc", reason);
+  }
+  const std::uint64_t body_offset = offset + ms_bytes + umc_bytes;
+  if (size_bytes > size - body_offset) return fail("entity_data_out_of_range", reason);
+
+  const std::uint64_t size_bits = size_bytes * 8;
+  bool framing_ok = true;
+  std::uint64_t stream_start = size_bits;
+  if (r2010_framing && umc <= size_bits) {
+    stream_start = size_bits - umc;
+  } else if (r2010_framing) {
+    if (strict_handle_stream) return fail("invalid_handle_stream_size", reason);
+    framing_ok = false;
+  }
+  if (stream_start < kMinMainDataBits) return fail("empty_main_data", reason);
+
+  const std::uint8_t* body = data + body_offset;
+  BitReader reader(body, size_bytes);
+  reader.set_limit(size_bits);
+  const std::uint16_t type = r2010_framing ? reader.read_ot() : reader.read_bs();
+  // R2000 to R2007 store the main data's size in bits right after the type;
+  // R14 objects carry no such field here.
+  if (!r2010_framing && version >= DwgVersion::r2000) {
+    const std::uint64_t stored = reader.read_rl();
+    if (reader.has_error() || stored == 0 || stored > size_bits || stored <= reader.position()) {
+      framing_ok = false;
+    } else {
+      stream_start = stored;
+      reader.set_limit(stored);
+    }
+  }
+  if (reader.has_error()) return fail("object_type_read_failed", reason);
+  if (strict_type && !is_known_type(type, sections)) return fail("unknown_object_type", reason);
+  const HandleRef self_handle = reader.read_handle();
+  if (reader.has_error()) return fail("self_handle_read_failed", reason);
+
+  out = PreparedObject{};
+  out.offset = offset;
+  out.ms_bytes = ms_bytes;
+  out.umc_bytes = umc_bytes;
+  out.size_bytes = size_bytes;
+  out.size_bits = size_bits;
+  out.handle_stream_start = stream_start;
+  out.handle_stream_bits = size_bits - stream_start;
+  out.framing_ok = framing_ok;
+  out.type = type;
+  out.self_handle = self_handle;
+  if (version >= DwgVersion::r2007 && stream_start != 0 &&
+      stream_start <= std::numeric_limits<std::uint32_t>::max()) {
+    BitReader strings(body, size_bytes);
+    strings.set_limit(stream_start);
+    strings.locate_string_stream(static_cast<std::uint32_t>(stream_start));
+    out.has_string_stream = strings.has_string_stream();
+    out.string_stream_pos = strings.string_bit_pos();
+  }
+  return true;
+}
+
+bool ObjectLocator::frames_handle(std::uint64_t handle, const std::uint8_t* data,
+                                  std::uint64_t size, bool r2010_framing, std::uint64_t offset,
+                                  bool strict, PreparedObject& out) const {
+  PreparedObject framed;
+  if (!prepare_object(data, size, r2010_framing, offset, framed, strict, strict, nullptr)) {
+    return false;
+  }
+  if (!is_own_handle(handle, framed.self_handle)) return false;
+  // A scan match needs a valid handle-stream start as well: for R2000 to
+  // R2007 that is the stored main-data size, which stray bytes rarely match.
+  if (strict && !framed.framing_ok) return false;
+  out = framed;
+  return true;
+}
+
+bool ObjectLocator::recover_from_candidates(std::uint64_t handle, std::uint64_t failed_offset,
+                                            const std::uint8_t* data, std::uint64_t size,
+                                            bool r2010_framing, PreparedObject& out) const {
+  if (sections == nullptr) return false;
+  const auto found = sections->handle_candidates.find(handle);
+  if (found == sections->handle_candidates.end()) return false;
+
+  PreparedObject match;
+  bool matched = false;
+  for (const std::uint64_t candidate : found->second) {
+    if (candidate == failed_offset) continue;
+    PreparedObject framed;
+    if (!frames_handle(handle, data, size, r2010_framing, candidate, false, framed)) continue;
+    if (matched) return false;  // ambiguous
+    match = framed;
+    matched = true;
+  }
+  if (!matched) return false;
+  out = match;
+  return true;
+}
+
+bool ObjectLocator::recover_object_offset(std::uint64_t handle, std::uint64_t failed_offset,
+                                          const std::uint8_t* data, std::uint64_t size,
+                                          bool r2010_framing, PreparedObject& out) {
+  if (sections == nullptr) return false;
+  if (recover_from_candidates(handle, failed_offset, data, size, r2010_framing, out)) return true;
+  return scan_for_handle(handle, data, size, r2010_framing, out);
+}
+
+// One budget serves every region of the scan, and every position tried is
+// charged to the loop's total however the scan ends.
+bool ObjectLocator::scan_for_handle(std::uint64_t handle, const std::uint8_t* data,
+                                    std::uint64_t size, bool r2010_framing, PreparedObject& out) {
+  ++scan_count;
+  if (scan_count > kMaxScans || total_scanned >= kMaxPositionsPerLoop) return false;
+  const std::uint64_t budget = std::min(kMaxPositionsPerScan, kMaxPositionsPerLoop - total_scanned);
+
+  const DataRegion whole{0, size};
+  const std::span<const DataRegion> regions =
+      sections->data_regions.empty() ? std::span<const DataRegion>(&whole, 1)
+                                     : std::span<const DataRegion>(sections->data_regions);
+
+  std::uint64_t visited = 0;
+  bool matched = false;
+  bool ambiguous = false;
+  PreparedObject match;
+  for (const DataRegion& region : regions) {
+    const std::uint64_t begin = std::min(region.offset, size);
+    const std::uint64_t end = begin + std::min(region.length, size - begin);
+    for (std::uint64_t pos = begin; pos < end && visited < budget && !ambiguous; ++pos) {
+      ++visited;
+      PreparedObject framed;
+      if (!frames_handle(handle, data, size, r2010_framing, pos, true, framed)) continue;
+      // Overlapping regions may show the same object twice.
+      if (matched && framed.offset != match.offset) ambiguous = true;
+      match = framed;
+      matched = true;
+    }
+  }
+  total_scanned += visited;
+  if (!matched || ambiguous) return false;
+  out = match;
+  return true;
+}
+
+}  // namespace dwg

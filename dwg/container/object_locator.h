@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstdint>
+
+#include "dwg/bits/handle_ref.h"
+#include "dwg/container/dwg_sections.h"
+#include "dwg/container/dwg_version.h"
+
+namespace dwg {
+
+// The framing of one object in the object data.
+struct PreparedObject {
+  std::uint64_t offset = 0;      // start of the MS size field in `object_data`
+  std::uint64_t ms_bytes = 0;    // bytes of the MS size field
+  std::uint64_t umc_bytes = 0;   // bytes of the R2010+ handle-stream size field
+  std::uint64_t size_bytes = 0;  // object bytes after the size fields
+  std::uint64_t size_bits = 0;
+  std::uint64_t handle_stream_start = 0;  // bit where the main data ends
+  std::uint64_t handle_stream_bits = 0;
+  bool framing_ok = true;  // the handle-stream start came from a valid field
+  bool has_string_stream = false;
+  std::uint64_t string_stream_pos = 0;
+  std::uint16_t type = 0;
+  HandleRef self_handle;
+};
+
+// Frames objects at object-data offsets and finds objects again whose mapped
+// offset does not frame them: first among the handle's candidate offsets,
+// then by a bounded byte scan.
+class ObjectLocator {
+ public:
+  // Limits of the byte scans of one object loop.
+  static constexpr std::uint64_t kMaxScans = 64;
+  static constexpr std::uint64_t kMaxPositionsPerScan = 0x400000;
+  static constexpr std::uint64_t kMaxPositionsPerLoop = 0x4000000;
+
+  // `sections` is not owned and may be null: then every recovery fails.
+  ObjectLocator(DwgVersion version, DwgSections* sections) : version(version), sections(sections) {}
+
+  void reset_counters() {
+    scan_count = 0;
+    total_scanned = 0;
+  }
+
+  // Frames the object at `offset` of `data`. On failure `out` is unchanged
+  // and `reason`, when given, names the failed check.
+  bool prepare_object(const std::uint8_t* data, std::uint64_t size, bool r2010_framing,
+                      std::uint64_t offset, PreparedObject& out, bool strict_handle_stream,
+                      bool strict_type, const char** reason) const;
+
+  // The one other candidate offset of `handle` that frames an object with
+  // that handle; false when none or more than one does.
+  bool recover_from_candidates(std::uint64_t handle, std::uint64_t failed_offset,
+                               const std::uint8_t* data, std::uint64_t size, bool r2010_framing,
+                               PreparedObject& out) const;
+
+  // Candidates first, then a byte scan of the data regions.
+  bool recover_object_offset(std::uint64_t handle, std::uint64_t failed_offset,
+                             const std::uint8_t* data, std::uint64_t size, bool r2010_framing,
+                             PreparedObject& out);
+
+  DwgVersion version;
+  DwgSections* sections;
+  std::uint64_t scan_count = 0;     // byte scans started since the last reset
+  std::uint64_t total_scanned = 0;  // positions tried by those scans
+
+ private:
+  bool frames_handle(std::uint64_t handle, const std::uint8_t* data, std::uint64_t size,
+                     bool r2010_framing, std::uint64_t offset, bool strict,
+                     PreparedObject& out) const;
+  bool scan_for_handle(std::uint64_t handle, const std::uint8_t* data, std::uint64_t size,
+                       bool r2010_framing, PreparedObject& out);
+};
+
+}  // namespace dwg

@@ -1,0 +1,84 @@
+#include <array>
+
+#include "dwg/bits/debug_log.h"
+#include "dwg/container/container_reader.h"
+
+namespace dwg {
+
+namespace {
+
+constexpr std::size_t kMinFileSize = 256;
+constexpr std::size_t kLocatorCountOffset = 0x15;
+constexpr std::size_t kLocatorRecordsOffset = 0x19;
+constexpr std::size_t kLocatorRecordSize = 9;
+constexpr std::uint32_t kMaxLocatorRecords = 64;
+
+enum LocatorSection : std::uint8_t { kHeaderVars = 0, kClasses = 1, kObjectMap = 2 };
+
+struct SectionSpan {
+  bool seen = false;
+  std::uint64_t seeker = 0;
+  std::uint64_t size = 0;
+
+  std::uint64_t end() const { return seeker + size; }
+};
+
+std::uint32_t read_u32_le(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+ByteVector copy_span(const std::uint8_t* data, std::uint64_t begin, std::uint64_t end) {
+  return ByteVector(data + begin, data + end);
+}
+
+}  // namespace
+
+void DwgContainerReader::decode_r2000(DwgStatus& status, const std::uint8_t* data, std::size_t size,
+                                      DwgSections& sections) {
+  if (data == nullptr || size < kMinFileSize) {
+    status = make_status(6, "DWG data too small for R2000 sections");
+    return;
+  }
+  const std::uint32_t count = read_u32_le(data + kLocatorCountOffset);
+  if (count < 1 || count > kMaxLocatorRecords ||
+      size < 43 + kLocatorRecordSize * static_cast<std::size_t>(count)) {
+    status = make_status(6, "R2000: invalid section locator table");
+    return;
+  }
+
+  std::array<SectionSpan, 3> spans{};
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::uint8_t* record = data + kLocatorRecordsOffset + kLocatorRecordSize * i;
+    const std::uint8_t number = record[0];
+    const std::uint64_t seeker = read_u32_le(record + 1);
+    const std::uint64_t length = read_u32_le(record + 5);
+    if (seeker > size || length > size - seeker) {
+      status = make_status(6, "R2000: section outside file");
+      return;
+    }
+    if (number < spans.size()) spans[number] = SectionSpan{true, seeker, length};
+  }
+
+  const SectionSpan& header = spans[kHeaderVars];
+  const SectionSpan& classes = spans[kClasses];
+  const SectionSpan& map = spans[kObjectMap];
+  if (!header.seen || !classes.seen || !map.seen || map.seeker < classes.end()) {
+    status = make_status(6, "R2000: required sections missing or unordered");
+    return;
+  }
+
+  sections = DwgSections{};
+  sections.header_vars = copy_span(data, header.seeker, header.end());
+  sections.classes = copy_span(data, classes.seeker, classes.end());
+  sections.object_map = copy_span(data, map.seeker, map.end());
+  sections.object_data_base = classes.end();
+  sections.object_data = copy_span(data, classes.end(), map.seeker);
+  sections.data_regions.push_back(DataRegion{0, sections.object_data.size()});
+
+  debug_log("[R2000] Locator records=%u, object_data=%zu bytes\n", count,
+            sections.object_data.size());
+  status = DwgStatus{};
+}
+
+}  // namespace dwg

@@ -1,0 +1,336 @@
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <unordered_set>
+#include <utility>
+
+#include "dwg/bits/bit_reader.h"
+#include "dwg/bits/debug_log.h"
+#include "dwg/container/container_reader.h"
+#include "dwg/container/r2004_codecs.h"
+#include "dwg/container/r2004_layout.h"
+#include "dwg/container/r2004_sections.h"
+
+namespace dwg {
+
+namespace {
+
+constexpr std::size_t kMinFileSize = 236;
+constexpr std::size_t kFileHeaderOffset = 0x80;
+constexpr std::size_t kFileHeaderSize = 108;
+constexpr std::uint64_t kPageMapHeaderOffset = 0x100;
+constexpr std::uint64_t kPageMapDataOffset = 0x114;
+constexpr std::uint64_t kMinSpaceAfterMapAddress = 276;
+constexpr std::uint32_t kMaxNumSections = 100000;
+constexpr std::size_t kPageMapEntrySize = 8;
+// A gap (negative page number) carries four more words after its size.
+constexpr std::size_t kGapEntryExtra = 16;
+// Decompressed bytes of one data page of a compressed section.
+constexpr std::uint32_t kDataPageDecompressedSize = 0x7400;
+
+struct SystemPageHeader {
+  std::uint32_t tag = 0;
+  std::uint32_t decompressed_size = 0;
+  std::uint32_t compressed_size = 0;
+  std::uint32_t compression_type = 0;
+};
+
+SystemPageHeader read_system_page_header(const std::uint8_t* p) {
+  return SystemPageHeader{load_u32_le(p), load_u32_le(p + 4), load_u32_le(p + 8),
+                          load_u32_le(p + 12)};
+}
+
+// Decompresses a system page, never to more than its bytes can produce.
+DecompressResult decompress_system_page(const std::uint8_t* src, std::uint32_t compressed,
+                                        std::uint32_t declared) {
+  const std::size_t expected = std::min<std::size_t>(declared, r2004_output_bound(compressed));
+  return decompress_r2004(src, compressed, expected);
+}
+
+}  // namespace
+
+void DwgContainerReader::decode_r2004(DwgStatus& status, const std::uint8_t* data, std::size_t size,
+                                      DwgSections& sections) {
+  sections = DwgSections{};
+  read_r2004_file_header(status, data, size);
+  if (!status.ok()) return;
+
+  const R2004FileHeader& header = r2004_header;
+  if (header.header_size != kFileHeaderSize || header.section_map_addr == 0 ||
+      !fits_in_file(header.section_map_addr, kMinSpaceAfterMapAddress, size) ||
+      header.numsections >= kMaxNumSections) {
+    status = make_status(6, "DWG section-page header metadata failed boundary validation");
+    return;
+  }
+
+  read_page_map(status, data, size);
+  if (!status.ok()) return;
+
+  read_section_info_page(status, data, size);
+  if (!status.ok()) {
+    scan_page_headers(status, data, size);
+    if (!status.ok()) return;
+  }
+
+  assemble_sections(status, *this, data, size, sections);
+}
+
+void DwgContainerReader::read_r2004_file_header(DwgStatus& status, const std::uint8_t* data,
+                                                std::size_t size) {
+  if (data == nullptr || size < kMinFileSize) {
+    status = make_status(6, "DWG data too small for R2004 header");
+    return;
+  }
+  std::uint8_t plain[kFileHeaderSize];
+  unmask_r2004_header(data + kFileHeaderOffset, plain, kFileHeaderSize);
+
+  R2004FileHeader& h = r2004_header;
+  h = R2004FileHeader{};
+  std::copy(plain, plain + 12, h.header_id.begin());
+  h.word_0c = load_u32_le(plain + 0x0C);
+  h.header_size = load_u32_le(plain + 0x10);
+  for (std::size_t i = 0; i < h.words_14.size(); ++i) {
+    h.words_14[i] = load_u32_le(plain + 0x14 + 4 * i);
+  }
+  h.offset_2c = load_u48_le(plain + 0x2C);
+  h.offset_34 = load_u48_le(plain + 0x34);
+  h.word_3c = load_u32_le(plain + 0x3C);
+  h.numsections = load_u32_le(plain + 0x40);
+  for (std::size_t i = 0; i < h.words_44.size(); ++i) {
+    h.words_44[i] = load_u32_le(plain + 0x44 + 4 * i);
+  }
+  h.section_map_id = load_u32_le(plain + 0x50);
+  h.section_map_addr = load_u48_le(plain + 0x54);
+  h.section_info_id = load_u32_le(plain + 0x5C);
+  h.max_page_number = load_u32_le(plain + 0x60);
+  h.words_64[0] = load_u32_le(plain + 0x64);
+  h.words_64[1] = load_u32_le(plain + 0x68);
+
+  debug_log(
+      "[DWG] header_id='%.12s' header_size=%u section_map_id=%u section_map_addr=0x%llx "
+      "section_info_id=%d numsections=%u\n",
+      h.header_id.data(), h.header_size, h.section_map_id,
+      static_cast<unsigned long long>(h.section_map_addr), static_cast<int>(h.section_info_id),
+      h.numsections);
+  status = DwgStatus{};
+}
+
+void DwgContainerReader::read_page_map(DwgStatus& status, const std::uint8_t* data,
+                                       std::size_t size) {
+  const std::uint64_t address = r2004_header.section_map_addr;
+  if (!fits_in_file(address, kPageMapDataOffset, size)) {
+    status = make_status(6, "Section page map out of bounds");
+    return;
+  }
+  const SystemPageHeader header = read_system_page_header(data + address + kPageMapHeaderOffset);
+  debug_log("[DWG] page_map_header: section_type=0x%08X decomp=%u comp=%u type=%u\n", header.tag,
+            header.decompressed_size, header.compressed_size, header.compression_type);
+  if (header.tag != kPageMapTag) {
+    status = make_status(6, "Invalid section page map tag");
+    return;
+  }
+  if (header.compressed_size == 0 || header.decompressed_size == 0) {
+    status = make_status(6, "Invalid page map sizes");
+    return;
+  }
+  const std::uint64_t payload = address + kPageMapDataOffset;
+  if (!fits_in_file(payload, header.compressed_size, size)) {
+    status = make_status(6, "Page map data extends beyond file");
+    return;
+  }
+  const DecompressResult map =
+      decompress_system_page(data + payload, header.compressed_size, header.decompressed_size);
+  if (map.produced == 0) {
+    status = make_status(10, "Failed to decompress section page map");
+    return;
+  }
+
+  page_map.clear();
+  std::uint64_t running = kPageMapHeaderOffset;
+  const std::size_t length = map.bytes.size();
+  for (std::size_t pos = 0; length - pos >= kPageMapEntrySize;) {
+    PageMapEntry entry;
+    entry.page_number = static_cast<std::int32_t>(load_u32_le(map.bytes.data() + pos));
+    entry.size = load_u32_le(map.bytes.data() + pos + 4);
+    entry.file_offset = running;
+    pos += kPageMapEntrySize;
+    if (entry.page_number < 0) {
+      // A gap: free space in the file, so it advances the offset as well.
+      if (length - pos < kGapEntryExtra) break;
+      pos += kGapEntryExtra;
+      running += entry.size;
+    } else if (static_cast<std::uint32_t>(entry.page_number) <= r2004_header.max_page_number) {
+      running += entry.size;
+    }
+    page_map.push_back(entry);
+  }
+  debug_log("[DWG] page_map: %zu entries\n", page_map.size());
+  status = DwgStatus{};
+}
+
+void DwgContainerReader::read_section_info_page(DwgStatus& status, const std::uint8_t* data,
+                                                std::size_t size) {
+  const auto found = std::find_if(page_map.begin(), page_map.end(), [&](const PageMapEntry& e) {
+    return e.page_number == static_cast<std::int32_t>(r2004_header.section_info_id);
+  });
+  if (found == page_map.end()) {
+    status = make_status(6, "Section info page not found in page map");
+    return;
+  }
+  const std::uint64_t offset = found->file_offset;
+  if (!fits_in_file(offset, kSystemPageHeaderSize, size)) {
+    status = make_status(6, "Section info page out of bounds");
+    return;
+  }
+  const SystemPageHeader header = read_system_page_header(data + offset);
+  debug_log("[DWG] section_info page: offset=0x%llx tag=0x%08X decomp=%u comp=%u type=%u\n",
+            static_cast<unsigned long long>(offset), header.tag, header.decompressed_size,
+            header.compressed_size, header.compression_type);
+
+  std::uint64_t payload = 0;
+  std::uint32_t compressed = 0;
+  std::uint32_t declared = 0;
+  if (header.tag == kSectionInfoTag) {
+    if (header.compressed_size == 0 || header.decompressed_size == 0) {
+      status = make_status(6, "Invalid section info sizes");
+      return;
+    }
+    payload = offset + kSystemPageHeaderSize;
+    compressed = header.compressed_size;
+    declared = header.decompressed_size;
+  } else {
+    if (!fits_in_file(offset, kDataPageHeaderSize, size)) {
+      status = make_status(6, "Section info page out of bounds for encrypted header");
+      return;
+    }
+    const DataPageHeader page = read_data_page_header(data, offset);
+    debug_log(
+        "[DWG] section_info encrypted page: page_type=0x%08X sec_type=%u data_size=%u "
+        "decomp=%u\n",
+        page.tag, page.section_number, page.data_size, page.page_size);
+    if (page.tag != kDataPageTag) {
+      status = make_status(6, "Section info page has invalid encrypted header");
+      return;
+    }
+    if (page.data_size == 0 || page.page_size == 0) {
+      status = make_status(6, "Invalid section info page sizes");
+      return;
+    }
+    payload = offset + kDataPageHeaderSize;
+    compressed = page.data_size;
+    declared = page.page_size;
+  }
+  if (!fits_in_file(payload, compressed, size)) {
+    status = make_status(6, "Section info data extends beyond file");
+    return;
+  }
+  DecompressResult info = decompress_system_page(data + payload, compressed, declared);
+  if (info.produced == 0) {
+    status = make_status(10, "Failed to decompress section info");
+    return;
+  }
+  parse_section_info(status, std::move(info.bytes));
+}
+
+void DwgContainerReader::parse_section_info(DwgStatus& status, ByteVector payload) {
+  BitReader reader(payload.data(), payload.size());
+  const std::uint32_t num_desc = reader.read_rl();
+  const std::uint32_t compressed = reader.read_rl();
+  const std::uint32_t max_size = reader.read_rl();
+  const std::uint32_t encrypted = reader.read_rl();
+  reader.read_rl();
+  debug_log("[DWG] section_info: num_desc=%u compressed=%u max_size=%u encrypted=%u\n", num_desc,
+            compressed, max_size, encrypted);
+
+  section_descriptors.clear();
+  const std::uint32_t count = std::min(num_desc, kMaxSectionDescriptors);
+  for (std::uint32_t index = 0; index < count && !reader.has_error(); ++index) {
+    SectionDescriptor desc;
+    const std::uint64_t low = reader.read_rl();
+    const std::uint64_t high = reader.read_rl();
+    desc.size = low | (high << 32);
+    desc.page_count = reader.read_rl();
+    desc.max_decompressed_size = reader.read_rl();
+    reader.read_rl();
+    desc.compression = reader.read_rl();
+    desc.section_id = reader.read_rl();
+    desc.encrypted = reader.read_rl();
+    for (std::size_t i = 0; i < desc.name.size() && !reader.has_error(); ++i) {
+      desc.name[i] = static_cast<char>(reader.read_rc());
+    }
+    desc.name.back() = '\0';
+
+    if (desc.page_count > kMaxPagesPerSection) {
+      // Its page records cannot be skipped safely: the rest of the list is
+      // unreadable, so the descriptors read so far are all there is.
+      debug_log("[DWG] WARNING: section '%s' has too many pages (%u), skipping\n", desc.name.data(),
+                desc.page_count);
+      break;
+    }
+    debug_log(
+        "[DWG] section_info[%u]: name='%.64s' pages=%u size=%llu compressed=%u encrypted=%u "
+        "max_decomp=%u type=%u\n",
+        index, desc.name.data(), desc.page_count, static_cast<unsigned long long>(desc.size),
+        desc.compression, desc.encrypted, desc.max_decompressed_size, desc.section_id);
+    for (std::uint32_t p = 0; p < desc.page_count && !reader.has_error(); ++p) {
+      SectionPage page;
+      page.page_number = static_cast<std::int32_t>(reader.read_rl());
+      page.data_size = reader.read_rl();
+      const std::uint64_t start_low = reader.read_rl();
+      const std::uint64_t start_high = reader.read_rl();
+      page.start_offset = start_low | (start_high << 32);
+      if (!reader.has_error()) desc.pages.push_back(page);
+    }
+    section_descriptors.push_back(std::move(desc));
+  }
+  status =
+      section_descriptors.empty() ? make_status(10, "No section descriptors found") : DwgStatus{};
+}
+
+void DwgContainerReader::scan_page_headers(DwgStatus& status, const std::uint8_t* data,
+                                           std::size_t size) {
+  debug_log("[DWG] WARNING: section info failed, trying page header scan fallback\n");
+  if (page_map.empty()) {
+    status = make_status(6, "No page map entries for fallback");
+    return;
+  }
+  // The page map tells where every page's header is; the data pages among
+  // them name their section and their place in it.
+  std::map<std::uint32_t, SectionDescriptor> by_section;
+  std::unordered_set<std::int32_t> seen;
+  for (const PageMapEntry& entry : page_map) {
+    if (entry.page_number <= 0 || !seen.insert(entry.page_number).second) continue;
+    if (!fits_in_file(entry.file_offset, kDataPageHeaderSize, size)) continue;
+    const DataPageHeader page = read_data_page_header(data, entry.file_offset);
+    if (page.tag != kDataPageTag || page.data_size == 0 || page.data_size > size ||
+        page.section_number == 0) {
+      continue;
+    }
+    SectionDescriptor& desc = by_section[page.section_number];
+    if (desc.page_count == 0) {
+      desc.section_id = page.section_number;
+      desc.compression = kCompressedSection;
+      desc.max_decompressed_size = kDataPageDecompressedSize;
+      std::snprintf(desc.name.data(), desc.name.size(), "Section_%d",
+                    static_cast<int>(page.section_number));
+    }
+    ++desc.page_count;
+    desc.pages.push_back(SectionPage{entry.page_number, page.data_size, page.start_offset});
+  }
+
+  // The decompressed sizes are not in the page headers: each section is
+  // taken as long as its pages can be.
+  section_descriptors.clear();
+  for (auto& [number, desc] : by_section) {
+    desc.size = std::uint64_t{desc.max_decompressed_size} * desc.page_count;
+    section_descriptors.push_back(std::move(desc));
+  }
+  if (section_descriptors.empty()) {
+    status = make_status(10, "Fallback: no sections found");
+    return;
+  }
+  debug_log("[DWG] fallback: found %zu sections\n", section_descriptors.size());
+  status = DwgStatus{};
+}
+
+}  // namespace dwg

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+#include "dwg/container/dwg_sections.h"
+#include "dwg/container/dwg_status.h"
+#include "dwg/container/r2004_layout.h"
+
+namespace dwg {
+
+class DwgContainerReader;
+
+// What building one section needs: the reader's page map and the file.
+struct SectionBuildContext {
+  const DwgContainerReader& reader;
+  std::uint64_t file_size;
+  const std::uint8_t* file_data;
+  DwgSections& sections;
+  // First page-map entry of each page number.
+  std::unordered_map<std::int32_t, const PageMapEntry*> pages_by_number;
+  // Offset of this section within `object_data`, added to its data regions.
+  std::uint64_t region_base = 0;
+};
+
+// Picks the header, classes, object-map, object-data and auxiliary sections
+// among the reader's descriptors and builds them into `sections`. Always
+// succeeds; single bad pages are skipped.
+void assemble_sections(DwgStatus& status, const DwgContainerReader& reader,
+                       const std::uint8_t* data, std::size_t size, DwgSections& sections);
+
+// The bytes of one section, its pages decompressed to their start offsets;
+// empty when the section is rejected or none of its pages can be placed.
+ByteVector assemble_section(SectionBuildContext& context, const SectionDescriptor& descriptor,
+                            bool record_regions);
+
+// Whether the upper-cased text contains the upper-cased needle; a null
+// needle counts as empty, and an empty needle is always contained.
+bool contains_no_case_upper(const std::string& text, const char* needle);
+
+// The text with every byte passed through toupper.
+std::string to_upper_copy(std::string text);
+
+}  // namespace dwg

@@ -1,0 +1,437 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "dwg/container/object_locator.h"
+#include "tests/support/bit_writer.h"
+
+namespace dwg {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using testsupport::BitWriter;
+
+constexpr std::uint16_t kLine = 19;
+constexpr std::uint16_t kLayer = 51;
+
+// The body of an object: type, the stored main-data size when `with_size`,
+// own handle, then `payload_bytes` bytes of data. The stored size is the end
+// of the payload unless `stored_size` is given.
+struct Body {
+  std::uint16_t type = kLine;
+  std::uint64_t handle = 0x2A;
+  bool with_size = true;
+  bool ot_type = false;
+  int payload_bytes = 3;
+  std::int64_t stored_size = -1;
+};
+
+BitWriter write_body(const Body& spec) {
+  BitWriter head;
+  if (spec.ot_type) {
+    head.write_ot(spec.type);
+  } else {
+    head.write_bs(spec.type);
+  }
+  BitWriter rest;
+  rest.write_handle(0, spec.handle);
+  for (int i = 0; i < spec.payload_bytes; ++i) rest.write_rc(0x5A);
+  BitWriter body = head;
+  if (spec.with_size) {
+    const std::uint64_t end = head.bit_size() + 32 + rest.bit_size();
+    body.write_rl(static_cast<std::uint32_t>(spec.stored_size < 0 ? end : spec.stored_size));
+  }
+  body.append(rest);
+  body.write_rc(0x40);  // a null handle: the handle stream
+  return body;
+}
+
+// MS size, optional UMC handle-stream size, then the body bytes.
+Bytes frame(const BitWriter& body, const Bytes& umc = {}) {
+  BitWriter out;
+  out.write_ms(static_cast<std::uint32_t>(body.bytes().size()));
+  for (const std::uint8_t byte : umc) out.write_rc(byte);
+  Bytes bytes = out.bytes();
+  bytes.insert(bytes.end(), body.bytes().begin(), body.bytes().end());
+  return bytes;
+}
+
+Bytes object_bytes(const Body& spec) {
+  return frame(write_body(spec));
+}
+
+struct Framing {
+  bool ok = false;
+  PreparedObject object;
+  std::string reason;
+};
+
+Framing prepare(const ObjectLocator& locator, const Bytes& data, std::uint64_t offset,
+                bool r2010 = false, bool strict_stream = false, bool strict_type = false) {
+  Framing result;
+  const char* reason = nullptr;
+  result.ok = locator.prepare_object(data.data(), data.size(), r2010, offset, result.object,
+                                     strict_stream, strict_type, &reason);
+  if (reason != nullptr) result.reason = reason;
+  return result;
+}
+
+TEST(PrepareObject, R2000FramesSizeTypeHandleStreamAndOwnHandle) {
+  const ObjectLocator locator(DwgVersion::r2000, nullptr);
+  Bytes data(5, 0xEE);
+  const Bytes object = object_bytes({});
+  data.insert(data.end(), object.begin(), object.end());
+  const Framing f = prepare(locator, data, 5);
+  ASSERT_TRUE(f.ok) << f.reason;
+  const PreparedObject& o = f.object;
+  EXPECT_EQ(o.offset, 5u);
+  EXPECT_EQ(o.ms_bytes, 2u);
+  EXPECT_EQ(o.umc_bytes, 0u);
+  EXPECT_EQ(o.size_bytes, object.size() - 2);
+  EXPECT_EQ(o.size_bits, o.size_bytes * 8);
+  // BS code 1 + RC, RL, handle (2 bytes), payload 3 bytes.
+  EXPECT_EQ(o.handle_stream_start, 10u + 32 + 16 + 24);
+  EXPECT_EQ(o.handle_stream_bits, o.size_bits - o.handle_stream_start);
+  EXPECT_TRUE(o.framing_ok);
+  EXPECT_EQ(o.type, kLine);
+  EXPECT_EQ(o.self_handle.code, 0);
+  EXPECT_EQ(o.self_handle.value, 0x2Au);
+  EXPECT_FALSE(o.has_string_stream);
+}
+
+TEST(PrepareObject, R14ReadsTheOwnHandleRightAfterTheType) {
+  // Graphic or not, an R14 object stores no main-data size after its type.
+  for (const std::uint16_t type : {kLine, kLayer}) {
+    const ObjectLocator locator(DwgVersion::r14, nullptr);
+    const Bytes data = object_bytes({.type = type, .handle = 0x1F, .with_size = false});
+    const Framing f = prepare(locator, data, 0);
+    ASSERT_TRUE(f.ok) << f.reason;
+    EXPECT_EQ(f.object.type, type);
+    EXPECT_EQ(f.object.self_handle.value, 0x1Fu);
+    EXPECT_TRUE(f.object.framing_ok);
+    EXPECT_EQ(f.object.handle_stream_start, f.object.size_bits);
+    EXPECT_EQ(f.object.handle_stream_bits, 0u);
+  }
+}
+
+TEST(PrepareObject, BadStoredSizeFallsBackToTheObjectEnd) {
+  const ObjectLocator locator(DwgVersion::r2000, nullptr);
+  for (const std::int64_t stored : {std::int64_t{0}, std::int64_t{42}, std::int64_t{100000}}) {
+    // 0, at the RL's own end (10 + 32 bits), and beyond the object.
+    const Framing f = prepare(locator, object_bytes({.stored_size = stored}), 0);
+    ASSERT_TRUE(f.ok) << stored << " " << f.reason;
+    EXPECT_FALSE(f.object.framing_ok) << stored;
+    EXPECT_EQ(f.object.handle_stream_start, f.object.size_bits) << stored;
+    EXPECT_EQ(f.object.handle_stream_bits, 0u);
+  }
+}
+
+TEST(PrepareObject, OwnHandleMustFitBeforeTheHandleStream) {
+  const ObjectLocator locator(DwgVersion::r2000, nullptr);
+  // The stored size ends the main data 8 bits after the RL: room for the
+  // handle's first byte only.
+  const Framing f = prepare(locator, object_bytes({.handle = 0x2A, .stored_size = 10 + 32 + 8}), 0);
+  EXPECT_FALSE(f.ok);
+  EXPECT_EQ(f.reason, "self_handle_read_failed");
+}
+
+TEST(PrepareObject, RejectsBrokenFraming) {
+  const ObjectLocator locator(DwgVersion::r2000, nullptr);
+  const Bytes good = object_bytes({});
+  Bytes long_ms = good;
+  long_ms[0] = 0x7F;  // MS value far beyond the data
+  long_ms[1] = 0x7F;
+  Bytes zero_ms = good;
+  zero_ms[0] = zero_ms[1] = 0;
+  Bytes cut = good;
+  cut.resize(cut.size() - 1);  // the body ends one byte early
+  BitWriter short_body;
+  short_body.write_bs(kLine);
+  short_body.write_rc(0);  // too short for the RL
+  const BitWriter empty_body;
+
+  const struct {
+    const char* name;
+    Bytes data;
+    std::uint64_t offset;
+    const char* reason;
+  } cases[] = {
+      {"offset at the end", good, good.size(), "offset_out_of_range"},
+      {"offset far beyond", good, ~std::uint64_t{0}, "offset_out_of_range"},
+      {"last byte", good, good.size() - 1, "invalid_entity_size"},
+      {"size beyond data", long_ms, 0, "invalid_entity_size"},
+      {"size 0", zero_ms, 0, "invalid_entity_size"},
+      {"body cut short", cut, 0, "entity_data_out_of_range"},
+      {"too short for the RL", frame(short_body), 0, "object_type_read_failed"},
+  };
+  for (const auto& c : cases) {
+    Framing f;
+    f.object.type = 999;  // must stay as it was
+    const char* reason = nullptr;
+    f.ok = locator.prepare_object(c.data.data(), c.data.size(), false, c.offset, f.object, true,
+                                  true, &reason);
+    EXPECT_FALSE(f.ok) << c.name;
+    EXPECT_STREQ(reason, c.reason) << c.name;
+    EXPECT_EQ(f.object.type, 999) << c.name;
+  }
+  PreparedObject out;
+  EXPECT_FALSE(locator.prepare_object(nullptr, 0, false, 0, out, false, false, nullptr));
+}
+
+TEST(PrepareObject, R2010HandleStreamSize) {
+  const ObjectLocator locator(DwgVersion::r2010, nullptr);
+  const BitWriter body = write_body({.with_size = false, .ot_type = true});
+  const std::uint64_t bits = body.bytes().size() * 8;
+
+  Framing f = prepare(locator, frame(body, {8}), 0, true, true);
+  ASSERT_TRUE(f.ok) << f.reason;
+  EXPECT_EQ(f.object.umc_bytes, 1u);
+  EXPECT_EQ(f.object.handle_stream_start, bits - 8);
+  EXPECT_EQ(f.object.handle_stream_bits, 8u);
+  EXPECT_TRUE(f.object.framing_ok);
+  EXPECT_EQ(f.object.self_handle.value, 0x2Au);
+
+  // Two-byte UMC of 0x80 + 0x100 bits: above the object's size.
+  const Bytes too_large = frame(body, {0x80, 0x03});
+  f = prepare(locator, too_large, 0, true, false);
+  ASSERT_TRUE(f.ok) << f.reason;
+  EXPECT_FALSE(f.object.framing_ok);
+  EXPECT_EQ(f.object.handle_stream_start, bits);
+  EXPECT_EQ(f.object.umc_bytes, 2u);
+  f = prepare(locator, too_large, 0, true, true);
+  EXPECT_EQ(f.reason, "invalid_handle_stream_size");
+
+  EXPECT_EQ(prepare(locator, frame(body, {0x81, 0x81, 0x81, 0x81, 0x01}), 0, true).reason,
+            "invalid_umc");
+  EXPECT_EQ(prepare(locator, frame(body, {static_cast<std::uint8_t>(bits - 4)}), 0, true).reason,
+            "empty_main_data");
+  Bytes only_ms;
+  BitWriter ms;
+  ms.write_ms(1);
+  only_ms = ms.bytes();
+  only_ms.push_back(0x80);  // a UMC that continues past the data
+  EXPECT_EQ(prepare(locator, only_ms, 0, true).reason, "invalid_umc");
+}
+
+TEST(PrepareObject, StrictTypeAcceptsKnownTypesAndDeclaredClasses) {
+  DwgSections sections;
+  sections.classes_by_number[500] = DwgClass{"ACAD_PROXY", false};
+  const ObjectLocator locator(DwgVersion::r2000, &sections);
+  const ObjectLocator without_classes(DwgVersion::r2000, nullptr);
+  const struct {
+    std::uint16_t type;
+    bool accepted;
+  } cases[] = {{kLine, true}, {kLayer, true}, {2, true},   {4, true},   {9, true},
+               {42, true},    {66, true},     {67, true},  {82, true},  {37, false},
+               {63, false},   {80, false},    {83, false}, {500, true}, {501, false}};
+  for (const auto& c : cases) {
+    const Bytes data = object_bytes({.type = c.type});
+    const Framing strict = prepare(locator, data, 0, false, false, true);
+    EXPECT_EQ(strict.ok, c.accepted) << c.type;
+    if (!c.accepted) {
+      EXPECT_EQ(strict.reason, "unknown_object_type") << c.type;
+    }
+    EXPECT_TRUE(prepare(locator, data, 0).ok) << c.type << " without the strict test";
+  }
+  EXPECT_FALSE(prepare(without_classes, object_bytes({.type = 500}), 0, false, false, true).ok);
+}
+
+TEST(PrepareObject, R2007LocatesTheStringStream) {
+  // Main data: type, RL, handle, 6 bytes of strings, then the stream size
+  // (16 bits) and the presence bit just before the handle stream.
+  BitWriter main;
+  main.write_bs(kLayer);
+  const std::uint64_t end = 10 + 32 + 16 + 48 + 16 + 1;
+  main.write_rl(static_cast<std::uint32_t>(end));
+  main.write_handle(0, 0x2A);
+  for (int i = 0; i < 6; ++i) main.write_rc(0x11);
+  main.write_rs(48);
+  main.write_bit(true);
+  main.write_rc(0x40);
+  const ObjectLocator locator(DwgVersion::r2007, nullptr);
+  const Framing f = prepare(locator, frame(main), 0);
+  ASSERT_TRUE(f.ok) << f.reason;
+  EXPECT_EQ(f.object.handle_stream_start, end);
+  EXPECT_TRUE(f.object.has_string_stream);
+  EXPECT_EQ(f.object.string_stream_pos, end - 17 - 48);
+}
+
+// Object data holding the given objects back to back; returns their offsets.
+std::vector<std::uint64_t> place(Bytes& data, const std::vector<Bytes>& objects) {
+  std::vector<std::uint64_t> offsets;
+  for (const Bytes& object : objects) {
+    offsets.push_back(data.size());
+    data.insert(data.end(), object.begin(), object.end());
+  }
+  return offsets;
+}
+
+TEST(RecoverFromCandidates, TakesTheOneCandidateThatFramesTheHandle) {
+  Bytes data;
+  const auto at = place(data, {object_bytes({.handle = 7}), object_bytes({.handle = 8})});
+  DwgSections sections;
+  sections.handle_candidates[8] = {at[0], 3, at[1], 9999};
+  ObjectLocator locator(DwgVersion::r2000, &sections);
+  PreparedObject out;
+  ASSERT_TRUE(locator.recover_from_candidates(8, at[0], data.data(), data.size(), false, out));
+  EXPECT_EQ(out.offset, at[1]);
+  EXPECT_EQ(out.self_handle.value, 8u);
+  // The failed offset itself is never taken.
+  EXPECT_FALSE(locator.recover_from_candidates(8, at[1], data.data(), data.size(), false, out));
+  EXPECT_FALSE(locator.recover_from_candidates(5, at[0], data.data(), data.size(), false, out));
+}
+
+TEST(RecoverFromCandidates, TwoMatchesAreAmbiguous) {
+  Bytes data;
+  const auto at = place(data, {object_bytes({.handle = 8}), object_bytes({.handle = 8})});
+  DwgSections sections;
+  sections.handle_candidates[8] = {at[0], at[1]};
+  const ObjectLocator locator(DwgVersion::r2000, &sections);
+  PreparedObject out;
+  EXPECT_FALSE(locator.recover_from_candidates(8, 1, data.data(), data.size(), false, out));
+  EXPECT_TRUE(locator.recover_from_candidates(8, at[0], data.data(), data.size(), false, out));
+}
+
+TEST(RecoverFromCandidates, OwnHandleMustBeAbsolute) {
+  // Relative references with a zero offset resolve to whatever handle is
+  // wanted; an object's own handle is never stored that way.
+  for (const std::uint8_t code : {std::uint8_t{0xA}, std::uint8_t{0xC}}) {
+    BitWriter body;
+    body.write_bs(kLine);
+    body.write_rl(10 + 32 + 8);
+    body.write_handle(code, 0);
+    body.write_rc(0x40);
+    const Bytes data = frame(body);
+    DwgSections sections;
+    sections.handle_candidates[8] = {0};
+    ObjectLocator locator(DwgVersion::r2000, &sections);
+    PreparedObject out;
+    EXPECT_FALSE(locator.recover_from_candidates(8, 99, data.data(), data.size(), false, out))
+        << int{code};
+    EXPECT_FALSE(locator.recover_object_offset(8, 99, data.data(), data.size(), false, out))
+        << int{code};
+  }
+}
+
+TEST(RecoverFromCandidates, AcceptsAnObjectWhoseStoredSizeIsBad) {
+  const Bytes data = object_bytes({.handle = 8, .stored_size = 0});
+  DwgSections sections;
+  sections.handle_candidates[8] = {0};
+  ObjectLocator locator(DwgVersion::r2000, &sections);
+  PreparedObject out;
+  ASSERT_TRUE(locator.recover_from_candidates(8, 99, data.data(), data.size(), false, out));
+  EXPECT_FALSE(out.framing_ok);
+}
+
+class ByteScan : public ::testing::Test {
+ protected:
+  // Filler, the wanted object, filler.
+  void SetUp() override {
+    data.assign(40, 0xEE);
+    wanted_at = place(data, {object_bytes({.handle = 0x77})})[0];
+    data.resize(data.size() + 40, 0xEE);
+  }
+  bool recover(ObjectLocator& locator, std::uint64_t handle = 0x77) {
+    return locator.recover_object_offset(handle, 3, data.data(), data.size(), false, out);
+  }
+
+  Bytes data;
+  std::uint64_t wanted_at = 0;
+  DwgSections sections;
+  PreparedObject out;
+};
+
+TEST_F(ByteScan, FindsTheObjectWhenNoCandidateFrames) {
+  ObjectLocator locator(DwgVersion::r2000, &sections);
+  ASSERT_TRUE(recover(locator));
+  EXPECT_EQ(out.offset, wanted_at);
+  EXPECT_EQ(locator.scan_count, 1u);
+  EXPECT_EQ(locator.total_scanned, data.size()) << "no regions: the whole data";
+}
+
+TEST_F(ByteScan, MatchesOnlyObjectsWithAValidStoredSize) {
+  data.assign(40, 0xEE);
+  const Bytes bad = object_bytes({.handle = 0x77, .stored_size = 0});
+  data.insert(data.end(), bad.begin(), bad.end());
+  ObjectLocator locator(DwgVersion::r2000, &sections);
+  EXPECT_FALSE(recover(locator));
+  EXPECT_EQ(locator.total_scanned, data.size());
+}
+
+TEST_F(ByteScan, CandidatesComeFirst) {
+  sections.handle_candidates[0x77] = {wanted_at};
+  ObjectLocator locator(DwgVersion::r2000, &sections);
+  ASSERT_TRUE(recover(locator));
+  EXPECT_EQ(locator.scan_count, 0u);
+}
+
+TEST_F(ByteScan, FailsWithoutSections) {
+  ObjectLocator locator(DwgVersion::r2000, nullptr);
+  EXPECT_FALSE(recover(locator));
+  EXPECT_EQ(locator.scan_count, 0u);
+}
+
+TEST_F(ByteScan, TwoCopiesAreAmbiguousAndStillCharged) {
+  const Bytes copy = object_bytes({.handle = 0x77});
+  data.insert(data.end(), copy.begin(), copy.end());
+  ObjectLocator locator(DwgVersion::r2000, &sections);
+  EXPECT_FALSE(recover(locator));
+  EXPECT_GT(locator.total_scanned, wanted_at) << "positions tried up to the second copy";
+}
+
+TEST_F(ByteScan, OverlappingRegionsShowingOneObjectAreNotAmbiguous) {
+  sections.data_regions = {{0, data.size()}, {wanted_at, 20}};
+  ObjectLocator locator(DwgVersion::r2000, &sections);
+  ASSERT_TRUE(recover(locator));
+  EXPECT_EQ(out.offset, wanted_at);
+  EXPECT_EQ(locator.total_scanned, data.size() + 20);
+}
+
+TEST_F(ByteScan, RegionsAreClampedToTheData) {
+  sections.data_regions = {{30, ~std::uint64_t{0}}, {~std::uint64_t{0} - 4, 100}};
+  ObjectLocator locator(DwgVersion::r2000, &sections);
+  ASSERT_TRUE(recover(locator));
+  EXPECT_EQ(locator.total_scanned, data.size() - 30);
+}
+
+TEST_F(ByteScan, OneBudgetServesAllRegions) {
+  // The loop has 10 positions left: the first region uses them all, so the
+  // second region holding the object is never reached.
+  sections.data_regions = {{0, 20}, {20, data.size() - 20}};
+  ObjectLocator locator(DwgVersion::r2000, &sections);
+  locator.total_scanned = ObjectLocator::kMaxPositionsPerLoop - 10;
+  EXPECT_FALSE(recover(locator));
+  EXPECT_EQ(locator.total_scanned, ObjectLocator::kMaxPositionsPerLoop);
+  // Exhausted: the next scan starts nothing.
+  EXPECT_FALSE(recover(locator));
+  EXPECT_EQ(locator.total_scanned, ObjectLocator::kMaxPositionsPerLoop);
+  EXPECT_EQ(locator.scan_count, 2u);
+}
+
+TEST_F(ByteScan, PerScanBudgetCapsEachScan) {
+  Bytes big(ObjectLocator::kMaxPositionsPerScan + 100, 0xEE);
+  const Bytes object = object_bytes({.handle = 0x77});
+  std::copy(object.begin(), object.end(), big.end() - static_cast<long>(object.size()));
+  sections.data_regions = {{0, 100}, {100, big.size() - 100}};
+  ObjectLocator locator(DwgVersion::r2000, &sections);
+  EXPECT_FALSE(locator.recover_object_offset(0x77, 3, big.data(), big.size(), false, out));
+  EXPECT_EQ(locator.total_scanned, ObjectLocator::kMaxPositionsPerScan);
+}
+
+TEST_F(ByteScan, The65thScanOfALoopFailsWithoutScanning) {
+  ObjectLocator locator(DwgVersion::r2000, &sections);
+  for (int i = 0; i < 64; ++i) ASSERT_FALSE(recover(locator, 0x55)) << i;
+  const std::uint64_t scanned = locator.total_scanned;
+  EXPECT_EQ(scanned, 64 * data.size());
+  EXPECT_FALSE(recover(locator));
+  EXPECT_EQ(locator.total_scanned, scanned);
+  EXPECT_EQ(locator.scan_count, 65u);
+  locator.reset_counters();
+  EXPECT_TRUE(recover(locator));
+  EXPECT_EQ(locator.scan_count, 1u);
+}
+
+}  // namespace
+}  // namespace dwg

@@ -1,0 +1,252 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "dwg/container/object_map.h"
+
+namespace dwg {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+TEST(ModularChar, UnsignedForms) {
+  const struct {
+    Bytes bytes;
+    std::uint32_t value;
+    std::size_t consumed;
+  } cases[] = {
+      {{}, 0, 0},
+      {{0x05}, 5, 1},
+      {{0x81, 0x01}, 0x81, 2},
+      {{0x80, 0x80, 0x80, 0x80, 0x01}, 1u << 28, 5},
+      {{0xFF, 0xFF, 0xFF, 0xFF, 0x0F}, 0xFFFFFFFF, 5},
+      {{0x81}, 1, 1},                                                         // cut short
+      {{0x80, 0x80, 0x80, 0x80, 0x81, 0x80, 0x00, 0x7F}, 1u << 28, 7},        // overlong tail
+      {{0x80, 0x80, 0x80, 0x80, 0x81, 0x80, 0x80, 0x80, 0x80}, 1u << 28, 8},  // at most eight
+  };
+  for (const auto& c : cases) {
+    std::size_t pos = 0;
+    EXPECT_EQ(read_modular_char(c.bytes.data(), c.bytes.size(), pos), c.value);
+    EXPECT_EQ(pos, c.consumed);
+  }
+}
+
+TEST(ModularChar, SignedForms) {
+  const struct {
+    Bytes bytes;
+    std::int64_t value;
+    std::size_t consumed;
+  } cases[] = {
+      {{}, 0, 0},
+      {{0x01}, 1, 1},
+      {{0x41}, -1, 1},
+      {{0x81, 0x41}, -129, 2},
+      {{0x81, 0x01}, 129, 2},
+      {{0x80, 0x80, 0x80, 0x80, 0x41}, -(std::int64_t{1} << 28), 5},
+      {{0x80, 0x80, 0x80, 0x80, 0x0F}, std::int64_t{0xF} << 28, 5},
+      {{0x80, 0x80, 0x80, 0x80, 0xC1, 0x00}, std::int64_t{1} << 28, 6},  // bit 7 set: positive
+      {{0x81, 0x80}, 1, 2},                                              // cut short: positive
+  };
+  for (const auto& c : cases) {
+    std::size_t pos = 0;
+    EXPECT_EQ(read_signed_modular_char(c.bytes.data(), c.bytes.size(), pos), c.value);
+    EXPECT_EQ(pos, c.consumed);
+  }
+}
+
+// Builds object-map sections: big-endian size, pairs, two check bytes.
+class MapWriter {
+ public:
+  MapWriter& section(const std::vector<std::pair<std::uint32_t, std::int32_t>>& pairs) {
+    Bytes body;
+    for (const auto& [dh, doff] : pairs) {
+      put_unsigned(body, dh);
+      put_signed(body, doff);
+    }
+    return raw_section(static_cast<std::uint16_t>(body.size() + 2), body);
+  }
+  MapWriter& raw_section(std::uint16_t size, const Bytes& body) {
+    bytes.push_back(static_cast<std::uint8_t>(size >> 8));
+    bytes.push_back(static_cast<std::uint8_t>(size));
+    bytes.insert(bytes.end(), body.begin(), body.end());
+    bytes.push_back(0xAA);  // check bytes, not verified
+    bytes.push_back(0xBB);
+    return *this;
+  }
+  MapWriter& end() { return raw_section(0, {}); }
+
+  Bytes bytes;
+
+ private:
+  static void put_unsigned(Bytes& out, std::uint32_t v) {
+    while (v >= 0x80) {
+      out.push_back(static_cast<std::uint8_t>(0x80 | (v & 0x7F)));
+      v >>= 7;
+    }
+    out.push_back(static_cast<std::uint8_t>(v));
+  }
+  static void put_signed(Bytes& out, std::int32_t value) {
+    std::uint32_t v = value < 0 ? static_cast<std::uint32_t>(-value) : value;
+    while (v >= 0x40) {
+      out.push_back(static_cast<std::uint8_t>(0x80 | (v & 0x7F)));
+      v >>= 7;
+    }
+    out.push_back(static_cast<std::uint8_t>(v | (value < 0 ? 0x40 : 0)));
+  }
+};
+
+DwgStatus parse(DwgVersion version, DwgSections& sections, const Bytes& map) {
+  sections.object_map = map;
+  DwgStatus status;
+  parse_object_map(status, version, sections);
+  return status;
+}
+
+std::vector<std::uint64_t> candidates(const DwgSections& sections, std::uint64_t handle) {
+  const auto it = sections.handle_candidates.find(handle);
+  return it == sections.handle_candidates.end() ? std::vector<std::uint64_t>{} : it->second;
+}
+
+TEST(ObjectMap, EmptyMapIsAnError) {
+  DwgSections sections;
+  sections.handle_offsets[1] = 2;
+  const DwgStatus status = parse(DwgVersion::r2000, sections, {});
+  EXPECT_EQ(status.code, 10);
+  EXPECT_EQ(status.message, "No object map data");
+  EXPECT_EQ(sections.handle_offsets.size(), 1u) << "nothing else changes";
+}
+
+TEST(ObjectMap, FirstSizeWordZeroGivesNoEntries) {
+  DwgSections sections;
+  sections.handle_offsets[1] = 2;
+  EXPECT_EQ(parse(DwgVersion::r2000, sections, MapWriter().end().bytes).code, 0);
+  EXPECT_TRUE(sections.handle_offsets.empty());
+  EXPECT_TRUE(sections.handle_candidates.empty());
+}
+
+TEST(ObjectMap, R2000OffsetsAreRelativeToTheObjectData) {
+  DwgSections sections;
+  sections.object_data_base = 1000;
+  ASSERT_EQ(
+      parse(DwgVersion::r2000, sections, MapWriter().section({{1, 1500}, {2, 20}}).end().bytes)
+          .code,
+      0);
+  EXPECT_EQ(sections.handle_offsets.at(1), 500u);
+  EXPECT_EQ(sections.handle_offsets.at(3), 520u);
+  EXPECT_EQ(candidates(sections, 1), (std::vector<std::uint64_t>{1500, 500}));
+  EXPECT_EQ(candidates(sections, 3), (std::vector<std::uint64_t>{1520, 520}));
+}
+
+TEST(ObjectMap, OffsetBelowTheBaseStaysAsRead) {
+  DwgSections sections;
+  sections.object_data_base = 1000;
+  ASSERT_EQ(parse(DwgVersion::r2000, sections, MapWriter().section({{4, 300}}).end().bytes).code,
+            0);
+  EXPECT_EQ(sections.handle_offsets.at(4), 300u);
+  EXPECT_EQ(candidates(sections, 4), (std::vector<std::uint64_t>{300}));
+}
+
+TEST(ObjectMap, SectionsRestartWhileRunningSumsGiveCandidates) {
+  DwgSections sections;
+  const Bytes map = MapWriter().section({{5, 100}, {1, 10}}).section({{7, 200}}).end().bytes;
+  ASSERT_EQ(parse(DwgVersion::r2004, sections, map).code, 0);
+  EXPECT_EQ(sections.handle_offsets.at(5), 100u);
+  EXPECT_EQ(sections.handle_offsets.at(6), 110u);
+  EXPECT_EQ(sections.handle_offsets.at(7), 200u) << "handle and offset restart per section";
+  // Running over all sections: handle 13 at offset 310.
+  EXPECT_EQ(candidates(sections, 7), (std::vector<std::uint64_t>{200, 310}));
+  EXPECT_EQ(candidates(sections, 13), (std::vector<std::uint64_t>{200, 310}));
+}
+
+TEST(ObjectMap, HandleZeroHasAnOffsetButNoCandidates) {
+  DwgSections sections;
+  ASSERT_EQ(parse(DwgVersion::r2000, sections, MapWriter().section({{0, 40}}).end().bytes).code, 0);
+  EXPECT_EQ(sections.handle_offsets.at(0), 40u);
+  EXPECT_TRUE(sections.handle_candidates.empty());
+}
+
+TEST(ObjectMap, NegativeOffsetsGiveNoCandidates) {
+  DwgSections sections;
+  ASSERT_EQ(parse(DwgVersion::r2004, sections, MapWriter().section({{2, -8}}).end().bytes).code, 0);
+  EXPECT_EQ(sections.handle_offsets.at(2), static_cast<std::uint64_t>(-8));
+  EXPECT_TRUE(candidates(sections, 2).empty());
+}
+
+TEST(ObjectMap, R2007MarkerAddsShiftedCandidates) {
+  DwgSections sections;
+  sections.object_data.assign(16, 0);
+  sections.object_data[8] = 0xCA;
+  sections.object_data[9] = 0x0D;
+  ASSERT_EQ(parse(DwgVersion::r2007, sections, MapWriter().section({{3, 40}}).end().bytes).code, 0);
+  EXPECT_EQ(candidates(sections, 3), (std::vector<std::uint64_t>{40, 48, 52}));
+  // The same data under R2004: no shifted candidates.
+  ASSERT_EQ(parse(DwgVersion::r2004, sections, MapWriter().section({{3, 40}}).end().bytes).code, 0);
+  EXPECT_EQ(candidates(sections, 3), (std::vector<std::uint64_t>{40}));
+}
+
+TEST(ObjectMap, SectionBoundDependsOnTheVersion) {
+  Bytes body;
+  for (int i = 0; i < 2039; i += 2) {
+    body.push_back(1);
+    body.push_back(1);
+  }
+  body.resize(2039, 0);  // 2041 - 2: an odd tail byte
+  const Bytes map = MapWriter().raw_section(2041, body).end().bytes;
+  DwgSections sections;
+  ASSERT_EQ(parse(DwgVersion::r2010, sections, map).code, 0);
+  EXPECT_TRUE(sections.handle_offsets.empty()) << "2041 is above the bound";
+  ASSERT_EQ(parse(DwgVersion::r2007, sections, map).code, 0);
+  EXPECT_EQ(sections.handle_offsets.size(), 1019u);
+}
+
+TEST(ObjectMap, TinySectionsAreSkippedAndReadingGoesOn) {
+  for (const std::uint16_t tiny : {std::uint16_t{1}, std::uint16_t{2}}) {
+    MapWriter writer;
+    // A size of 1 or 2 claims no pairs: the next size word follows 2 bytes
+    // after the section's end.
+    writer.bytes = {0x00, static_cast<std::uint8_t>(tiny)};
+    writer.bytes.resize(tiny + 2, 0xEE);
+    writer.section({{9, 90}}).end();
+    DwgSections sections;
+    ASSERT_EQ(parse(DwgVersion::r2000, sections, writer.bytes).code, 0);
+    EXPECT_EQ(sections.handle_offsets.size(), 1u) << tiny;
+    EXPECT_EQ(sections.handle_offsets.at(9), 90u) << tiny;
+  }
+}
+
+TEST(ObjectMap, SectionRunningPastTheMapStopsButKeepsEarlierPairs) {
+  Bytes map = MapWriter().section({{1, 10}}).bytes;
+  const Bytes second = MapWriter().section({{1, 20}, {1, 20}}).bytes;
+  map.insert(map.end(), second.begin(), second.end() - 4);  // cut inside its pairs
+  DwgSections sections;
+  ASSERT_EQ(parse(DwgVersion::r2000, sections, map).code, 0);
+  EXPECT_EQ(sections.handle_offsets.size(), 1u);
+  EXPECT_EQ(sections.handle_offsets.at(1), 10u);
+}
+
+TEST(ObjectMap, LaterPairOfTheSameHandleOverwrites) {
+  DwgSections sections;
+  ASSERT_EQ(parse(DwgVersion::r2000, sections,
+                  MapWriter().section({{4, 40}}).section({{4, 80}}).end().bytes)
+                .code,
+            0);
+  EXPECT_EQ(sections.handle_offsets.at(4), 80u);
+}
+
+TEST(ObjectMap, RepeatedHandleKeepsABoundedCandidateList) {
+  // A hostile map: one handle with a new offset in every pair.
+  std::vector<std::pair<std::uint32_t, std::int32_t>> pairs = {{1, 1}};
+  while (pairs.size() < 600) pairs.push_back({0, 1});
+  MapWriter writer;
+  for (int i = 0; i < 200; ++i) writer.section(pairs);
+  writer.end();
+  DwgSections sections;
+  ASSERT_EQ(parse(DwgVersion::r2000, sections, writer.bytes).code, 0);
+  EXPECT_EQ(sections.handle_offsets.size(), 1u);
+  EXPECT_LE(candidates(sections, 1).size(), 64u);
+  EXPECT_FALSE(candidates(sections, 1).empty());
+}
+
+}  // namespace
+}  // namespace dwg

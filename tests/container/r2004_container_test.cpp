@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "dwg/container/container_reader.h"
+#include "dwg/container/r2004_layout.h"
+#include "tests/container/r2004_test_image.h"
+
+namespace dwg {
+namespace {
+
+using testsupport::Bytes;
+using testsupport::R2004TestImage;
+
+Bytes content(std::size_t n, std::uint8_t seed) {
+  Bytes out(n);
+  for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<std::uint8_t>(seed + i * 7);
+  return out;
+}
+
+DwgStatus decode(const Bytes& file, DwgContainerReader& reader, DwgSections& sections) {
+  DwgStatus status;
+  reader.decode(status, file.data(), file.size(), sections);
+  return status;
+}
+
+// Header, classes and object map, a gap, three object pages and a raw
+// auxiliary section.
+R2004TestImage typical_image() {
+  R2004TestImage image;
+  image.add_section("AcDb:Header", content(40, 1));
+  image.add_section("AcDb:Classes", content(30, 2));
+  image.add_section("AcDb:Handles", content(50, 3));
+  image.add_gap(96);
+  image.add_section("AcDb:AcDbObjects", content(300, 4), true, 128);
+  image.add_section("AcDb:AcDsPrototype_1b", content(20, 5), false);
+  return image;
+}
+
+TEST(R2004Container, DecodesASyntheticImage) {
+  R2004TestImage image = typical_image();
+  const Bytes file = image.build();
+  DwgContainerReader reader(DwgVersion::r2004);
+  DwgSections sections;
+  const DwgStatus status = decode(file, reader, sections);
+  ASSERT_EQ(status.code, 0) << status.message;
+
+  EXPECT_STREQ(reader.r2004_header.header_id.data(), "AcFssFcAJMB");
+  EXPECT_EQ(sections.header_vars, content(40, 1));
+  EXPECT_EQ(sections.classes, content(30, 2));
+  EXPECT_EQ(sections.object_map, content(50, 3));
+  EXPECT_EQ(sections.object_map_page_size, 0x7400u);
+  EXPECT_EQ(sections.object_data, content(300, 4));
+  ASSERT_EQ(sections.data_regions.size(), 3u);
+  EXPECT_EQ(sections.data_regions[2].offset, 256u);
+  EXPECT_EQ(sections.data_regions[2].length, 44u);
+  EXPECT_EQ(sections.object_data_base, image.page_offsets[4]);  // after the gap
+  ASSERT_EQ(sections.aux_sections.size(), 1u);
+  EXPECT_EQ(sections.aux_sections[0].name, "AcDb:AcDsPrototype_1b");
+  EXPECT_EQ(sections.aux_sections[0].bytes, content(20, 5));
+
+  // The gap takes its place in the file: every page lies where it was put.
+  ASSERT_GE(reader.page_map.size(), image.pages.size());
+  for (std::size_t i = 0; i < image.pages.size(); ++i) {
+    EXPECT_EQ(reader.page_map[i].page_number, image.pages[i].number);
+    EXPECT_EQ(reader.page_map[i].file_offset, image.page_offsets[i]) << i;
+  }
+  EXPECT_EQ(reader.page_map.back().file_offset, image.page_map_offset);
+}
+
+TEST(R2004Container, PageAboveTheHighestNumberDoesNotAdvanceTheOffset) {
+  R2004TestImage image;
+  image.add_section("AcDb:Header", content(40, 1));
+  image.add_section("AcDb:Classes", content(40, 2));
+  image.add_section("AcDb:Handles", content(40, 3));
+  image.max_page_number = 1;
+  const Bytes file = image.build();
+  DwgContainerReader reader(DwgVersion::r2004);
+  DwgStatus status;
+  reader.read_r2004_file_header(status, file.data(), file.size());
+  ASSERT_TRUE(status.ok());
+  reader.read_page_map(status, file.data(), file.size());
+  ASSERT_TRUE(status.ok());
+  ASSERT_GE(reader.page_map.size(), 3u);
+  EXPECT_EQ(reader.page_map[1].file_offset, image.page_offsets[1]);
+  EXPECT_EQ(reader.page_map[2].file_offset, reader.page_map[1].file_offset);
+}
+
+TEST(R2004Container, StructuralFaultsFailWithEmptySections) {
+  const auto set_u32 = [](Bytes& file, std::uint64_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) file[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+  };
+  const struct {
+    const char* what;
+    std::function<void(R2004TestImage&)> change_image;
+    std::function<void(Bytes&, const R2004TestImage&)> change_file;
+    int code;
+    const char* message;
+  } cases[] = {
+      {"file below 236 bytes", nullptr, [](Bytes& f, const R2004TestImage&) { f.resize(235); }, 6,
+       "DWG data too small for R2004 header"},
+      {"header size 109", [](R2004TestImage& i) { i.header_size = 109; }, nullptr, 6,
+       "DWG section-page header metadata failed boundary validation"},
+      {"100000 sections", [](R2004TestImage& i) { i.numsections = 100000; }, nullptr, 6,
+       "DWG section-page header metadata failed boundary validation"},
+      {"99999 sections", [](R2004TestImage& i) { i.numsections = 99999; }, nullptr, 0, ""},
+      {"page map tag", nullptr,
+       [&](Bytes& f, const R2004TestImage& i) { set_u32(f, i.page_map_offset, 0x41630E3C); }, 6,
+       "Invalid section page map tag"},
+      {"page map size 0", nullptr,
+       [&](Bytes& f, const R2004TestImage& i) { set_u32(f, i.page_map_offset + 4, 0); }, 6,
+       "Invalid page map sizes"},
+      {"page map data beyond the file", nullptr,
+       [&](Bytes& f, const R2004TestImage& i) { set_u32(f, i.page_map_offset + 8, 0xFFFFFF00); }, 6,
+       "Page map data extends beyond file"},
+      {"no data page for the fallback",
+       [](R2004TestImage& i) {
+         i.pages.clear();
+         i.descriptors.clear();
+         i.section_info_missing = true;
+       },
+       nullptr, 10, "Fallback: no sections found"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    R2004TestImage image = typical_image();
+    if (c.change_image) c.change_image(image);
+    Bytes file = image.build();
+    if (c.change_file) c.change_file(file, image);
+    DwgContainerReader reader(DwgVersion::r2004);
+    DwgSections sections;
+    sections.object_data = {1, 2, 3};
+    const DwgStatus status = decode(file, reader, sections);
+    EXPECT_EQ(status.code, c.code);
+    EXPECT_EQ(status.message, c.message);
+    if (c.code != 0) {
+      EXPECT_TRUE(sections.object_data.empty());
+      EXPECT_TRUE(sections.header_vars.empty());
+    }
+  }
+}
+
+// Without a section-info page the data pages named by the page map give the
+// sections, listed by section number whatever their order in the file.
+TEST(R2004Container, FallbackRebuildsDescriptorsInSectionOrder) {
+  R2004TestImage image;
+  image.add_section("AcDb:Header", content(40, 1));
+  image.add_section("AcDb:Classes", content(30, 2));
+  image.add_section("AcDb:Handles", content(50, 3));
+  image.add_section("AcDb:AcDbObjects", content(300, 4), true, 128);
+  std::reverse(image.pages.begin(), image.pages.end());
+  image.section_info_missing = true;
+  const Bytes file = image.build();
+  DwgContainerReader reader(DwgVersion::r2004);
+  DwgSections sections;
+  ASSERT_EQ(decode(file, reader, sections).code, 0);
+
+  ASSERT_EQ(reader.section_descriptors.size(), 4u);
+  for (std::uint32_t i = 0; i < 4; ++i) {
+    const SectionDescriptor& desc = reader.section_descriptors[i];
+    EXPECT_EQ(desc.section_id, i + 1);
+    EXPECT_EQ(std::string(desc.name.data()), "Section_" + std::to_string(i + 1));
+    EXPECT_EQ(desc.compression, 2u);
+  }
+  const SectionDescriptor& objects = reader.section_descriptors[3];
+  ASSERT_EQ(objects.pages.size(), 3u);
+  std::vector<std::uint64_t> starts;
+  for (const SectionPage& page : objects.pages) starts.push_back(page.start_offset);
+  std::sort(starts.begin(), starts.end());
+  EXPECT_EQ(starts, (std::vector<std::uint64_t>{0, 128, 256}));
+
+  // By order, the first three are header, classes and object map.
+  const auto starts_with = [](const Bytes& bytes, const Bytes& prefix) {
+    return bytes.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), bytes.begin());
+  };
+  EXPECT_TRUE(starts_with(sections.header_vars, content(40, 1)));
+  EXPECT_TRUE(starts_with(sections.classes, content(30, 2)));
+  EXPECT_TRUE(starts_with(sections.object_map, content(50, 3)));
+}
+
+TEST(R2004Container, DescriptorListBounds) {
+  {
+    SCOPED_TRACE("at most 200 descriptors");
+    R2004TestImage image = typical_image();
+    image.descriptors.resize(250);
+    image.num_desc_override = 250;
+    const Bytes file = image.build();
+    DwgContainerReader reader(DwgVersion::r2004);
+    DwgSections sections;
+    ASSERT_EQ(decode(file, reader, sections).code, 0);
+    EXPECT_EQ(reader.section_descriptors.size(), 200u);
+  }
+  {
+    // The page records of a descriptor with too many pages cannot be
+    // skipped: reading stops there.
+    SCOPED_TRACE("too many pages");
+    R2004TestImage image = typical_image();
+    testsupport::TestDescriptor huge;
+    huge.name = "AcDb:Huge";
+    huge.page_count = 100001;
+    image.descriptors.insert(image.descriptors.begin() + 2, huge);
+    const Bytes file = image.build();
+    DwgContainerReader reader(DwgVersion::r2004);
+    DwgSections sections;
+    ASSERT_EQ(decode(file, reader, sections).code, 0);
+    ASSERT_EQ(reader.section_descriptors.size(), 2u);
+    EXPECT_STREQ(reader.section_descriptors[1].name.data(), "AcDb:Classes");
+    EXPECT_TRUE(sections.object_map.empty());
+  }
+  {
+    SCOPED_TRACE("page records cut short by the end of the payload");
+    R2004TestImage image = typical_image();
+    image.descriptors.back().page_count = 3;
+    const Bytes file = image.build();
+    DwgContainerReader reader(DwgVersion::r2004);
+    DwgSections sections;
+    ASSERT_EQ(decode(file, reader, sections).code, 0);
+    ASSERT_EQ(reader.section_descriptors.size(), image.descriptors.size());
+    EXPECT_EQ(reader.section_descriptors.back().pages.size(), 1u);
+  }
+}
+
+}  // namespace
+}  // namespace dwg

@@ -1,0 +1,245 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "dwg/bits/handle_ref.h"
+#include "dwg/container/container_reader.h"
+#include "dwg/container/object_locator.h"
+#include "dwg/container/object_map.h"
+#include "tests/support/samples.h"
+
+namespace dwg {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+std::vector<std::filesystem::path> r14_and_r2000_samples() {
+  auto files = testsupport::sample_drawings("r14");
+  const auto r2000 = testsupport::sample_drawings("2000");
+  files.insert(files.end(), r2000.begin(), r2000.end());
+  return files;
+}
+
+// Detects, splits and maps one file image; the first failing status.
+DwgStatus load(const Bytes& file, DwgVersion& version, DwgSections& sections) {
+  DwgStatus status = detect_dwg_version(file.data(), file.size(), version);
+  if (!status.ok()) return status;
+  DwgContainerReader reader(version);
+  reader.decode(status, file.data(), file.size(), sections);
+  if (!status.ok()) return status;
+  parse_object_map(status, version, sections);
+  return status;
+}
+
+std::vector<std::uint64_t> sorted_handles(const DwgSections& sections) {
+  std::vector<std::uint64_t> handles;
+  for (const auto& entry : sections.handle_offsets) handles.push_back(entry.first);
+  std::sort(handles.begin(), handles.end());
+  return handles;
+}
+
+TEST(ContainerSamples, EveryObjectFramesAtItsMappedOffsetWithItsOwnHandle) {
+  REQUIRE_SAMPLES();
+  const auto files = r14_and_r2000_samples();
+  ASSERT_FALSE(files.empty());
+  for (const auto& path : files) {
+    SCOPED_TRACE(path.string());
+    const Bytes file = testsupport::read_file(path);
+    DwgVersion version = DwgVersion::unknown;
+    DwgSections sections;
+    const DwgStatus status = load(file, version, sections);
+    ASSERT_EQ(status.code, 0) << status.message;
+    const DwgVersion expected =
+        path.parent_path().filename() == "r14" ? DwgVersion::r14 : DwgVersion::r2000;
+    EXPECT_EQ(version, expected);
+    EXPECT_FALSE(sections.header_vars.empty());
+    EXPECT_FALSE(sections.classes.empty());
+    EXPECT_FALSE(sections.object_map.empty());
+    EXPECT_FALSE(sections.object_data.empty());
+    ASSERT_FALSE(sections.handle_offsets.empty());
+
+    ObjectLocator locator(version, &sections);
+    const std::uint8_t* data = sections.object_data.data();
+    const std::uint64_t size = sections.object_data.size();
+    std::uint64_t framed = 0;
+    std::uint64_t recoveries = 0;
+    for (const std::uint64_t handle : sorted_handles(sections)) {
+      const std::uint64_t offset = sections.handle_offsets.at(handle);
+      PreparedObject object;
+      const char* reason = nullptr;
+      const bool ok =
+          locator.prepare_object(data, size, false, offset, object, true, true, &reason);
+      // Class-based objects are known only once the classes are read.
+      const bool class_object =
+          !ok && std::string(reason) == "unknown_object_type" &&
+          locator.prepare_object(data, size, false, offset, object, true, false, nullptr) &&
+          object.type >= 500;
+      if ((ok || class_object) && object.framing_ok &&
+          resolve_handle_ref(handle, object.self_handle) == handle) {
+        ++framed;
+        continue;
+      }
+      ADD_FAILURE() << "handle " << handle << " at " << offset << " type " << object.type << ": "
+                    << (reason != nullptr ? reason : "wrong own handle or framing");
+      if (locator.recover_object_offset(handle, offset, data, size, false, object)) ++recoveries;
+    }
+    std::printf("%s/%s: %s, %llu of %zu objects framed, %llu recoveries, %llu byte scans\n",
+                path.parent_path().filename().c_str(), path.filename().c_str(),
+                version_display_name(version), static_cast<unsigned long long>(framed),
+                sections.handle_offsets.size(), static_cast<unsigned long long>(recoveries),
+                static_cast<unsigned long long>(locator.scan_count));
+    EXPECT_EQ(framed, sections.handle_offsets.size());
+    EXPECT_EQ(recoveries, 0u);
+    EXPECT_EQ(locator.scan_count, 0u);
+  }
+}
+
+// With its candidates gone, an object is found again by the byte scan or
+// not at all, never at a wrong offset. R14 objects carry less for the scan to
+// check than R2000 ones, so more of their small handles match elsewhere too
+// and the scan gives up.
+TEST(ContainerSamples, ByteScanFindsObjectsAgainOrGivesUp) {
+  REQUIRE_SAMPLES();
+  for (const char* name : {"r14/Leader.dwg", "2000/Leader.dwg", "2000/PolyLine2D.dwg"}) {
+    SCOPED_TRACE(name);
+    const Bytes file = testsupport::read_file(testsupport::samples_dir() / name);
+    DwgVersion version = DwgVersion::unknown;
+    DwgSections sections;
+    ASSERT_TRUE(load(file, version, sections).ok());
+    sections.handle_candidates.clear();
+    ObjectLocator locator(version, &sections);
+    const std::uint8_t* data = sections.object_data.data();
+    const std::uint64_t size = sections.object_data.size();
+    std::vector<std::uint16_t> seen_types;
+    std::size_t found_again = 0;
+    for (const std::uint64_t handle : sorted_handles(sections)) {
+      const std::uint64_t offset = sections.handle_offsets.at(handle);
+      PreparedObject object;
+      ASSERT_TRUE(locator.prepare_object(data, size, false, offset, object, false, false, nullptr));
+      if (object.type >= 500 ||
+          std::find(seen_types.begin(), seen_types.end(), object.type) != seen_types.end()) {
+        continue;
+      }
+      seen_types.push_back(object.type);
+      locator.reset_counters();
+      PreparedObject found;
+      if (!locator.recover_object_offset(handle, offset + 1, data, size, false, found)) continue;
+      EXPECT_EQ(found.offset, offset) << "handle " << handle << " type " << object.type;
+      ++found_again;
+    }
+    std::printf("%s: byte scan found %zu of %zu objects (one per type) again\n", name, found_again,
+                seen_types.size());
+  }
+}
+
+// Frames every mapped object of damaged sections: every framing that
+// succeeds must lie inside the object data, and recovery must stay bounded.
+// Byte scans are slow under the sanitizers: only the first `byte_scans`
+// failures go through full recovery, the others through the candidates.
+void frame_all(DwgVersion version, DwgSections& sections, int byte_scans) {
+  ObjectLocator locator(version, &sections);
+  const std::uint8_t* data = sections.object_data.data();
+  const std::uint64_t size = sections.object_data.size();
+  for (const auto& [handle, offset] : sections.handle_offsets) {
+    PreparedObject object;
+    bool ok = locator.prepare_object(data, size, false, offset, object, true, true, nullptr) &&
+              resolve_handle_ref(handle, object.self_handle) == handle;
+    if (!ok) {
+      ok = byte_scans-- > 0
+               ? locator.recover_object_offset(handle, offset, data, size, false, object)
+               : locator.recover_from_candidates(handle, offset, data, size, false, object);
+    }
+    if (!ok) continue;
+    ASSERT_LE(object.offset + object.ms_bytes + object.umc_bytes + object.size_bytes, size);
+    ASSERT_LE(object.handle_stream_start, object.size_bits);
+    ASSERT_EQ(object.handle_stream_bits, object.size_bits - object.handle_stream_start);
+  }
+  EXPECT_LE(locator.scan_count, ObjectLocator::kMaxScans + 1);
+  EXPECT_LE(locator.total_scanned, ObjectLocator::kMaxPositionsPerLoop);
+}
+
+void exercise(const Bytes& file, int byte_scans) {
+  DwgVersion version = DwgVersion::unknown;
+  DwgSections sections;
+  if (load(file, version, sections).ok()) frame_all(version, sections, byte_scans);
+}
+
+TEST(ContainerRobustness, TruncatedSamplesFailCleanly) {
+  REQUIRE_SAMPLES();
+  for (const auto& path : r14_and_r2000_samples()) {
+    SCOPED_TRACE(path.string());
+    const Bytes file = testsupport::read_file(path);
+    std::vector<std::size_t> lengths = {0, 1, 5, 6, 0x15, 0x19, 42, 255, 256, 300, 619};
+    for (std::size_t i = 1; i < 48; ++i) lengths.push_back(file.size() * i / 48);
+    lengths.push_back(file.size() - 1);
+    for (const std::size_t length : lengths) {
+      const Bytes cut(file.begin(),
+                      file.begin() + static_cast<long>(std::min(length, file.size())));
+      DwgVersion version = DwgVersion::unknown;
+      DwgSections sections;
+      // Every cut ends inside or before the object map, which lies last.
+      EXPECT_NE(load(cut, version, sections).code, 0) << length;
+    }
+  }
+}
+
+TEST(ContainerRobustness, TruncatedSectionsFrameInsideTheirBounds) {
+  REQUIRE_SAMPLES();
+  for (const auto& path : r14_and_r2000_samples()) {
+    SCOPED_TRACE(path.string());
+    const Bytes file = testsupport::read_file(path);
+    DwgVersion version = DwgVersion::unknown;
+    DwgSections clean;
+    ASSERT_TRUE(load(file, version, clean).ok());
+    for (std::size_t i = 0; i < 12; ++i) {
+      DwgSections sections;
+      sections.object_data_base = clean.object_data_base;
+      sections.object_map = clean.object_map;
+      sections.object_map.resize(clean.object_map.size() * i / 12);
+      sections.object_data = clean.object_data;
+      sections.object_data.resize(clean.object_data.size() * (i + 1) / 13);
+      DwgStatus status;
+      parse_object_map(status, version, sections);
+      EXPECT_EQ(status.code, i == 0 ? 10 : 0);
+      frame_all(version, sections, i % 4 == 0 ? 1 : 0);
+    }
+  }
+}
+
+TEST(ContainerRobustness, ByteFlipsNeverReadOutOfBounds) {
+  REQUIRE_SAMPLES();
+  std::mt19937 random(20240611);
+  for (const auto& path : r14_and_r2000_samples()) {
+    SCOPED_TRACE(path.string());
+    const Bytes file = testsupport::read_file(path);
+    DwgVersion version = DwgVersion::unknown;
+    DwgSections clean;
+    ASSERT_TRUE(load(file, version, clean).ok());
+    const std::uint64_t map_start = clean.object_data_base + clean.object_data.size();
+    // Flip bytes in the file header, in the object map and anywhere; one
+    // damaged map per file goes through a byte scan.
+    const struct {
+      std::uint64_t begin;
+      std::uint64_t length;
+      int byte_scans;
+    } targets[] = {{0, 0x80, 0}, {map_start, clean.object_map.size(), 1}, {0, file.size(), 0}};
+    for (const auto& target : targets) {
+      for (int variant = 0; variant < 6; ++variant) {
+        Bytes damaged = file;
+        for (int flip = 0; flip <= variant; ++flip) {
+          const std::uint64_t at = target.begin + random() % target.length;
+          damaged[at] ^= static_cast<std::uint8_t>(1 + random() % 255);
+        }
+        exercise(damaged, variant == 0 ? target.byte_scans : 0);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace dwg
