@@ -205,8 +205,9 @@ TEST(ObjectMap, TinySectionsAreSkippedAndReadingGoesOn) {
     MapWriter writer;
     // A size of 1 or 2 claims no pairs: the next size word follows 2 bytes
     // after the section's end.
-    writer.bytes = {0x00, static_cast<std::uint8_t>(tiny)};
-    writer.bytes.resize(tiny + 2, 0xEE);
+    writer.bytes.assign(tiny + 2, 0xEE);
+    writer.bytes[0] = 0x00;
+    writer.bytes[1] = static_cast<std::uint8_t>(tiny);
     writer.section({{9, 90}}).end();
     DwgSections sections;
     ASSERT_EQ(parse(DwgVersion::r2000, sections, writer.bytes).code, 0);
