@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -395,14 +396,20 @@ TEST(BitReaderState, ErrorIsStickyForEveryRead) {
 }
 
 TEST(BitReaderState, CopiesThreadCodePageAtConstruction) {
-  const std::uint8_t byte = 0;
-  BitReader before(&byte, 1);
+  // Each reader keeps the code page of its construction: the text E9 E1 reads
+  // as Latin-1 or as Hebrew whatever the thread's code page is at read time.
+  BitWriter w;
+  w.write_tv("\xE9\xE1");
+  BitReader before(w.bytes().data(), w.bytes().size());
+  std::optional<BitReader> during;
   {
     dwg::CodePageGuard guard(dwg::kHebrewCodePage);
-    BitReader during(&byte, 1);
-    EXPECT_EQ(during.code_page(), dwg::kHebrewCodePage);
+    during.emplace(w.bytes().data(), w.bytes().size());
+    EXPECT_EQ(before.code_page(), dwg::kDefaultCodePage);
+    EXPECT_EQ(before.read_tv(), "\xC3\xA9\xC3\xA1");
   }
-  EXPECT_EQ(before.code_page(), dwg::kDefaultCodePage);
+  EXPECT_EQ(during->code_page(), dwg::kHebrewCodePage);
+  EXPECT_EQ(during->read_tv(), "\xD7\x99\xD7\x91");
 }
 
 TEST(CmcTest, PerVersion) {
