@@ -13,7 +13,9 @@ namespace {
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 constexpr double kFiveDegrees = 0.08726646259971647;
 constexpr double kMinBulge = 1e-7;
-constexpr double kMinSweep = 1e-7;
+// Angles are stored as float: 2 pi rounds to 2 pi + 1.7e-7, which must still
+// read as a full turn.
+constexpr double kMinSweep = 1e-5;
 constexpr double kDegenerate = 1e-9;
 constexpr int kMaxSteps = 720;
 

@@ -36,10 +36,11 @@ TEST(Tessellation, ArcPointCountsFollowFiveDegreeSteps) {
   };
   const float deg = static_cast<float>(std::numbers::pi / 180);
   const Case cases[] = {
-      {0.5f, 0.5f, 73},         // equal angles: full turn
-      {0, 92 * deg, 20},        // n = 19
-      {0, 1 * deg, 3},          // at least two steps
-      {350 * deg, 12 * deg, 6}  // through angle 0: 22 degrees
+      {0.5f, 0.5f, 73},                                   // equal angles: full turn
+      {0, static_cast<float>(2 * std::numbers::pi), 73},  // 2 pi rounded up to float
+      {0, 92 * deg, 20},                                  // n = 19
+      {0, 1 * deg, 3},                                    // at least two steps
+      {350 * deg, 12 * deg, 6}                            // through angle 0: 22 degrees
   };
   for (const Case& c : cases) {
     const std::vector<Point3f> points = dwg::arc_points(arc(c.start, c.end));
