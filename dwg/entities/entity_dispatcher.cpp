@@ -1,0 +1,238 @@
+#include "dwg/entities/entity_dispatcher.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "dwg/objects/dwg_parser.h"
+
+namespace dwg {
+
+namespace {
+
+constexpr std::int32_t kFailureKeyOffset = 10000;
+constexpr std::int32_t kFirstClassType = 500;
+
+// Render class and class-flag bits of a kind.
+struct KindClass {
+  cad::EntityClass render_class;
+  std::uint16_t flags;
+};
+
+KindClass classify(cad::GeometryKind kind) {
+  using cad::EntityClass;
+  using cad::GeometryKind;
+  switch (kind) {
+    case GeometryKind::text:
+    case GeometryKind::mtext:
+      return {EntityClass::text, 2};
+    case GeometryKind::dimension:
+    case GeometryKind::leader:
+    case GeometryKind::tolerance:
+    case GeometryKind::multileader:
+      return {EntityClass::annotation, 1};
+    case GeometryKind::hatch:
+    case GeometryKind::solid:
+      return {EntityClass::fill, 0};
+    case GeometryKind::insert:
+    case GeometryKind::viewport:
+      return {EntityClass::reference, 0};
+    case GeometryKind::point:
+    case GeometryKind::ray:
+    case GeometryKind::xline:
+      return {EntityClass::construction, 0};
+    default:
+      return {EntityClass::curve, 0};
+  }
+}
+
+void classify_new_entities(cad::PostProcessSink& sink, std::uint64_t first) {
+  std::vector<cad::Entity>& entities = sink.entities();
+  for (std::uint64_t i = first; i < entities.size(); ++i) {
+    cad::Entity& entity = entities[i];
+    const KindClass kind_class = classify(entity.kind);
+    entity.render_class = kind_class.render_class;
+    entity.class_flags |= kind_class.flags;
+  }
+}
+
+// Types whose objects add no entity of their own, or have no decoder: they
+// succeed when they read cleanly.
+bool succeeds_without_entity(std::int32_t type) {
+  switch (type) {
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 10:
+    case 15:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::uint64_t count_of(const TypeCountMap& counts, std::int32_t key) {
+  const auto it = counts.find(key);
+  return it == counts.end() ? 0 : it->second;
+}
+
+}  // namespace
+
+void EntityDecoder::decode_entity(BitReader& reader, std::int32_t type, const cad::Entity& tmpl,
+                                  cad::PostProcessSink& sink, DwgVersion version,
+                                  const char* class_name, ParseContext& context) {
+  ++context.entities_dispatched_by_type[type];
+  const std::uint64_t before = sink.entity_count();
+  EntityDecoder decoder(reader);
+  if (type >= kFirstClassType && class_name != nullptr) {
+    if (!decoder.dispatch_by_class(class_name, type, tmpl, sink, version)) return;
+    if (sink.entity_count() > before) {
+      ++context.entities_decoded_by_type[type];
+      classify_new_entities(sink, before);
+    }
+    return;
+  }
+  decoder.dispatch_by_type(type, tmpl, sink, version, context);
+  const bool added = sink.entity_count() > before;
+  const bool succeeded = added || (succeeds_without_entity(type) && !reader.has_error());
+  ++context.entities_decoded_by_type[succeeded ? type : type + kFailureKeyOffset];
+  if (added) classify_new_entities(sink, before);
+}
+
+void EntityDecoder::dispatch_by_type(std::int32_t type, const cad::Entity& tmpl,
+                                     cad::EntitySink& sink, DwgVersion version,
+                                     ParseContext& context) {
+  PendingPolyline2D& pending = context.pending_polyline;
+  switch (type) {
+    case 1:
+      decode_text(tmpl, sink, version, false);
+      break;
+    case 2:
+      decode_text(tmpl, sink, version, true);
+      break;
+    case 6:
+      decode_seqend(tmpl, sink, pending);
+      break;
+    case 7:
+      decode_insert(tmpl, sink, version, false);
+      break;
+    case 8:
+      decode_insert(tmpl, sink, version, true);
+      break;
+    case 10:
+      decode_vertex_2d(tmpl, sink, version, pending);
+      break;
+    case 15:
+      decode_polyline_2d(tmpl, sink, version, pending);
+      break;
+    case 17:
+      decode_arc(tmpl, sink, version);
+      break;
+    case 18:
+      decode_circle(tmpl, sink, version);
+      break;
+    case 19:
+      decode_line(tmpl, sink, version);
+      break;
+    case 20:
+    case 21:
+    case 22:
+    case 23:
+    case 24:
+    case 25:
+    case 26:
+      decode_dimension(tmpl, sink, version, type);
+      break;
+    case 27:
+      decode_point(tmpl, sink, version);
+      break;
+    case 28:
+      decode_face3d(tmpl, sink, version);
+      break;
+    case 29:
+      decode_polyface(tmpl, sink, version);
+      break;
+    case 30:
+      decode_polyline_mesh(tmpl, sink);
+      break;
+    case 31:
+    case 32:
+      decode_solid(tmpl, sink, version);
+      break;
+    case 33:
+      decode_frame_33(tmpl, sink, version);
+      break;
+    case 34:
+      decode_viewport(tmpl, sink, version);
+      break;
+    case 35:
+      decode_ellipse(tmpl, sink, version);
+      break;
+    case 36:
+      decode_spline(tmpl, sink, version);
+      break;
+    case 40:
+      decode_ray(tmpl, sink, version);
+      break;
+    case 41:
+      decode_xline(tmpl, sink, version);
+      break;
+    case 44:
+      decode_mtext(tmpl, sink, version);
+      break;
+    case 45:
+      decode_leader(tmpl, sink, version);
+      break;
+    case 46:
+      decode_tolerance(tmpl, sink, version);
+      break;
+    case 47:
+      decode_mline(tmpl, sink, version);
+      break;
+    case 77:
+      decode_lw_polyline(tmpl, sink, version);
+      break;
+    case 78:
+      decode_hatch(tmpl, sink, version);
+      break;
+    default:
+      break;
+  }
+}
+
+bool EntityDecoder::dispatch_by_class(const char* class_name, std::int32_t type,
+                                      const cad::Entity& tmpl, cad::EntitySink& sink,
+                                      DwgVersion version) {
+  const auto contains = [class_name](const char* part) {
+    return std::strstr(class_name, part) != nullptr;
+  };
+  if (contains("LWPOLYLINE")) {
+    decode_lw_polyline(tmpl, sink, version);
+  } else if (contains("MULTILEADER")) {
+    decode_multileader(tmpl, sink, version);
+  } else if (contains("HATCH") || contains("AcDbHatch")) {
+    decode_hatch(tmpl, sink, version);
+  } else if (contains("DIMENSION") || contains("AcDbDimension")) {
+    decode_dimension(tmpl, sink, version, type);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void EntityDecoder::print_parse_stats(const ParseContext& context) {
+  std::fprintf(stderr, "[DWG ENTITY PARSE STATS]\n");
+  for (const auto& [type, dispatched] : context.entities_dispatched_by_type) {
+    if (dispatched == 0 || static_cast<std::uint32_t>(type) >= 100) continue;
+    const std::uint64_t succeeded = count_of(context.entities_decoded_by_type, type);
+    const std::uint64_t failed =
+        count_of(context.entities_decoded_by_type, type + kFailureKeyOffset);
+    std::fprintf(stderr, "  type=%3u dispatched=%5zu succeeded=%5zu failed=%5zu rate=%.0f%%\n",
+                 static_cast<unsigned>(type), static_cast<std::size_t>(dispatched),
+                 static_cast<std::size_t>(succeeded), static_cast<std::size_t>(failed),
+                 static_cast<double>(succeeded) * 100.0 / static_cast<double>(dispatched));
+  }
+}
+
+}  // namespace dwg

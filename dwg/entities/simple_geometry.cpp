@@ -1,0 +1,315 @@
+// Decoders of LINE, CIRCLE, ARC, ELLIPSE, POINT, RAY, XLINE, SOLID, TRACE,
+// 3DFACE and the type-33 frame: one entity per object, or none.
+#include <cmath>
+
+#include "dwg/bits/debug_log.h"
+#include "dwg/entities/entity_dispatcher.h"
+#include "dwg/entities/geometry_helpers.h"
+
+namespace dwg {
+
+namespace {
+
+using cad::GeometryKind;
+
+constexpr double kCoordinateLimit = 1e12;
+constexpr double kRadiusLimit = 1e9;
+constexpr double kAngleLimit = 1e6;
+constexpr float kTwoPi = 6.2831855f;
+constexpr std::int32_t kRejectLogLimit = 5;
+
+// Rejects logged per process, advanced whether or not debug output is on.
+std::int32_t circle_rejects_logged = 0;
+std::int32_t arc_rejects_logged = 0;
+
+bool finite_below_limit(double value) {
+  return std::isfinite(value) && std::fabs(value) < kCoordinateLimit;
+}
+
+bool finite_below_limit(const Vec3d& p) {
+  return finite_below_limit(p.x) && finite_below_limit(p.y) && finite_below_limit(p.z);
+}
+
+bool valid_radius(double radius) {
+  return std::isfinite(radius) && radius > 0.0 && radius <= kRadiusLimit;
+}
+
+bool valid_angle(double angle) {
+  return std::isfinite(angle) && std::fabs(angle) <= kAngleLimit;
+}
+
+cad::Point3f plain(const Vec3d& p) {
+  return {static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)};
+}
+
+cad::Point3f clamped(const Vec3d& p) {
+  return {clamp_to_float(p.x), clamp_to_float(p.y), clamp_to_float(p.z)};
+}
+
+// Object coordinates of an extrusion, mapped to world coordinates.
+struct Placement {
+  bool use_ocs = false;
+  OcsFrame frame;
+
+  explicit Placement(const Vec3d& extrusion)
+      : use_ocs(!is_default_extrusion(extrusion.x, extrusion.y, extrusion.z)),
+        frame(use_ocs ? ocs_from_extrusion(extrusion.x, extrusion.y, extrusion.z) : OcsFrame{}) {}
+
+  cad::Point3f place(const Vec3d& p) const { return map_ocs_point(use_ocs, frame, p.x, p.y, p.z); }
+
+  // The world XY angle of the object-coordinate direction at `angle`.
+  float world_angle(double angle) const {
+    const cad::Point3f d = ocs_transform(std::cos(angle), std::sin(angle), 0.0, frame);
+    return std::atan2(d.y, d.x);
+  }
+};
+
+bool take_reject_log_slot(std::int32_t& counter) {
+  const bool log = counter < kRejectLogLimit;
+  ++counter;
+  return log;
+}
+
+}  // namespace
+
+void EntityDecoder::decode_line(const cad::Entity& tmpl, cad::EntitySink& sink,
+                                DwgVersion version) {
+  Vec3d start;
+  Vec3d end;
+  if (version <= DwgVersion::r14) {
+    start = reader_.read_3bd();
+    end = reader_.read_3bd();
+  } else {
+    const bool z_zero = reader_.read_b();
+    start.x = reader_.read_rd();
+    end.x = reader_.read_dd(start.x);
+    start.y = reader_.read_rd();
+    end.y = reader_.read_dd(start.y);
+    if (!z_zero) {
+      start.z = reader_.read_rd();
+      end.z = reader_.read_dd(start.z);
+    }
+  }
+  reader_.read_bt();
+  reader_.read_be();
+  if (reader_.has_error() || !finite_below_limit(start.x) || !finite_below_limit(start.y) ||
+      !finite_below_limit(end.x) || !finite_below_limit(end.y)) {
+    return;
+  }
+  // End points are world coordinates whatever the extrusion.
+  cad::Entity entity = tmpl;
+  const cad::LineGeometry& line =
+      entity.set_geometry<GeometryKind::line>({clamped(start), clamped(end)});
+  entity.bounds = line_bounds(line);
+  sink.add_entity(std::move(entity));
+}
+
+void EntityDecoder::decode_circle(const cad::Entity& tmpl, cad::EntitySink& sink, DwgVersion) {
+  const Vec3d center = reader_.read_3bd();
+  const double radius = reader_.read_bd();
+  reader_.read_bt();
+  const Vec3d extrusion = reader_.read_be();
+  if (reader_.has_error()) return;
+  if (!finite_below_limit(center) || !valid_radius(radius)) {
+    if (take_reject_log_slot(circle_rejects_logged)) {
+      debug_log("[DWG CIRCLE_REJECT] handle=%lld cx=%f cy=%f cz=%f r=%f\n",
+                static_cast<long long>(tmpl.handle), center.x, center.y, center.z, radius);
+    }
+    return;
+  }
+  cad::EllipseGeometry circle;
+  circle.center = Placement(extrusion).place(center);
+  circle.major_radius = clamp_to_float(radius);
+  circle.normal = clamped(extrusion);
+  circle.end_angle = kTwoPi;
+  cad::Entity entity = tmpl;
+  entity.bounds = circle_bounds(circle.center, circle.major_radius);
+  entity.set_geometry<GeometryKind::circle>(circle);
+  sink.add_entity(std::move(entity));
+}
+
+void EntityDecoder::decode_arc(const cad::Entity& tmpl, cad::EntitySink& sink, DwgVersion) {
+  const Vec3d center = reader_.read_3bd();
+  const double radius = reader_.read_bd();
+  reader_.read_bt();
+  const Vec3d extrusion = reader_.read_be();
+  const double start_angle = reader_.read_bd();
+  const double end_angle = reader_.read_bd();
+  if (reader_.has_error()) return;
+  if (!finite_below_limit(center) || !valid_radius(radius) || !valid_angle(start_angle) ||
+      !valid_angle(end_angle)) {
+    if (take_reject_log_slot(arc_rejects_logged)) {
+      debug_log("[DWG ARC_REJECT] handle=%lld cx=%f cy=%f cz=%f r=%f sa=%f ea=%f\n",
+                static_cast<long long>(tmpl.handle), center.x, center.y, center.z, radius,
+                start_angle, end_angle);
+    }
+    return;
+  }
+  const Placement placement(extrusion);
+  cad::ArcGeometry arc;
+  arc.center = placement.place(center);
+  arc.radius = clamp_to_float(radius);
+  if (!placement.use_ocs) {
+    arc.start_angle = clamp_to_float(start_angle);
+    arc.end_angle = clamp_to_float(end_angle);
+  } else if (placement.frame.az.z < 0.0f) {
+    // Seen from above, a mirrored arc runs the other way round.
+    arc.start_angle = placement.world_angle(end_angle);
+    arc.end_angle = placement.world_angle(start_angle);
+  } else {
+    arc.start_angle = placement.world_angle(start_angle);
+    arc.end_angle = placement.world_angle(end_angle);
+  }
+  cad::Entity entity = tmpl;
+  entity.bounds = arc_bounds(arc);
+  entity.set_geometry<GeometryKind::arc>(arc);
+  sink.add_entity(std::move(entity));
+}
+
+void EntityDecoder::decode_ellipse(const cad::Entity& tmpl, cad::EntitySink& sink, DwgVersion) {
+  const Vec3d center = reader_.read_3bd();
+  const Vec3d major_axis = reader_.read_3bd();
+  const Vec3d extrusion = reader_.read_3bd();
+  const double ratio = reader_.read_bd();
+  const double start_angle = reader_.read_bd();
+  const double end_angle = reader_.read_bd();
+  if (reader_.has_error() || !finite_below_limit(center)) return;
+  // Centre and major axis are world coordinates whatever the extrusion.
+  const cad::Point3f axis = clamped(major_axis);
+  const float major_radius = std::sqrt(axis.x * axis.x + axis.y * axis.y + axis.z * axis.z);
+  if (!std::isfinite(major_radius) || major_radius <= 0.0f || !std::isfinite(ratio) ||
+      ratio <= 0.0 || !std::isfinite(start_angle) || !std::isfinite(end_angle)) {
+    return;
+  }
+  cad::EllipseGeometry ellipse;
+  ellipse.center = clamped(center);
+  ellipse.major_radius = major_radius;
+  ellipse.normal = plain(extrusion);
+  ellipse.minor_radius = static_cast<float>(static_cast<double>(major_radius) * ratio);
+  ellipse.rotation = std::atan2(axis.y, axis.x);
+  ellipse.start_angle = static_cast<float>(start_angle);
+  ellipse.end_angle = static_cast<float>(end_angle);
+  cad::Entity entity = tmpl;
+  entity.bounds = circle_bounds(ellipse.center, major_radius);
+  entity.set_geometry<GeometryKind::ellipse>(ellipse);
+  sink.add_entity(std::move(entity));
+}
+
+void EntityDecoder::decode_point(const cad::Entity& tmpl, cad::EntitySink& sink, DwgVersion) {
+  const Vec3d position = reader_.read_3bd();
+  reader_.read_bt();
+  reader_.read_be();
+  reader_.read_bd();  // x-axis angle
+  if (reader_.has_error() || !finite_below_limit(position.x) || !finite_below_limit(position.y)) {
+    return;
+  }
+  // The position is a world point whatever the extrusion.
+  cad::Entity entity = tmpl;
+  const cad::PointGeometry& point = entity.set_geometry<GeometryKind::point>({clamped(position)});
+  entity.bounds = {point.position, point.position};
+  sink.add_entity(std::move(entity));
+}
+
+namespace {
+
+// RAY and XLINE: a base point and a direction, stored as base and base + direction.
+template <GeometryKind Kind>
+void add_infinite_line(BitReader& reader, const cad::Entity& tmpl, cad::EntitySink& sink) {
+  const Vec3d base = reader.read_3bd();
+  const Vec3d direction = reader.read_3bd();
+  if (reader.has_error()) return;
+  const Vec3d through{base.x + direction.x, base.y + direction.y, base.z + direction.z};
+  cad::Entity entity = tmpl;
+  const cad::LineGeometry& line = entity.set_geometry<Kind>({plain(base), plain(through)});
+  entity.bounds = {line.start, line.start};
+  sink.add_entity(std::move(entity));
+}
+
+}  // namespace
+
+void EntityDecoder::decode_ray(const cad::Entity& tmpl, cad::EntitySink& sink, DwgVersion) {
+  add_infinite_line<GeometryKind::ray>(reader_, tmpl, sink);
+}
+
+void EntityDecoder::decode_xline(const cad::Entity& tmpl, cad::EntitySink& sink, DwgVersion) {
+  add_infinite_line<GeometryKind::xline>(reader_, tmpl, sink);
+}
+
+void EntityDecoder::decode_solid(const cad::Entity& tmpl, cad::EntitySink& sink, DwgVersion) {
+  reader_.read_bt();
+  const double elevation = reader_.read_bd();
+  Vec3d corners[4];
+  for (Vec3d& corner : corners) {
+    corner.x = reader_.read_rd();
+    corner.y = reader_.read_rd();
+    corner.z = elevation;
+  }
+  const Vec3d extrusion = reader_.read_be();
+  if (reader_.has_error()) return;
+  const Placement placement(extrusion);
+  cad::SolidGeometry solid;
+  solid.corner_count = 4;
+  // The stored order 1, 2, 3, 4 zigzags; the outline runs 1, 2, 4, 3.
+  const int outline[4] = {0, 1, 3, 2};
+  for (int i = 0; i < 4; ++i) {
+    const Vec3d& corner = corners[outline[i]];
+    solid.corners[static_cast<std::size_t>(i)] =
+        placement.use_ocs ? ocs_transform(corner.x, corner.y, corner.z, placement.frame)
+                          : plain(corner);
+  }
+  cad::Entity entity = tmpl;
+  entity.bounds = solid_bounds(solid);
+  entity.set_geometry<GeometryKind::solid>(solid);
+  sink.add_entity(std::move(entity));
+}
+
+void EntityDecoder::decode_face3d(const cad::Entity& tmpl, cad::EntitySink& sink, DwgVersion) {
+  cad::FaceGeometry face;
+  for (cad::Point3f& corner : face.corners) corner = plain(reader_.read_3bd());
+  face.edge_flags = reader_.read_bits(4);
+  if (reader_.has_error()) return;
+  cad::Entity entity = tmpl;
+  entity.bounds = cad::BoundingBox{};
+  for (const cad::Point3f& corner : face.corners) entity.bounds.expand(corner);
+  entity.set_geometry<GeometryKind::face3d>(face);
+  sink.add_entity(std::move(entity));
+}
+
+void EntityDecoder::decode_frame_33(const cad::Entity& tmpl, cad::EntitySink& sink,
+                                    DwgVersion version) {
+  const Vec3d insertion = reader_.read_3bd();
+  const Vec3d u = reader_.read_3bd();
+  const Vec3d v = reader_.read_3bd();
+  reader_.read_bd();
+  reader_.read_bd();
+  const std::uint16_t display_flags = reader_.read_bs();
+  for (int i = 0; i < 3; ++i) reader_.read_bs();
+  if (version >= DwgVersion::r2010) reader_.read_handle();
+  if (reader_.has_error()) return;
+  for (const double value : {insertion.x, insertion.y, u.x, u.y, v.x, v.y}) {
+    if (!finite_below_limit(value)) return;
+  }
+  const cad::Point3f p{static_cast<float>(insertion.x), static_cast<float>(insertion.y), 0.0f};
+  const cad::Point3f du{static_cast<float>(u.x), static_cast<float>(u.y), 0.0f};
+  const cad::Point3f dv{static_cast<float>(v.x), static_cast<float>(v.y), 0.0f};
+  for (const cad::Point3f& axis : {du, dv}) {
+    const float length = std::sqrt(axis.x * axis.x + axis.y * axis.y);
+    if (length < 1e-6f || length > 1e6f) return;
+  }
+  cad::SolidGeometry frame;
+  frame.corner_count = 4;
+  frame.corners = {p,
+                   {p.x + du.x, p.y + du.y, 0.0f},
+                   {p.x + dv.x, p.y + dv.y, 0.0f},
+                   {p.x + du.x + dv.x, p.y + du.y + dv.y, 0.0f}};
+  cad::Entity entity = tmpl;
+  entity.color_index = 7;
+  entity.class_flags |= 0x30;
+  entity.visible = display_flags != 0 && tmpl.visible;
+  entity.bounds = cad::BoundingBox{};
+  for (const cad::Point3f& corner : frame.corners) entity.bounds.expand(corner);
+  entity.set_geometry<GeometryKind::solid>(frame);
+  sink.add_entity(std::move(entity));
+}
+
+}  // namespace dwg

@@ -1,0 +1,15 @@
+// Text, multiline text, tolerance and insert decoders: not decoded yet, so
+// they add no entity.
+#include "dwg/entities/entity_dispatcher.h"
+
+namespace dwg {
+
+void EntityDecoder::decode_text(const cad::Entity&, cad::EntitySink&, DwgVersion, bool) {}
+
+void EntityDecoder::decode_mtext(const cad::Entity&, cad::EntitySink&, DwgVersion) {}
+
+void EntityDecoder::decode_tolerance(const cad::Entity&, cad::EntitySink&, DwgVersion) {}
+
+void EntityDecoder::decode_insert(const cad::Entity&, cad::EntitySink&, DwgVersion, bool) {}
+
+}  // namespace dwg

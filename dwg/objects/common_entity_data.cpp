@@ -1,0 +1,165 @@
+#include "dwg/objects/common_entity_data.h"
+
+#include <cmath>
+
+#include "dwg/objects/dwg_parser.h"
+
+namespace dwg {
+
+namespace {
+
+constexpr std::int32_t kByLayer = 256;
+constexpr std::int32_t kLinetypeByHandle = -2;
+constexpr std::int32_t kPlotStyleByHandle = -2;
+constexpr std::int32_t kPlotStyleDictionaryDefault = -3;
+
+void set_true_color(cad::Entity& entity, std::uint32_t value) {
+  entity.true_color = {static_cast<std::uint8_t>(value >> 16),
+                       static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value),
+                       0xFF};
+  entity.has_true_color = true;
+}
+
+// R14: a plain BS; 0 is by block, 256 by layer.
+void read_color_r14(BitReader& reader, cad::Entity& entity) {
+  const std::int32_t c = reader.read_bs();
+  entity.color_index = c > kByLayer ? kByLayer : c;
+}
+
+// R2000 and R2004: a BS whose 16-bit form carries the true-colour flags.
+void read_color_r2000(BitReader& reader, cad::Entity& entity) {
+  std::int32_t c = 0;
+  if (reader.read_b()) {
+    c = reader.read_b() ? kByLayer : 0;
+  } else if (reader.read_b()) {
+    c = reader.read_rc();
+  } else {
+    const std::uint16_t word = reader.read_rs();
+    c = word & 0x1FF;
+    if (word & 0x8000) set_true_color(entity, reader.read_bl());
+    if (word & 0x2000) reader.read_bl();
+  }
+  entity.color_index = c > kByLayer ? kByLayer : c;
+}
+
+// R2007 and later: a BS flag word, then the colour value or a colour-book handle.
+void read_color_r2007(BitReader& reader, cad::Entity& entity) {
+  const std::uint16_t word = reader.read_bs();
+  std::int32_t c = word & 0x1FF;
+  if (word & 0x2000) reader.read_bl();
+  if (word & 0x4000) {
+    reader.read_handle();
+  } else if (word & 0x8000) {
+    const std::uint32_t value = reader.read_bl();
+    if (value != 0 && (value & 0xFFFFFF) != 0) set_true_color(entity, value);
+  }
+  if (!entity.has_true_color && c > kByLayer) c = 7;
+  entity.color_index = c;
+}
+
+void read_linetype_scale(BitReader& reader, cad::Entity& entity) {
+  const double scale = reader.read_bd();
+  if (std::isfinite(scale) && scale > 0.0) entity.linetype_scale = static_cast<float>(scale);
+}
+
+void apply_linetype_flags(unsigned flags, cad::Entity& entity) {
+  if (flags == 3) entity.linetype = kLinetypeByHandle;
+}
+
+void apply_plot_style_flags(unsigned flags, cad::Entity& entity) {
+  if (flags == 1 || flags == 3) entity.plot_style = kPlotStyleByHandle;
+  if (flags == 2) entity.plot_style = kPlotStyleDictionaryDefault;
+}
+
+// The stored byte is an index into the standard lineweights (hundredths of a
+// millimetre); 29, 30 and 31 mean by layer, by block and default.
+void apply_lineweight(std::uint8_t index, cad::Entity& entity) {
+  static constexpr std::uint8_t kLineweights[] = {0,  5,   9,   13,  15,  18,  20,  25,
+                                                  30, 35,  40,  50,  53,  60,  70,  80,
+                                                  90, 100, 106, 120, 140, 158, 200, 211};
+  if (index == 0 || index >= std::size(kLineweights)) return;
+  entity.lineweight = static_cast<float>(kLineweights[index]) / 100.0f;
+}
+
+void read_visibility(BitReader& reader, cad::Entity& entity) {
+  entity.visible = reader.read_bs() == 0;
+}
+
+void read_common_r14(BitReader& reader, cad::Entity& entity, std::uint32_t& num_reactors,
+                     EntityHandleLayout& layout) {
+  const std::uint32_t stream_start = reader.read_rl();
+  if (!reader.has_error() && stream_start > reader.position() &&
+      stream_start <= reader.size() * 8) {
+    layout.handle_stream_start = stream_start;
+  }
+  layout.entity_mode = reader.read_bits(2);
+  num_reactors = reader.read_bl();
+  layout.linetype_by_layer = reader.read_b();
+  layout.no_links = reader.read_b();
+  read_color_r14(reader, entity);
+  read_linetype_scale(reader, entity);
+  read_visibility(reader, entity);
+}
+
+void read_common_r2000(BitReader& reader, DwgVersion version, cad::Entity& entity,
+                       std::uint32_t& num_reactors, bool& xdic_missing,
+                       EntityHandleLayout& layout) {
+  layout.entity_mode = reader.read_bits(2);
+  num_reactors = reader.read_bl();
+  const bool flag = reader.read_b();
+  if (version == DwgVersion::r2000) {
+    layout.no_links = flag;
+  } else {
+    xdic_missing = flag;
+  }
+  read_color_r2000(reader, entity);
+  read_linetype_scale(reader, entity);
+  apply_linetype_flags(reader.read_bits(2), entity);
+  apply_plot_style_flags(reader.read_bits(2), entity);
+  read_visibility(reader, entity);
+  apply_lineweight(reader.read_rc(), entity);
+}
+
+void read_common_r2007(BitReader& reader, DwgVersion version, cad::Entity& entity,
+                       std::uint32_t& num_reactors, bool& xdic_missing,
+                       EntityHandleLayout& layout) {
+  layout.entity_mode = reader.read_bits(2);
+  num_reactors = reader.read_bl();
+  xdic_missing = reader.read_b();
+  if (version >= DwgVersion::r2013) reader.read_b();
+  read_color_r2007(reader, entity);
+  read_linetype_scale(reader, entity);
+  apply_linetype_flags(reader.read_bits(2), entity);
+  apply_plot_style_flags(reader.read_bits(2), entity);
+  reader.read_bits(2);  // material flags
+  reader.read_rc();     // shadow flags
+  if (version >= DwgVersion::r2010) {
+    for (int i = 0; i < 3; ++i) reader.read_b();
+  }
+  read_visibility(reader, entity);
+  apply_lineweight(reader.read_rc(), entity);
+}
+
+}  // namespace
+
+bool read_entity_common(DwgParser& parser, BitReader& reader, bool graphic, bool /*r2010*/,
+                        std::int32_t /*type*/, cad::Entity& entity, std::uint32_t& num_reactors,
+                        bool& xdic_missing, EntityHandleLayout& layout) {
+  const DwgVersion version = parser.version;
+  if (!graphic) {
+    reader.read_bl();
+    if (version >= DwgVersion::r2004) reader.read_b();
+    if (version >= DwgVersion::r2013) reader.read_b();
+    return !reader.has_error();
+  }
+  if (version <= DwgVersion::r14) {
+    read_common_r14(reader, entity, num_reactors, layout);
+  } else if (version <= DwgVersion::r2004) {
+    read_common_r2000(reader, version, entity, num_reactors, xdic_missing, layout);
+  } else {
+    read_common_r2007(reader, version, entity, num_reactors, xdic_missing, layout);
+  }
+  return !reader.has_error();
+}
+
+}  // namespace dwg

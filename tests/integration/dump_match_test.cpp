@@ -1,0 +1,225 @@
+// The features of the sample drawings against the authoring program's own
+// property dumps (NAME.txt beside NAME.dwg).
+#include <gtest/gtest.h>
+#include <morlix_dwg.h>
+
+#include <nlohmann/json.hpp>
+
+#include <unistd.h>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/samples.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+// A number as the dump prints it, with the half-unit of its last digit.
+struct DumpNumber {
+  double value = 0.0;
+  double tolerance = 0.0;
+};
+
+DumpNumber parse_number(const std::string& text) {
+  DumpNumber n;
+  n.value = std::stod(text);
+  const std::size_t mantissa_end = text.find_first_of("eE");
+  const std::string mantissa = text.substr(0, mantissa_end);
+  const std::size_t point = mantissa.find('.');
+  const int decimals =
+      point == std::string::npos ? 0 : static_cast<int>(mantissa.size() - point - 1);
+  const int exponent =
+      mantissa_end == std::string::npos ? 0 : std::stoi(text.substr(mantissa_end + 1));
+  n.tolerance = 0.5 * std::pow(10.0, exponent - decimals);
+  return n;
+}
+
+// The "; Name (RO) = value" lines of one dump.
+class Dump {
+ public:
+  explicit Dump(const fs::path& path) {
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      const std::size_t eq = line.find(" = ");
+      if (line.rfind(";   ", 0) != 0 || eq == std::string::npos) continue;
+      std::string name = line.substr(4, eq - 4);
+      const std::size_t ro = name.find(" (RO)");
+      if (ro != std::string::npos) name.erase(ro);
+      values_[name] = line.substr(eq + 3);
+    }
+  }
+
+  bool has(const std::string& name) const { return values_.count(name) != 0; }
+
+  std::string text(const std::string& name) const {
+    std::string value = values_.at(name);
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+      value = value.substr(1, value.size() - 2);
+    }
+    return value;
+  }
+
+  DumpNumber number(const std::string& name) const { return parse_number(text(name)); }
+
+  // "(x y z)".
+  std::vector<DumpNumber> point(const std::string& name) const {
+    std::string value = text(name);
+    EXPECT_TRUE(value.size() > 2 && value.front() == '(' && value.back() == ')') << name;
+    std::istringstream in(value.substr(1, value.size() - 2));
+    std::vector<DumpNumber> coords;
+    std::string token;
+    while (in >> token) coords.push_back(parse_number(token));
+    return coords;
+  }
+
+  std::uint64_t handle() const { return std::stoull(text("Handle"), nullptr, 16); }
+
+ private:
+  std::map<std::string, std::string> values_;
+};
+
+// Every feature line of one conversion; empty with `error` set on failure.
+struct Conversion {
+  std::vector<json> features;
+  std::string error;
+};
+
+Conversion convert(const fs::path& dwg) {
+  Conversion result;
+  const fs::path out = fs::temp_directory_path() / ("dump_match_" + std::to_string(::getpid()) +
+                                                    "_" + dwg.parent_path().filename().string() +
+                                                    "_" + dwg.stem().string() + ".jsonl");
+  char error[512] = {};
+  std::int32_t skipped = 0;
+  const std::int32_t written =
+      morlix_dwg_export(dwg.c_str(), out.c_str(), &skipped, error, sizeof error);
+  if (written < 0) {
+    result.error = error;
+    return result;
+  }
+  std::ifstream in(out);
+  std::string line;
+  while (std::getline(in, line)) result.features.push_back(json::parse(line));
+  in.close();
+  fs::remove(out);
+  EXPECT_EQ(result.features.size(), static_cast<std::size_t>(written)) << dwg;
+  return result;
+}
+
+const json* feature_with_handle(const Conversion& conversion, std::uint64_t handle) {
+  for (const json& feature : conversion.features) {
+    if (feature["properties"]["cadHandle"].get<std::uint64_t>() == handle) return &feature;
+  }
+  return nullptr;
+}
+
+// A written position against the dump's x and y.
+void expect_position(const json& position, const std::vector<DumpNumber>& dump,
+                     const std::string& what) {
+  ASSERT_GE(dump.size(), 2u) << what;
+  ASSERT_EQ(position.size(), 2u) << what;
+  for (std::size_t axis = 0; axis < 2; ++axis) {
+    const double written = position[axis].get<double>();
+    const double slack = 1e-6 * std::max(1.0, std::fabs(dump[axis].value));
+    EXPECT_NEAR(written, dump[axis].value, dump[axis].tolerance + slack)
+        << what << " axis " << axis;
+  }
+}
+
+void expect_near_dump(double written, const DumpNumber& dump, const std::string& what) {
+  const double slack = 1e-6 * std::max(1.0, std::fabs(dump.value));
+  EXPECT_NEAR(written, dump.value, dump.tolerance + slack) << what;
+}
+
+void check_line(const json& geometry, const Dump& dump) {
+  ASSERT_EQ(geometry["type"], "LineString");
+  const json& coords = geometry["coordinates"];
+  ASSERT_EQ(coords.size(), 2u);
+  expect_position(coords[0], dump.point("StartPoint"), "start point");
+  expect_position(coords[1], dump.point("EndPoint"), "end point");
+}
+
+void check_circle(const json& geometry, const Dump& dump) {
+  ASSERT_EQ(geometry["type"], "Polygon");
+  ASSERT_EQ(geometry["coordinates"].size(), 1u);
+  const json& ring = geometry["coordinates"][0];
+  ASSERT_EQ(ring.size(), 73u);
+  // Points 0 and 36 lie at angles 0 and π.
+  const double x0 = ring[0][0].get<double>();
+  const double x36 = ring[36][0].get<double>();
+  const double y0 = ring[0][1].get<double>();
+  const double y36 = ring[36][1].get<double>();
+  const std::vector<DumpNumber> center = dump.point("Center");
+  ASSERT_GE(center.size(), 2u);
+  expect_near_dump((x0 + x36) / 2, center[0], "centre x");
+  expect_near_dump((y0 + y36) / 2, center[1], "centre y");
+  expect_near_dump((x0 - x36) / 2, dump.number("Radius"), "radius");
+  EXPECT_EQ(ring[72], ring[0]) << "the ring is closed";
+}
+
+void check_arc(const json& geometry, const Dump& dump) {
+  ASSERT_EQ(geometry["type"], "LineString");
+  const json& coords = geometry["coordinates"];
+  ASSERT_GE(coords.size(), 3u);
+  expect_position(coords.front(), dump.point("StartPoint"), "start point");
+  expect_position(coords.back(), dump.point("EndPoint"), "end point");
+}
+
+void check_point(const json& geometry, const Dump& dump) {
+  ASSERT_EQ(geometry["type"], "Point");
+  expect_position(geometry["coordinates"], dump.point("Coordinates"), "position");
+}
+
+struct Sample {
+  const char* name;
+  void (*check)(const json& geometry, const Dump& dump);
+};
+
+constexpr Sample kSamples[] = {
+    {"Line", check_line}, {"circle", check_circle}, {"Arc", check_arc}, {"Point", check_point}};
+
+constexpr const char* kVersionFolders[] = {"r14", "2000", "2004", "2007", "2010", "2013", "2018"};
+
+// Versions whose container is not decoded yet report it; they are skipped
+// only while that holds.
+bool conversion_not_supported_yet(const std::string& error) {
+  return error.find("not supported yet") != std::string::npos;
+}
+
+TEST(DumpMatch, FeaturesHaveTheDumpedCoordinatesAndLayer) {
+  REQUIRE_SAMPLES();
+  int checked = 0;
+  for (const char* folder : kVersionFolders) {
+    for (const Sample& sample : kSamples) {
+      const fs::path dir = testsupport::samples_dir() / folder;
+      const fs::path dwg = dir / (std::string(sample.name) + ".dwg");
+      const fs::path txt = dir / (std::string(sample.name) + ".txt");
+      if (!fs::exists(dwg) || !fs::exists(txt)) continue;
+      SCOPED_TRACE(dwg.string());
+      const Conversion conversion = convert(dwg);
+      if (!conversion.error.empty() && conversion_not_supported_yet(conversion.error)) continue;
+      ASSERT_TRUE(conversion.error.empty()) << conversion.error;
+      const Dump dump(txt);
+      ASSERT_TRUE(dump.has("Handle") && dump.has("Layer"));
+      const json* feature = feature_with_handle(conversion, dump.handle());
+      ASSERT_NE(feature, nullptr) << "no feature with handle " << dump.text("Handle");
+      EXPECT_EQ((*feature)["layer"], dump.text("Layer"));
+      EXPECT_EQ((*feature)["properties"]["cadLayer"], dump.text("Layer"));
+      sample.check((*feature)["geometry"], dump);
+      ++checked;
+    }
+  }
+  EXPECT_GE(checked, 4) << "the 2000 folder alone holds four dumped drawings";
+}
+
+}  // namespace

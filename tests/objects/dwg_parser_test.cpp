@@ -1,0 +1,264 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "cad/scene_graph.h"
+#include "dwg/bits/code_page.h"
+#include "dwg/objects/dwg_parser.h"
+#include "tests/objects/object_image.h"
+
+namespace dwg {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using testsupport::BitWriter;
+using testsupport::ObjectImage;
+
+constexpr std::size_t kHeaderVarsAt = 0x40;
+constexpr std::size_t kSectionBytes = 16;
+constexpr std::size_t kObjectDataAt = kHeaderVarsAt + 2 * kSectionBytes;
+
+void put_u32(Bytes& file, std::size_t at, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) file[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+// The object map of `image` for object data that starts at `base` in the file.
+Bytes object_map(const ObjectImage& image, std::uint64_t base) {
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> entries(image.offsets.begin(),
+                                                               image.offsets.end());
+  std::sort(entries.begin(), entries.end());
+  BitWriter pairs;
+  std::uint64_t handle = 0;
+  std::int64_t offset = 0;
+  for (const auto& [h, o] : entries) {
+    pairs.write_modular_char(h - handle);
+    pairs.write_signed_modular_char(static_cast<std::int64_t>(base + o) - offset);
+    handle = h;
+    offset = static_cast<std::int64_t>(base + o);
+  }
+  const std::size_t section = pairs.bytes().size() + 2;
+  Bytes map{static_cast<std::uint8_t>(section >> 8), static_cast<std::uint8_t>(section)};
+  map.insert(map.end(), pairs.bytes().begin(), pairs.bytes().end());
+  map.insert(map.end(), {0, 0, 0, 0});  // check bytes, then the end marker
+  return map;
+}
+
+// An R2000 file: header with three locator records, header variables,
+// classes, the object data of `image` and its object map.
+Bytes r2000_file(const ObjectImage& image, std::uint16_t code_page = 30) {
+  const Bytes map = object_map(image, kObjectDataAt);
+  const std::size_t map_at = kObjectDataAt + image.data.size();
+  Bytes file(std::max<std::size_t>(map_at + map.size(), 256), 0);
+  std::memcpy(file.data(), "AC1015", 6);
+  file[0x13] = static_cast<std::uint8_t>(code_page);
+  file[0x14] = static_cast<std::uint8_t>(code_page >> 8);
+  put_u32(file, 0x15, 3);
+  std::copy(image.data.begin(), image.data.end(), file.begin() + kObjectDataAt);
+  std::copy(map.begin(), map.end(), file.begin() + static_cast<std::ptrdiff_t>(map_at));
+  const std::uint32_t sections[3][2] = {
+      {kHeaderVarsAt, kSectionBytes},
+      {kHeaderVarsAt + kSectionBytes, kSectionBytes},
+      {static_cast<std::uint32_t>(map_at), static_cast<std::uint32_t>(map.size())}};
+  for (std::uint8_t i = 0; i < 3; ++i) {
+    const std::size_t record = 0x19 + 9 * i;
+    file[record] = i;
+    put_u32(file, record + 1, sections[i][0]);
+    put_u32(file, record + 5, sections[i][1]);
+  }
+  return file;
+}
+
+ObjectImage two_lines() {
+  ObjectImage image;
+  image.add(0x20, testsupport::line_object(DwgVersion::r2000, 0x20, 0, 0, 1, 1));
+  image.add(0x21, testsupport::line_object(DwgVersion::r2000, 0x21, 2, 2, 3, 3));
+  return image;
+}
+
+Bytes with_version(const char* version, std::size_t size) {
+  Bytes file(size, 0);
+  std::memcpy(file.data(), version, 6);
+  return file;
+}
+
+const cad::Diagnostic* find_diagnostic(const cad::SceneGraph& graph, const std::string& code) {
+  for (const cad::Diagnostic& diagnostic : graph.diagnostics()) {
+    if (diagnostic.code == code) return &diagnostic;
+  }
+  return nullptr;
+}
+
+TEST(Parse, RejectsDataTooSmallOrOfAnotherVersion) {
+  struct Case {
+    const char* name;
+    Bytes file;
+    std::int32_t code;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"255 bytes", with_version("AC1015", 255), 6, "DWG data too small"},
+      {"R13", with_version("AC1012", 256), 6, "Unsupported DWG version: AC1012"},
+      {"R2.10", with_version("AC2.10", 256), 6, "Unsupported DWG version: AC2.10"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DwgParser parser;
+    cad::SceneGraph graph;
+    const DwgStatus status = parser.parse(c.file.data(), c.file.size(), graph);
+    EXPECT_EQ(status.code, c.code);
+    EXPECT_EQ(status.message, c.message);
+    EXPECT_TRUE(graph.drawing_info().version_name.empty());
+  }
+  DwgParser parser;
+  cad::SceneGraph graph;
+  EXPECT_EQ(parser.parse(nullptr, 4096, graph).message, "DWG data too small");
+}
+
+TEST(Parse, ContainerFailuresFailTheParse) {
+  struct Case {
+    const char* name;
+    Bytes file;
+  };
+  Bytes bad_locator = r2000_file(two_lines());
+  put_u32(bad_locator, 0x15, 65);
+  const Case cases[] = {
+      {"R2000 locator", bad_locator},
+      // A damaged R2004 page header is no empty drawing.
+      {"R2004 header", with_version("AC1018", 512)},
+      {"R2010 header", with_version("AC1024", 512)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DwgParser parser;
+    cad::SceneGraph graph;
+    const DwgStatus status = parser.parse(c.file.data(), c.file.size(), graph);
+    EXPECT_NE(status.code, 0);
+    EXPECT_FALSE(status.message.empty());
+    EXPECT_TRUE(graph.entities().empty());
+    EXPECT_FALSE(graph.drawing_info().version_name.empty());
+  }
+}
+
+TEST(Parse, DecodesAnR2000DrawingAndSynthesizesItsDefaultLayer) {
+  const Bytes file = r2000_file(two_lines());
+  DwgParser parser;
+  cad::SceneGraph graph;
+  const DwgStatus status = parser.parse(file.data(), file.size(), graph);
+  ASSERT_EQ(status.code, 0) << status.message;
+  EXPECT_TRUE(status.message.empty());
+  EXPECT_EQ(graph.drawing_info().version_name, "R2000/AC1015");
+  ASSERT_EQ(graph.entities().size(), 2u);
+  EXPECT_EQ(graph.entities()[1].handle, 0x21u);
+
+  ASSERT_EQ(graph.layers().size(), 1u);
+  const cad::Layer& layer = graph.layers()[0];
+  EXPECT_EQ(layer.name, "0");
+  EXPECT_EQ(layer.color, -1);
+  EXPECT_TRUE(layer.plotted);
+  EXPECT_EQ(graph.entities()[0].layer, -1);  // entities keep their layer index
+  const cad::Diagnostic* synthesized = find_diagnostic(graph, "dwg_default_layer_synthesized");
+  ASSERT_NE(synthesized, nullptr);
+  EXPECT_EQ(synthesized->category, "Semantic gap");
+  EXPECT_EQ(synthesized->count, 1);
+  EXPECT_EQ(synthesized->version, "R2000/AC1015");
+  EXPECT_EQ(synthesized->area, "LAYER");
+}
+
+TEST(Parse, DrawingWithoutEntitiesGetsNoDefaultLayer) {
+  ObjectImage image;
+  testsupport::ObjectParts parts = testsupport::object_start(DwgVersion::r2000, 82, 0x90, false);
+  testsupport::write_object_common(parts.after_size);
+  image.add(0x90, parts);
+  const Bytes file = r2000_file(image);
+  DwgParser parser;
+  cad::SceneGraph graph;
+  ASSERT_EQ(parser.parse(file.data(), file.size(), graph).code, 0);
+  EXPECT_TRUE(graph.layers().empty());
+  EXPECT_EQ(find_diagnostic(graph, "dwg_default_layer_synthesized"), nullptr);
+}
+
+TEST(Parse, AppliesSortKeysByEntityHandle) {
+  const Bytes file = r2000_file(two_lines());
+  DwgParser parser;
+  parser.sort_keys[0x21] = -5;
+  cad::SceneGraph graph;
+  ASSERT_EQ(parser.parse(file.data(), file.size(), graph).code, 0);
+  ASSERT_EQ(graph.entities().size(), 2u);
+  EXPECT_EQ(graph.entities()[0].sort_key, 0);
+  EXPECT_EQ(graph.entities()[1].sort_key, -5);
+}
+
+TEST(Parse, RestoresTheThreadCodePage) {
+  const Bytes good = r2000_file(two_lines(), 34);
+  Bytes bad = good;
+  put_u32(bad, 0x15, 0);
+  set_current_code_page(7);
+  for (const Bytes* file : std::vector<const Bytes*>{&good, &bad}) {
+    DwgParser parser;
+    cad::SceneGraph graph;
+    parser.parse(file->data(), file->size(), graph);
+    EXPECT_EQ(current_code_page(), 7);
+  }
+  set_current_code_page(kDefaultCodePage);
+}
+
+class LoadFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("dwg_parser_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+            "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  std::string write(const std::string& name, const Bytes& bytes) {
+    const auto path = dir_ / name;
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    return path.string();
+  }
+
+  std::filesystem::path dir_;
+};
+
+TEST_F(LoadFile, ReportsFilesThatCannotBeRead) {
+  const std::string missing = (dir_ / "missing.dwg").string();
+  struct Case {
+    std::string path;
+    std::int32_t code;
+    std::string message;
+  };
+  const Case cases[] = {
+      {missing, 1, "Cannot open DWG: " + missing},
+      {dir_.string(), 1, "Cannot open DWG: " + dir_.string()},
+      {write("empty.dwg", {}), 3, "DWG file is empty"},
+      {write("small.dwg", with_version("AC1015", 100)), 6, "DWG data too small"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    DwgParser parser;
+    cad::SceneGraph graph;
+    const DwgStatus status = parser.load_file(c.path, graph);
+    EXPECT_EQ(status.code, c.code);
+    EXPECT_EQ(status.message, c.message);
+  }
+}
+
+TEST_F(LoadFile, ParsesTheWholeFile) {
+  const std::string path = write("lines.dwg", r2000_file(two_lines()));
+  DwgParser parser;
+  cad::SceneGraph graph;
+  ASSERT_EQ(parser.load_file(path, graph).code, 0);
+  EXPECT_EQ(graph.entities().size(), 2u);
+}
+
+}  // namespace
+}  // namespace dwg

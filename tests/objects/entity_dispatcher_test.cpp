@@ -1,0 +1,155 @@
+#include "dwg/entities/entity_dispatcher.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "cad/scene_graph.h"
+#include "dwg/objects/dwg_parser.h"
+#include "tests/support/bit_writer.h"
+
+namespace {
+
+using dwg::DwgVersion;
+using testsupport::BitWriter;
+
+using Fixture = std::function<void(BitWriter&)>;
+
+void write_line(BitWriter& w) {
+  w.write_b(true);
+  w.write_rd(1);
+  w.write_dd(2, 1);
+  w.write_rd(3);
+  w.write_dd(4, 3);
+  w.write_bt(0);
+  w.write_be(0, 0, 1);
+}
+
+void write_point(BitWriter& w) {
+  w.write_3bd(1, 2, 0);
+  w.write_bt(0);
+  w.write_be(0, 0, 1);
+  w.write_bd(0);
+}
+
+void write_frame(BitWriter& w) {
+  w.write_3bd(0, 0, 0);
+  w.write_3bd(1, 0, 0);
+  w.write_3bd(0, 1, 0);
+  w.write_bd(0);
+  w.write_bd(0);
+  w.write_bs(1);
+  for (int i = 0; i < 3; ++i) w.write_bs(0);
+}
+
+void write_nothing(BitWriter&) {}
+
+constexpr unsigned kPoisoned = ~0u;
+
+struct Dispatcher {
+  dwg::ParseContext context;
+  cad::SceneGraph graph;
+
+  // Dispatches one object; `cut` drops that many bits off the fixture's end,
+  // a cut of kPoisoned sets the reader's error flag before the dispatch.
+  void run(std::int32_t type, const Fixture& fixture, unsigned cut = 0,
+           const char* class_name = nullptr) {
+    BitWriter w;
+    fixture(w);
+    const std::vector<std::uint8_t> bytes = w.bytes();
+    dwg::BitReader reader(bytes.data(), bytes.size());
+    if (cut == kPoisoned) {
+      reader.seek(~std::uint64_t{0});
+    } else {
+      reader.set_limit(w.bit_size() - cut);
+    }
+    cad::Entity tmpl;
+    tmpl.class_flags = 0x100;
+    dwg::EntityDecoder::decode_entity(reader, type, tmpl, graph, DwgVersion::r2000, class_name,
+                                      context);
+  }
+
+  std::uint64_t count(const dwg::TypeCountMap& map, std::int32_t key) const {
+    const auto it = map.find(key);
+    return it == map.end() ? 0 : it->second;
+  }
+  std::uint64_t dispatched(std::int32_t type) const {
+    return count(context.entities_dispatched_by_type, type);
+  }
+  std::uint64_t decoded(std::int32_t key) const {
+    return count(context.entities_decoded_by_type, key);
+  }
+};
+
+TEST(EntityDispatcher, CountsOutcomesPerType) {
+  struct Case {
+    const char* name;
+    std::int32_t type;
+    Fixture fixture;
+    unsigned cut;
+    const char* class_name;
+    std::uint64_t succeeded;
+    std::uint64_t failed;
+  };
+  const Case cases[] = {
+      {"decoded line", 19, write_line, 0, nullptr, 1, 0},
+      {"rejected line", 19, write_line, 1, nullptr, 0, 1},
+      {"attribute without entity, clean reader", 2, write_nothing, 0, nullptr, 1, 0},
+      {"attribute without entity, reader error", 2, write_line, kPoisoned, nullptr, 0, 1},
+      {"2D vertex, clean reader", 10, write_nothing, 0, nullptr, 1, 0},
+      {"3D vertex has no decoder", 11, write_line, 0, nullptr, 0, 1},
+      {"class type without class name", 505, write_line, 0, nullptr, 0, 1},
+      {"class name no decoder matches", 512, write_line, 0, "AcDbSomethingElse", 0, 0},
+      {"class name routed, nothing added", 505, write_line, 0, "AcDbDimension", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Dispatcher d;
+    d.run(c.type, c.fixture, c.cut, c.class_name);
+    EXPECT_EQ(d.dispatched(c.type), 1u);
+    EXPECT_EQ(d.decoded(c.type), c.succeeded);
+    EXPECT_EQ(d.decoded(c.type + 10000), c.failed);
+  }
+}
+
+TEST(EntityDispatcher, ClassifiesNewEntitiesByKind) {
+  struct Case {
+    std::int32_t type;
+    Fixture fixture;
+    cad::EntityClass render_class;
+    std::uint16_t flags;
+  };
+  const Case cases[] = {
+      {19, write_line, cad::EntityClass::curve, 0x100},
+      {27, write_point, cad::EntityClass::construction, 0x100},
+      {33, write_frame, cad::EntityClass::fill, 0x130},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    Dispatcher d;
+    d.run(c.type, c.fixture);
+    ASSERT_EQ(d.graph.entity_count(), 1u);
+    EXPECT_EQ(d.graph.entities()[0].render_class, c.render_class);
+    EXPECT_EQ(d.graph.entities()[0].class_flags, c.flags);
+  }
+}
+
+TEST(EntityDispatcher, PrintsTheStatisticsTable) {
+  Dispatcher d;
+  for (int i = 0; i < 9; ++i) d.run(19, write_line);
+  d.run(19, write_line, 1);
+  d.run(11, write_line);
+  d.run(512, write_line, 0, "AcDbSomethingElse");
+  testing::internal::CaptureStderr();
+  dwg::EntityDecoder::print_parse_stats(d.context);
+  const std::string out = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(out.rfind("[DWG ENTITY PARSE STATS]\n", 0), 0u);
+  EXPECT_NE(out.find("  type= 19 dispatched=   10 succeeded=    9 failed=    1 rate=90%\n"),
+            std::string::npos);
+  EXPECT_NE(out.find("  type= 11 dispatched=    1 succeeded=    0 failed=    1 rate=0%\n"),
+            std::string::npos);
+  EXPECT_EQ(out.find("type=512"), std::string::npos);
+}
+
+}  // namespace

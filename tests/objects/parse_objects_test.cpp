@@ -1,0 +1,303 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "cad/scene_graph.h"
+#include "dwg/container/object_locator.h"
+#include "dwg/objects/dwg_parser.h"
+#include "tests/objects/object_image.h"
+
+namespace dwg {
+namespace {
+
+using testsupport::BitWriter;
+using testsupport::ObjectImage;
+using testsupport::ObjectParts;
+
+constexpr std::int32_t kSortTableClass = 500;
+
+// Runs the object loop over a hand-built object data section.
+DwgStatus run_loop(DwgParser& parser, cad::SceneGraph& graph, DwgVersion version,
+                   const ObjectImage& image) {
+  parser.version = version;
+  parser.sections.object_data = image.data;
+  parser.sections.handle_offsets = image.offsets;
+  parser.locator = std::make_unique<ObjectLocator>(version, &parser.sections);
+  return parser.parse_objects(graph);
+}
+
+const cad::Diagnostic* find_diagnostic(const cad::SceneGraph& graph, const std::string& code) {
+  for (const cad::Diagnostic& diagnostic : graph.diagnostics()) {
+    if (diagnostic.code == code) return &diagnostic;
+  }
+  return nullptr;
+}
+
+struct LineCase {
+  const char* name;
+  DwgVersion version;
+};
+
+class LineObjects : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(LineObjects, BecomeLineEntitiesWithTheirHandles) {
+  const DwgVersion version = GetParam().version;
+  ObjectImage image;
+  image.add(0x20, testsupport::line_object(version, 0x20, 1.5, 2.0, -3.0, 4.25));
+  image.add(0x21, testsupport::line_object(version, 0x21, 10.0, 0.0, 0.0, 10.0));
+  DwgParser parser;
+  cad::SceneGraph graph;
+  ASSERT_EQ(run_loop(parser, graph, version, image).code, 0);
+
+  ASSERT_EQ(graph.entities().size(), 2u);
+  const cad::Entity& first = graph.entities()[0];
+  EXPECT_EQ(first.handle, 0x20u);
+  EXPECT_EQ(first.id, 0x20);
+  EXPECT_EQ(first.type_code, 19);
+  ASSERT_NE(first.line(), nullptr);
+  EXPECT_EQ(first.line()->start, cad::Point3f(1.5f, 2.0f, 0.0f));
+  EXPECT_EQ(first.line()->end, cad::Point3f(-3.0f, 4.25f, 0.0f));
+  EXPECT_EQ(graph.entities()[1].handle, 0x21u);
+  EXPECT_EQ(find_diagnostic(graph, "dwg_entity_decode_failed"), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, LineObjects,
+                         ::testing::Values(LineCase{"R14", DwgVersion::r14},
+                                           LineCase{"R2000", DwgVersion::r2000}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A LINE whose prologue carries extended data and a preview before its
+// common data.
+ObjectParts line_with_prologue(std::uint16_t eed_size, std::uint32_t preview_size) {
+  ObjectParts parts;
+  parts.before_size.write_bs(19);
+  BitWriter& data = parts.after_size;
+  data.write_handle(0, 0x20);
+  data.write_bs(eed_size);
+  if (eed_size != 0) data.write_handle(5, 0x12);
+  if (eed_size != 0 && eed_size <= 4) {
+    for (std::uint16_t i = 0; i < eed_size; ++i) data.write_rc(0xEE);
+    data.write_bs(0);
+  }
+  data.write_b(preview_size != 0);
+  if (preview_size != 0) {
+    data.write_rl(preview_size);
+    for (std::uint32_t i = 0; i < preview_size && i < 16; ++i) data.write_rc(0xAB);
+  }
+  testsupport::write_entity_common(DwgVersion::r2000, data);
+  data.write_b(true);
+  data.write_rd(1.0);
+  data.write_dd(2.0, 1.0);
+  data.write_rd(3.0);
+  data.write_dd(4.0, 3.0);
+  data.write_bt(0.0);
+  data.write_be(0.0, 0.0, 1.0);
+  parts.handles.write_handle(4, 0x1F);
+  return parts;
+}
+
+TEST(ObjectPrologue, SkipsExtendedDataAndPreviewBytes) {
+  struct Case {
+    const char* name;
+    std::uint16_t eed_size;
+    std::uint32_t preview_size;
+  };
+  const Case cases[] = {
+      {"extended data", 4, 0},
+      {"preview", 0, 16},
+      {"extended data longer than the object ends the list", 4000, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ObjectImage image;
+    image.add(0x20, line_with_prologue(c.eed_size, c.preview_size));
+    DwgParser parser;
+    cad::SceneGraph graph;
+    ASSERT_EQ(run_loop(parser, graph, DwgVersion::r2000, image).code, 0);
+    ASSERT_EQ(graph.entities().size(), 1u);
+    ASSERT_NE(graph.entities()[0].line(), nullptr);
+    EXPECT_EQ(graph.entities()[0].line()->start, cad::Point3f(1.0f, 3.0f, 0.0f));
+    EXPECT_EQ(graph.entities()[0].line()->end, cad::Point3f(2.0f, 4.0f, 0.0f));
+  }
+}
+
+TEST(ObjectPrologue, PreviewBeyondTheMainDataSkipsTheObject) {
+  ObjectImage image;
+  image.add(0x20, line_with_prologue(0, 16));
+  // A second object makes the preview size smaller than the object data.
+  image.add(0x21, testsupport::line_object(DwgVersion::r2000, 0x21, 0, 0, 1, 1));
+  image.data.resize(image.data.size() + 4096);
+  ObjectParts parts = line_with_prologue(0, 4000);
+  image.add(0x22, parts);
+  DwgParser parser;
+  cad::SceneGraph graph;
+  ASSERT_EQ(run_loop(parser, graph, DwgVersion::r2000, image).code, 0);
+  ASSERT_EQ(graph.entities().size(), 2u);
+  EXPECT_EQ(graph.entities()[0].handle, 0x20u);
+  EXPECT_EQ(graph.entities()[1].handle, 0x21u);
+  EXPECT_EQ(find_diagnostic(graph, "dwg_entity_decode_failed"), nullptr);
+}
+
+TEST(ObjectLoop, SkipsObjectsThatDoNotFrameOrCarryAnotherHandle) {
+  ObjectImage image;
+  image.add(0x20, testsupport::line_object(DwgVersion::r2000, 0x20, 0, 0, 1, 1));
+  // Mapped as 0x30 but carrying the handle 0x31.
+  image.add(0x30, testsupport::line_object(DwgVersion::r2000, 0x31, 5, 5, 6, 6));
+  image.offsets[0x40] = image.data.size() + 100;  // beyond the data
+  image.offsets[0x41] = image.offsets[0x20] + 1;  // inside another object
+  DwgParser parser;
+  cad::SceneGraph graph;
+  ASSERT_EQ(run_loop(parser, graph, DwgVersion::r2000, image).code, 0);
+  ASSERT_EQ(graph.entities().size(), 1u);
+  EXPECT_EQ(graph.entities()[0].handle, 0x20u);
+  EXPECT_EQ(find_diagnostic(graph, "dwg_entity_decode_failed"), nullptr);
+}
+
+TEST(ObjectLoop, EmptyObjectDataIsAnError) {
+  DwgParser parser;
+  cad::SceneGraph graph;
+  const DwgStatus status = run_loop(parser, graph, DwgVersion::r2000, ObjectImage{});
+  EXPECT_EQ(status.code, 10);
+  EXPECT_EQ(status.message, "No object data");
+  EXPECT_TRUE(graph.diagnostics().empty());
+}
+
+TEST(ObjectLoop, CountsEntitiesThatDoNotDecode) {
+  ObjectImage image;
+  for (std::uint64_t handle = 0x20; handle < 0x23; ++handle) {
+    ObjectParts parts = testsupport::object_start(DwgVersion::r2000, 19, handle, true);
+    testsupport::write_entity_common(DwgVersion::r2000, parts.after_size);
+    parts.after_size.write_b(true);  // the coordinates are missing
+    image.add(handle, parts);
+  }
+  image.add(0x30, testsupport::line_object(DwgVersion::r2000, 0x30, 0, 0, 1, 1));
+  DwgParser parser;
+  cad::SceneGraph graph;
+  ASSERT_EQ(run_loop(parser, graph, DwgVersion::r2000, image).code, 0);
+  EXPECT_EQ(graph.entities().size(), 1u);
+  const cad::Diagnostic* failed = find_diagnostic(graph, "dwg_entity_decode_failed");
+  ASSERT_NE(failed, nullptr);
+  EXPECT_EQ(failed->count, 3);
+  EXPECT_EQ(failed->category, "Parse gap");
+  EXPECT_EQ(failed->message, "Some graphic DWG entities could not be decoded.");
+  EXPECT_EQ(failed->version, "R2000/AC1015");
+  EXPECT_EQ(failed->area, "Entity");
+}
+
+// A BLOCK_HEADER named `name` whose xref flags are as given.
+ObjectParts block_header(DwgVersion version, std::uint64_t handle, const std::string& name,
+                         bool xref, bool overlaid) {
+  ObjectParts parts = testsupport::object_start(version, 49, handle, false);
+  BitWriter& data = parts.after_size;
+  testsupport::write_object_common(data);
+  data.write_tv(name);
+  data.write_bs(0);
+  data.write_b(false);
+  data.write_b(false);
+  data.write_b(xref);
+  data.write_b(overlaid);
+  if (version != DwgVersion::r14) data.write_b(false);
+  parts.handles.write_handle(4, 1);  // owner: the block control object
+  parts.handles.write_handle(3, 0x60);
+  return parts;
+}
+
+TEST(BlockHeaders, RecordNamesAndExternalReferences) {
+  for (const DwgVersion version : {DwgVersion::r14, DwgVersion::r2000}) {
+    SCOPED_TRACE(version_display_name(version));
+    ObjectImage image;
+    image.add(0x1F, block_header(version, 0x1F, "*Model_Space", false, false));
+    image.add(0x50, block_header(version, 0x50, "SITE", true, false));
+    image.add(0x51, block_header(version, 0x51, "OVERLAY", false, true));
+    DwgParser parser;
+    cad::SceneGraph graph;
+    ASSERT_EQ(run_loop(parser, graph, version, image).code, 0);
+    const auto& names = parser.sections.block_header_names;
+    EXPECT_EQ(names.at(0x1F), "*Model_Space");
+    EXPECT_EQ(names.at(0x50), "SITE");
+    EXPECT_EQ(names.at(0x51), "OVERLAY");
+    EXPECT_EQ(parser.xref_blocks.count(0x1F), 0u);
+    EXPECT_TRUE(parser.xref_blocks.at(0x50));
+    EXPECT_TRUE(parser.xref_blocks.at(0x51));
+  }
+}
+
+// A draw-order table of the given pairs (entity handle, sort handle): the
+// sort handles in the main data, the entity handles at the end of the handle
+// stream, after the owner, the extension dictionary and the block.
+ObjectParts sort_table(std::uint64_t handle,
+                       const std::vector<std::pair<std::uint64_t, std::uint64_t>>& pairs,
+                       std::uint32_t count) {
+  ObjectParts parts = testsupport::object_start(DwgVersion::r14, kSortTableClass, handle, false);
+  BitWriter& data = parts.after_size;
+  testsupport::write_object_common(data);
+  data.write_bl(count);
+  parts.handles.write_handle(4, 0x15D);  // owner
+  parts.handles.write_handle(3, 0);      // extension dictionary
+  parts.handles.write_handle(4, 0x1F);   // block
+  for (const auto& [entity, key] : pairs) {
+    data.write_handle(0, key);
+    parts.handles.write_handle(4, entity);
+  }
+  return parts;
+}
+
+TEST(SortTable, FillsSortKeysFromAClassNamedExactlySortentstable) {
+  ObjectImage image;
+  image.add(0x80, sort_table(0x80, {{0x20, 7}, {0, 9}, {0x21, 0x80000001}, {0x20, 8}}, 4));
+  DwgParser parser;
+  parser.sections.classes_by_number[kSortTableClass] = {"SORTENTSTABLE", false};
+  cad::SceneGraph graph;
+  ASSERT_EQ(run_loop(parser, graph, DwgVersion::r14, image).code, 0);
+  EXPECT_EQ(parser.sort_keys.size(), 2u);
+  EXPECT_EQ(parser.sort_keys.at(0x20), 8);
+  EXPECT_EQ(parser.sort_keys.at(0x21), static_cast<std::int32_t>(0x80000001u));
+
+  DwgParser other;
+  other.sections.classes_by_number[kSortTableClass] = {"SortEntsTable", false};
+  cad::SceneGraph other_graph;
+  ASSERT_EQ(run_loop(other, other_graph, DwgVersion::r14, image).code, 0);
+  EXPECT_TRUE(other.sort_keys.empty());
+}
+
+TEST(SortTable, ReadsNoMorePairsThanStored) {
+  ObjectImage image;
+  image.add(0x80, sort_table(0x80, {{0x20, 1}, {0x21, 2}}, 100000));
+  DwgParser parser;
+  parser.sections.classes_by_number[kSortTableClass] = {"SORTENTSTABLE", false};
+  cad::SceneGraph graph;
+  ASSERT_EQ(run_loop(parser, graph, DwgVersion::r14, image).code, 0);
+  EXPECT_EQ(parser.sort_keys.size(), 2u);
+}
+
+// Layouts are objects of type 82 or of the class LAYOUT.
+TEST(Layouts, EachUndecodableLayoutAddsADiagnostic) {
+  constexpr std::int32_t kLayoutClass = 502;
+  ObjectImage image;
+  const std::uint16_t types[] = {82, kLayoutClass};
+  for (std::uint64_t handle = 0x90; handle < 0x92; ++handle) {
+    ObjectParts parts =
+        testsupport::object_start(DwgVersion::r2000, types[handle - 0x90], handle, false);
+    testsupport::write_object_common(parts.after_size);
+    parts.after_size.write_rc(0);
+    image.add(handle, parts);
+  }
+  DwgParser parser;
+  parser.sections.classes_by_number[kLayoutClass] = {"LAYOUT", false};
+  cad::SceneGraph graph;
+  ASSERT_EQ(run_loop(parser, graph, DwgVersion::r2000, image).code, 0);
+  int failures = 0;
+  for (const cad::Diagnostic& diagnostic : graph.diagnostics()) {
+    if (diagnostic.code != "dwg_layout_parse_failed") continue;
+    ++failures;
+    EXPECT_EQ(diagnostic.category, "Parse gap");
+    EXPECT_EQ(diagnostic.count, 1);
+    EXPECT_TRUE(diagnostic.version.empty());
+  }
+  EXPECT_EQ(failures, 2);
+}
+
+}  // namespace
+}  // namespace dwg
