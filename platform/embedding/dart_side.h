@@ -1,0 +1,52 @@
+#pragma once
+
+#include <windows.h>
+
+#include <flutter_messenger.h>
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace stand_in {
+
+// Plays the Dart program: steps from FLUTTER_STAND_IN_DART, separated by '|':
+//   listen CHANNEL                 answer native calls on CHANNEL (recorded)
+//   call CHANNEL METHOD [s:TEXT|i:NUMBER]  call a native handler, record the reply
+//   sleep MILLISECONDS             block the UI thread
+//   wait PATH                      go on once PATH exists (the loop keeps running)
+//   close                          ask the top-level window to close
+// The steps start after the first frame, one message-loop turn at a time.
+class DartSide {
+ public:
+  DartSide(FlutterDesktopMessengerRef messenger, std::wstring script);
+
+  void Start(HWND view);
+  void RunSteps();
+  void OnTimer();
+
+  // A message from the native side; returns the reply bytes.
+  std::vector<uint8_t> Receive(const std::string& channel, const uint8_t* message, size_t size);
+  // The native side's answer to a call of the Dart side; takes the handle.
+  void OnResponse(const FlutterDesktopMessageResponseHandle* handle, const uint8_t* data,
+                  size_t size);
+
+ private:
+  void Call(const std::string& channel, const std::string& method, const std::string& argument);
+
+  FlutterDesktopMessengerRef messenger_;
+  std::vector<std::string> steps_;
+  size_t next_step_ = 0;
+  std::set<std::string> listening_;
+  std::wstring awaited_path_;
+  HWND view_ = nullptr;
+};
+
+// The native handler of one channel, called for messages from the Dart side.
+struct NativeHandler {
+  FlutterDesktopMessageCallback callback = nullptr;
+  void* user_data = nullptr;
+};
+
+}  // namespace stand_in

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <flutter_plugin_registrar.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+void FirebaseAuthPluginCApiRegisterWithRegistrar(FlutterDesktopPluginRegistrarRef registrar);
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows targets (build/windows) with mingw-w64 and runs
+# their tests under wine and Xvfb, in a wine prefix of the build tree.
+# Exits non-zero on any failure.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+build=$root/build/windows
+export WINEPREFIX=$build/wineprefix WINEARCH=win64 WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
+
+# Inside Xvfb: one wineserver for the whole run, the prefix made once.
+if [ "${1:-}" = --under-xvfb ]; then
+  mkdir -p "$WINEPREFIX"
+  # A server left by an interrupted run of this tree would refuse the new one.
+  wineserver -p 2>/dev/null || { wineserver -k || true; wineserver -w; wineserver -p; }
+  trap 'wineserver -k || true' EXIT
+  if [ ! -e "$WINEPREFIX/.morlix-prefix-ready" ]; then
+    echo "== creating the wine prefix"
+    wineboot -i >/dev/null 2>&1
+    # No window manager: unmanaged windows (else DestroyWindow stalls); a
+    # 144-DPI display for the scaling tests; no crash dialogs.
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null
+    wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f >/dev/null
+    wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null
+    touch "$WINEPREFIX/.morlix-prefix-ready"
+  fi
+  # Start wine's own services now, so they hold no test's output pipe open.
+  wineboot </dev/null >/dev/null 2>&1
+  jobs=$(nproc)
+  [ "$jobs" -le 4 ] || jobs=4
+  ctest --test-dir "$build" --output-on-failure -j "$jobs"
+  exit
+fi
+
+scripts/deps.sh g++-mingw-w64-x86-64-posix wine wine64 xvfb xauth
+
+native=$root/build/release/morlix-dwg-convert
+[ -x "$native" ] || native=
+cmake -S "$root" -B "$build" --no-warn-unused-cli -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
+  -DCMAKE_BUILD_TYPE=Release -DMORLIX_WERROR=ON -DMORLIX_NATIVE_CONVERTER="$native" >/dev/null
+cmake --build "$build" -j "$(nproc)"
+[ -n "$native" ] || echo "no native build in build/release: the DLL's output is not compared"
+
+xvfb-run -a -s "-screen 0 2560x1600x24" "$0" --under-xvfb
