@@ -3,8 +3,9 @@
 # wine, through morlix_dwg.dll; fails unless the results, the messages and the
 # output bytes agree.
 # Usage: compare_with_native.sh NATIVE_CONVERTER DLL_CONVERTER SAMPLES_DIR WORK_DIR
+# MORLIX_DWG_SAMPLES, when set, takes the place of SAMPLES_DIR.
 set -euo pipefail
-native=$1 windows=$2 samples=$3 work=$4
+native=$1 windows=$2 samples=${MORLIX_DWG_SAMPLES:-$3} work=$4
 
 if [ ! -d "$samples" ]; then
   echo "sample drawings missing: $samples"
