@@ -10,6 +10,11 @@ struct HandleRef {
   std::uint64_t value = 0;
 };
 
+// True for the null reference: code and value both 0.
+inline bool is_null_ref(const HandleRef& ref) {
+  return ref.code == 0 && ref.value == 0;
+}
+
 // The absolute handle a reference stands for, read in the data of the object
 // whose own handle is `handle`. Codes 6, 8, 0xA and 0xC are relative.
 inline std::uint64_t resolve_handle_ref(std::uint64_t handle, const HandleRef& ref) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "dwg/bits/object_type_codes.h"
 #include "dwg/objects/dwg_parser.h"
 
 namespace dwg {
@@ -10,7 +11,6 @@ namespace dwg {
 namespace {
 
 constexpr std::int32_t kFailureKeyOffset = 10000;
-constexpr std::int32_t kFirstClassType = 500;
 
 // Render class and class-flag bits of a kind.
 struct KindClass {
@@ -59,13 +59,13 @@ void classify_new_entities(cad::PostProcessSink& sink, std::uint64_t first) {
 // succeed when they read cleanly.
 bool succeeds_without_entity(std::int32_t type) {
   switch (type) {
-    case 2:
-    case 3:
-    case 4:
-    case 5:
-    case 6:
-    case 10:
-    case 15:
+    case kTypeAttrib:
+    case kTypeAttdef:
+    case kTypeBlock:
+    case kTypeEndBlock:
+    case kTypeSeqend:
+    case kTypeVertex2d:
+    case kTypePolyline2d:
       return true;
     default:
       return false;
@@ -103,97 +103,92 @@ void EntityDecoder::decode_entity(BitReader& reader, std::int32_t type, const ca
 void EntityDecoder::dispatch_by_type(std::int32_t type, const cad::Entity& tmpl,
                                      cad::EntitySink& sink, DwgVersion version,
                                      ParseContext& context) {
+  if (type >= kTypeDimensionOrdinate && type <= kTypeDimensionDiameter) {
+    decode_dimension(tmpl, sink, version, type);
+    return;
+  }
   PendingPolyline2D& pending = context.pending_polyline;
   switch (type) {
-    case 1:
+    case kTypeText:
       decode_text(tmpl, sink, version, false);
       break;
-    case 2:
+    case kTypeAttrib:
       decode_text(tmpl, sink, version, true);
       break;
-    case 6:
+    case kTypeSeqend:
       decode_seqend(tmpl, sink, pending);
       break;
-    case 7:
+    case kTypeInsert:
       decode_insert(tmpl, sink, version, false);
       break;
-    case 8:
+    case kTypeMinsert:
       decode_insert(tmpl, sink, version, true);
       break;
-    case 10:
+    case kTypeVertex2d:
       decode_vertex_2d(tmpl, sink, version, pending);
       break;
-    case 15:
+    case kTypePolyline2d:
       decode_polyline_2d(tmpl, sink, version, pending);
       break;
-    case 17:
+    case kTypeArc:
       decode_arc(tmpl, sink, version);
       break;
-    case 18:
+    case kTypeCircle:
       decode_circle(tmpl, sink, version);
       break;
-    case 19:
+    case kTypeLine:
       decode_line(tmpl, sink, version);
       break;
-    case 20:
-    case 21:
-    case 22:
-    case 23:
-    case 24:
-    case 25:
-    case 26:
-      decode_dimension(tmpl, sink, version, type);
-      break;
-    case 27:
+    case kTypePoint:
       decode_point(tmpl, sink, version);
       break;
-    case 28:
+    case kTypeFace3d:
       decode_face3d(tmpl, sink, version);
       break;
-    case 29:
+    case kTypePolylinePface:
       decode_polyface(tmpl, sink, version);
       break;
-    case 30:
+    case kTypePolylineMesh:
       decode_polyline_mesh(tmpl, sink);
       break;
-    case 31:
-    case 32:
+    case kTypeSolid:
+    case kTypeTrace:
       decode_solid(tmpl, sink, version);
       break;
-    case 33:
+    case kTypeFrame33:
       decode_frame_33(tmpl, sink, version);
       break;
-    case 34:
+    case kTypeViewport:
       decode_viewport(tmpl, sink, version);
       break;
-    case 35:
+    case kTypeEllipse:
       decode_ellipse(tmpl, sink, version);
       break;
-    case 36:
+    case kTypeSpline:
       decode_spline(tmpl, sink, version);
       break;
-    case 40:
+    case kTypeRay:
       decode_ray(tmpl, sink, version);
       break;
-    case 41:
+    case kTypeXline:
       decode_xline(tmpl, sink, version);
       break;
-    case 44:
+    case kTypeMtext:
       decode_mtext(tmpl, sink, version);
       break;
-    case 45:
+    case kTypeLeader:
       decode_leader(tmpl, sink, version);
       break;
-    case 46:
+    case kTypeTolerance:
       decode_tolerance(tmpl, sink, version);
       break;
-    case 47:
+    case kTypeMline:
       decode_mline(tmpl, sink, version);
       break;
-    case 77:
+    case kTypeLwPolyline:
       decode_lw_polyline(tmpl, sink, version);
       break;
-    case 78:
+    case kTypeHatch:
       decode_hatch(tmpl, sink, version);
       break;
     default:

@@ -85,13 +85,11 @@ void read_visibility(BitReader& reader, cad::Entity& entity) {
   entity.visible = reader.read_bs() == 0;
 }
 
+// R14 common data opens with an RL, the size of the main data in bits, which
+// the object loop has already taken as the handle-stream start.
 void read_common_r14(BitReader& reader, cad::Entity& entity, std::uint32_t& num_reactors,
                      EntityHandleLayout& layout) {
-  const std::uint32_t stream_start = reader.read_rl();
-  if (!reader.has_error() && stream_start > reader.position() &&
-      stream_start <= reader.size() * 8) {
-    layout.handle_stream_start = stream_start;
-  }
+  reader.read_rl();
   layout.entity_mode = reader.read_bits(2);
   num_reactors = reader.read_bl();
   layout.linetype_by_layer = reader.read_b();

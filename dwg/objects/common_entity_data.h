@@ -17,8 +17,6 @@ struct EntityHandleLayout {
   bool no_links = true;
   // R14: no linetype handle follows the layer.
   bool linetype_by_layer = true;
-  // R14: the handle stream start stored in the common data; 0 when absent.
-  std::uint64_t handle_stream_start = 0;
 };
 
 // Reads the common data at the reader's position into the template entity

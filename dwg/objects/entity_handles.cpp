@@ -4,8 +4,10 @@
 #include <array>
 #include <vector>
 
+#include "dwg/bits/object_type_codes.h"
 #include "dwg/container/object_locator.h"
 #include "dwg/objects/dwg_parser.h"
+#include "dwg/objects/handle_stream.h"
 
 namespace dwg {
 
@@ -14,25 +16,15 @@ namespace {
 constexpr std::uint32_t kMaxReactors = 1024;
 constexpr std::size_t kMaxCandidates = 30;
 constexpr std::size_t kMaxRunHandles = 30;
-constexpr std::int32_t kTypeText = 1;
-constexpr std::int32_t kTypeInsert = 7;
-constexpr std::int32_t kTypeMinsert = 8;
-constexpr std::int32_t kTypeViewport = 34;
-constexpr std::int32_t kTypeMtext = 44;
-constexpr std::int32_t kTypeBlockHeader = 49;
 constexpr std::uint64_t kFallbackShiftBits = 96;
 constexpr std::uint64_t kFallbackWindowStart = 48;
 constexpr std::uint64_t kFallbackWindowStep = 8;
 constexpr std::uint64_t kFallbackWindowBits = 128;
 
-bool is_null(const HandleRef& ref) {
-  return ref.code == 0 && ref.value == 0;
-}
-
 // One H: 0 on a reader error or a null reference, else the resolved handle.
 std::uint64_t read_single(BitReader& reader, std::uint64_t self) {
   const HandleRef ref = reader.read_handle();
-  if (reader.has_error() || is_null(ref)) return 0;
+  if (reader.has_error() || is_null_ref(ref)) return 0;
   return resolve_handle_ref(self, ref);
 }
 
@@ -42,7 +34,7 @@ template <typename Visit>
 void read_handle_run(BitReader& reader, std::uint64_t self, std::size_t max_count, Visit visit) {
   for (std::size_t i = 0; i < max_count; ++i) {
     const HandleRef ref = reader.read_handle();
-    if (reader.has_error() || is_null(ref)) return;
+    if (reader.has_error() || is_null_ref(ref)) return;
     const std::uint64_t resolved = resolve_handle_ref(self, ref);
     if (resolved == 0 || !visit(resolved)) return;
   }
@@ -54,12 +46,8 @@ struct ObjectBody {
   std::uint64_t size_bytes = 0;
   std::uint64_t size_bits = 0;
 
-  // A reader over the body, limited to `end` and positioned at `start`.
   BitReader reader(std::uint64_t start, std::uint64_t end) const {
-    BitReader r(data, size_bytes);
-    r.set_limit(end);
-    r.seek(start);
-    return r;
+    return body_reader(data, size_bytes, start, end);
   }
 };
 
@@ -157,7 +145,7 @@ struct HandleStreamJob {
   bool r2007() const { return parser.version >= DwgVersion::r2007; }
   bool decode_end_usable() const {
     return body.data != nullptr && decode_end_bit != 0 && decode_end_bit <= body.size_bits &&
-           body.size_bits - decode_end_bit >= 8;
+           body.size_bits - decode_end_bit >= kMinHandleStreamBits;
   }
 
   // The linetype index named by the stream, -1 when none.
@@ -196,7 +184,7 @@ struct HandleStreamJob {
     BitReader reader = body.reader(start, end);
     for (std::size_t attempt = 0; attempt < kMaxRunHandles && !reader.has_error(); ++attempt) {
       const HandleRef ref = reader.read_handle();
-      if (reader.has_error() || is_null(ref)) continue;
+      if (reader.has_error() || is_null_ref(ref)) continue;
       const std::uint64_t h = resolve_handle_ref(handle, ref);
       if (h != 0 && names_block_header(h)) found.push_back(h);
     }
@@ -209,7 +197,7 @@ struct HandleStreamJob {
     }
     std::vector<std::uint64_t> found;
     const bool r2004 = parser.version == DwgVersion::r2004;
-    if (stream_bits >= 8) {
+    if (stream_bits >= kMinHandleStreamBits) {
       const std::uint64_t start = r2004 && stream_start >= kFallbackShiftBits
                                       ? stream_start - kFallbackShiftBits
                                       : stream_start;
@@ -308,13 +296,10 @@ void read_entity_handles(DwgParser& parser, ParseContext& context, std::int32_t 
     body = ObjectBody{object_data + offset + ms_bytes + umc_bytes, size_bytes, size_bits};
   }
 
-  if (parser.version == DwgVersion::r14 && layout.handle_stream_start != 0) {
-    handle_stream_start = layout.handle_stream_start;
-  }
   const std::uint64_t stream_bits =
       size_bits > handle_stream_start ? size_bits - handle_stream_start : 0;
-  const bool stream_valid = body.data != nullptr && stream_bits >= 8 &&
-                            size_bits / 8 + (size_bits % 8 != 0) <= size_bytes;
+  const bool stream_valid =
+      body.data != nullptr && handle_stream_usable(handle_stream_start, size_bits, size_bytes);
   HandleStreamJob job{parser,       context,       sink, object_data,         data_size,
                       type,         handle,        body, handle_stream_start, stream_bits,
                       stream_valid, decode_end_bit};
@@ -324,7 +309,8 @@ void read_entity_handles(DwgParser& parser, ParseContext& context, std::int32_t 
   bool read_set = job.stream_valid;
   if (read_set) {
     set_start = handle_stream_start;
-  } else if (parser.version == DwgVersion::r2000 && stream_bits < 8 && job.decode_end_usable()) {
+  } else if (parser.version == DwgVersion::r2000 && stream_bits < kMinHandleStreamBits &&
+             job.decode_end_usable()) {
     set_start = decode_end_bit;
     read_set = true;
   }

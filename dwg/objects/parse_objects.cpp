@@ -1,7 +1,6 @@
 #include "dwg/objects/parse_objects.h"
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <limits>
 #include <optional>
@@ -13,6 +12,7 @@
 
 #include "dwg/bits/bit_reader.h"
 #include "dwg/bits/debug_log.h"
+#include "dwg/bits/object_type_codes.h"
 #include "dwg/bits/object_type_table.h"
 #include "dwg/container/object_locator.h"
 #include "dwg/entities/block_bookkeeping.h"
@@ -21,30 +21,18 @@
 #include "dwg/entities/table_records.h"
 #include "dwg/objects/common_entity_data.h"
 #include "dwg/objects/entity_handles.h"
+#include "dwg/objects/handle_stream.h"
 #include "dwg/post/parse_summary.h"
 
 namespace dwg {
 
 namespace {
 
-constexpr std::int32_t kAttribType = 2;
-constexpr std::int32_t kBlockType = 4;
-constexpr std::int32_t kEndBlockType = 5;
-constexpr std::int32_t kSeqendType = 6;
-constexpr std::int32_t kVertex2dType = 10;
-constexpr std::int32_t kPolyline2dType = 15;
-constexpr std::int32_t kBlockHeaderType = 49;
-constexpr std::int32_t kLayerType = 51;
-constexpr std::int32_t kLinetypeType = 57;
-constexpr std::int32_t kLayoutType = 82;
-constexpr std::int32_t kFailureKeyOffset = 10000;
-
 constexpr std::uint64_t kProgressStep = 10000;
 constexpr std::uint64_t kMaxInvalidOffsetLines = 20;
 constexpr std::uint32_t kMaxBlockHeaderHandles = 4096;
 constexpr std::uint32_t kMaxLayoutHandles = 32;
 constexpr std::uint32_t kMaxSortEntries = 65536;
-constexpr std::uint64_t kMinHandleStreamBits = 8;
 constexpr unsigned kMaxUmcBytes = 4;
 // Object-data bytes of a typical small entity: caps the entity reservation
 // so that an object map full of entries cannot reserve beyond the data.
@@ -53,8 +41,8 @@ constexpr std::uint64_t kMinEntityBytes = 32;
 // Table records handed to the table decoders: LAYER, STYLE, LTYPE and the
 // other set bits of this mask over type - 51.
 constexpr std::uint32_t kTableTypeMask = 0x7E845;
-constexpr std::int32_t kFirstTableType = 51;
-constexpr std::int32_t kLastTableType = 69;
+constexpr std::int32_t kFirstTableType = kTypeLayer;
+constexpr std::int32_t kLastTableType = kFirstTableType + 18;
 
 bool is_table_type(std::int32_t type) {
   return type >= kFirstTableType && type <= kLastTableType &&
@@ -101,21 +89,6 @@ void locate_strings(BitReader& reader, std::uint64_t end_bit) {
   }
 }
 
-bool handle_stream_usable(std::uint64_t stream_start, std::uint64_t size_bits,
-                          std::uint64_t size_bytes) {
-  return stream_start <= size_bits && size_bits - stream_start >= kMinHandleStreamBits &&
-         (size_bits + 7) / 8 <= size_bytes;
-}
-
-// A reader over the handle stream of an object body.
-BitReader handle_stream_reader(const std::uint8_t* body, std::uint64_t size_bytes,
-                               std::uint64_t stream_start, std::uint64_t size_bits) {
-  BitReader reader(body, size_bytes);
-  reader.set_limit(size_bits);
-  reader.seek(stream_start);
-  return reader;
-}
-
 // ---------------------------------------------------------------------------
 // Pre-scan
 
@@ -142,8 +115,8 @@ class TablePrescan {
         names_(names) {}
 
   void run() {
-    prescan_table_type(kLinetypeType);
-    prescan_table_type(kLayerType);
+    prescan_table_type(kTypeLinetype);
+    prescan_table_type(kTypeLayer);
     prescan_block_headers();
     debug_log("[DWG] BLOCK_HEADER pre-scan: %zu names loaded, %zu reverse maps, map=%p size=%zu\n",
               names_loaded_, reverse_maps_, static_cast<const void*>(&names_), names_.size());
@@ -166,7 +139,7 @@ class TablePrescan {
 
   void prescan_block_headers() {
     for (const auto& [handle, offset] : parser_.sections.handle_offsets) {
-      std::optional<ScannedObject> object = scan(offset, kBlockHeaderType);
+      std::optional<ScannedObject> object = scan(offset, kTypeBlockHeader);
       if (!object) continue;
       std::string name = object->reader.read_text();
       if (name.empty() || object->reader.has_error()) continue;
@@ -175,7 +148,7 @@ class TablePrescan {
       const std::uint64_t size_bits = object->size_bytes * 8;
       if (object->stream_start == 0 || object->stream_start >= size_bits) continue;
       BitReader stream =
-          handle_stream_reader(object->body, object->size_bytes, object->stream_start, size_bits);
+          body_reader(object->body, object->size_bytes, object->stream_start, size_bits);
       const std::uint64_t owner = resolve_handle_ref(handle, stream.read_handle());
       if (stream.has_error() || owner == 0 || owner == handle) continue;
       names_[owner] = std::move(name);
@@ -329,8 +302,8 @@ class ObjectLoop {
 
   bool is_graphic(std::int32_t type) const {
     if (is_graphic_type(type)) return true;
-    if (type == kSeqendType || type == kVertex2dType || type == kPolyline2dType) return true;
-    if (type == kAttribType && parser_.version >= DwgVersion::r2000) return true;
+    if (type == kTypeSeqend || type == kTypeVertex2d || type == kTypePolyline2d) return true;
+    if (type == kTypeAttrib && parser_.version >= DwgVersion::r2000) return true;
     const DwgClass* found = find_class(type);
     return found != nullptr && found->is_entity;
   }
@@ -353,19 +326,9 @@ class ObjectLoop {
       locate_strings(main, object.handle_stream_start);
     }
 
-    if (flags_.r2010) {
-      main.read_ot();
-    } else {
-      main.read_bs();
-      if (!flags_.r14) main.read_rl();
-    }
-    if (main.has_error()) {
+    if (!read_type_fields(main, graphic, object)) {
       ++context_.error_count;
       return;
-    }
-    if (flags_.r14) {
-      locate_r14_handle_stream(main, type, graphic, object);
-      main.set_limit(object.handle_stream_start);
     }
     ++context_.objects_by_type[type];
     context_.object_types_by_handle[handle] = type;
@@ -380,11 +343,7 @@ class ObjectLoop {
       return;
     }
 
-    cad::Entity tmpl;
-    tmpl.id = static_cast<std::int64_t>(handle);
-    tmpl.handle = handle;
-    tmpl.type_code = type;
-    tmpl.layer = -1;
+    cad::Entity tmpl = entity_template(handle, type);
     std::uint32_t num_reactors = 0;
     bool xdic_missing = false;
     EntityHandleLayout layout;
@@ -398,7 +357,7 @@ class ObjectLoop {
                              object.size_bytes, object.ms_bytes, object.umc_bytes,
                              object.handle_stream_start, object.size_bits, graphic, flags_.r2007,
                              tmpl, main.position());
-    if (type == kBlockHeaderType) {
+    if (type == kTypeBlockHeader) {
       read_block_header(main, handle, body, object);
       ++context_.non_graphic_count;
     } else if (graphic) {
@@ -408,6 +367,33 @@ class ObjectLoop {
       read_non_graphic(main, common_data, handle, body, object);
       ++context_.non_graphic_count;
     }
+  }
+
+  // The type code and, before R2010, the main-data size in bits that follow
+  // it; R14 stores that size later, and it sets the handle-stream start there.
+  // False on a reader error.
+  bool read_type_fields(BitReader& main, bool graphic, PreparedObject& object) const {
+    if (flags_.r2010) {
+      main.read_ot();
+    } else {
+      main.read_bs();
+      if (!flags_.r14) main.read_rl();
+    }
+    if (main.has_error()) return false;
+    if (flags_.r14) {
+      locate_r14_handle_stream(main, object.type, graphic, object);
+      main.set_limit(object.handle_stream_start);
+    }
+    return true;
+  }
+
+  static cad::Entity entity_template(std::uint64_t handle, std::int32_t type) {
+    cad::Entity tmpl;
+    tmpl.id = static_cast<std::int64_t>(handle);
+    tmpl.handle = handle;
+    tmpl.type_code = type;
+    tmpl.layer = -1;
+    return tmpl;
   }
 
   // Own handle, extended data, the R14 main-data size and the preview of a
@@ -427,7 +413,7 @@ class ObjectLoop {
     BitReader ahead = main;
     ahead.read_handle();
     skip_extended_data(ahead);
-    const bool entity = graphic || type == kBlockType || type == kEndBlockType;
+    const bool entity = graphic || type == kTypeBlock || type == kTypeEndBlock;
     if (entity && !skip_preview(ahead)) return;
     const std::optional<std::uint64_t> stored = read_r14_stream_start(ahead, object.size_bits);
     if (!stored) return;
@@ -460,8 +446,8 @@ class ObjectLoop {
 
     std::uint32_t collected = 0;
     if (handle_stream_usable(object.handle_stream_start, object.size_bits, object.size_bytes)) {
-      BitReader stream = handle_stream_reader(body, object.size_bytes, object.handle_stream_start,
-                                              object.size_bits);
+      BitReader stream =
+          body_reader(body, object.size_bytes, object.handle_stream_start, object.size_bits);
       const std::uint64_t owner = resolve_handle_ref(handle, stream.read_handle());
       if (!stream.has_error() && owner != 0 && !name.empty()) {
         context_.block_names_by_handle[owner] = name;
@@ -508,13 +494,13 @@ class ObjectLoop {
     const DwgClass* found = find_class(type);
     const std::string_view class_name = found != nullptr ? found->dxf_name : std::string_view();
     // The drawings store their layouts as objects of the class LAYOUT.
-    if (type == kLayoutType || class_name == "LAYOUT") {
+    if (type == kTypeLayout || class_name == "LAYOUT") {
       read_layout(main, handle, body, object);
     }
     // The pre-scan has read every LTYPE it could frame; reading one again
     // would add its linetype twice.
     if (is_table_type(type) &&
-        !(type == kLinetypeType && parser_.linetype_handles.count(handle) != 0)) {
+        !(type == kTypeLinetype && parser_.linetype_handles.count(handle) != 0)) {
       parse_table_object(main, type, sink_, parser_.version, object.size_bits,
                          object.handle_stream_start, handle, parser_.layer_handles,
                          parser_.linetype_handles, parser_.text_style_handles,
@@ -539,11 +525,11 @@ class ObjectLoop {
       return;
     }
     BitReader stream =
-        handle_stream_reader(body, object.size_bytes, object.handle_stream_start, object.size_bits);
+        body_reader(body, object.size_bytes, object.handle_stream_start, object.size_bits);
     for (std::uint32_t i = 0; i < kMaxLayoutHandles; ++i) {
       const HandleRef ref = stream.read_handle();
       if (stream.has_error()) break;
-      if (ref.code == 0 && ref.value == 0) continue;
+      if (is_null_ref(ref)) continue;
       const std::uint64_t resolved = resolve_handle_ref(handle, ref);
       if (resolved != 0) context_.layout_handles[index].push_back(resolved);
     }
@@ -562,7 +548,7 @@ class ObjectLoop {
       return;
     }
     BitReader stream =
-        handle_stream_reader(body, object.size_bytes, object.handle_stream_start, object.size_bits);
+        body_reader(body, object.size_bytes, object.handle_stream_start, object.size_bits);
     stream.read_handle();  // owner
     for (std::uint32_t i = 0; i < reactors && !stream.has_error(); ++i) stream.read_handle();
     if (!xdic_missing) stream.read_handle();

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "cad/scene_graph.h"
+#include "dwg/objects/dwg_parser.h"
 #include "tests/support/samples.h"
 
 namespace {
@@ -196,20 +198,33 @@ bool conversion_not_supported_yet(const std::string& error) {
   return error.find("not supported yet") != std::string::npos;
 }
 
+// A drawing and its dump.
+struct DumpedDrawing {
+  fs::path dwg;
+  fs::path txt;
+};
+
+// The drawings named `name` that have a dump, over all version folders.
+std::vector<DumpedDrawing> dumped_drawings(const char* name) {
+  std::vector<DumpedDrawing> drawings;
+  for (const char* folder : kVersionFolders) {
+    const fs::path dir = testsupport::samples_dir() / folder;
+    DumpedDrawing drawing{dir / (std::string(name) + ".dwg"), dir / (std::string(name) + ".txt")};
+    if (fs::exists(drawing.dwg) && fs::exists(drawing.txt)) drawings.push_back(drawing);
+  }
+  return drawings;
+}
+
 TEST(DumpMatch, FeaturesHaveTheDumpedCoordinatesAndLayer) {
   REQUIRE_SAMPLES();
   int checked = 0;
-  for (const char* folder : kVersionFolders) {
-    for (const Sample& sample : kSamples) {
-      const fs::path dir = testsupport::samples_dir() / folder;
-      const fs::path dwg = dir / (std::string(sample.name) + ".dwg");
-      const fs::path txt = dir / (std::string(sample.name) + ".txt");
-      if (!fs::exists(dwg) || !fs::exists(txt)) continue;
-      SCOPED_TRACE(dwg.string());
-      const Conversion conversion = convert(dwg);
+  for (const Sample& sample : kSamples) {
+    for (const DumpedDrawing& drawing : dumped_drawings(sample.name)) {
+      SCOPED_TRACE(drawing.dwg.string());
+      const Conversion conversion = convert(drawing.dwg);
       if (!conversion.error.empty() && conversion_not_supported_yet(conversion.error)) continue;
       ASSERT_TRUE(conversion.error.empty()) << conversion.error;
-      const Dump dump(txt);
+      const Dump dump(drawing.txt);
       ASSERT_TRUE(dump.has("Handle") && dump.has("Layer"));
       const json* feature = feature_with_handle(conversion, dump.handle());
       ASSERT_NE(feature, nullptr) << "no feature with handle " << dump.text("Handle");
@@ -220,6 +235,73 @@ TEST(DumpMatch, FeaturesHaveTheDumpedCoordinatesAndLayer) {
     }
   }
   EXPECT_GE(checked, 4) << "the 2000 folder alone holds four dumped drawings";
+}
+
+// The writer draws no ellipses, rays or construction lines: their decoded
+// entities are checked against the dumps in the drawing model.
+
+void expect_point_near_dump(const cad::Point3f& decoded, const std::vector<DumpNumber>& dump,
+                            const std::string& what) {
+  ASSERT_EQ(dump.size(), 3u) << what;
+  expect_near_dump(decoded.x, dump[0], what + " x");
+  expect_near_dump(decoded.y, dump[1], what + " y");
+  expect_near_dump(decoded.z, dump[2], what + " z");
+}
+
+void check_ellipse_entity(const cad::Entity& entity, const Dump& dump) {
+  ASSERT_EQ(entity.kind, cad::GeometryKind::ellipse);
+  const cad::EllipseGeometry& ellipse = *entity.circle();
+  expect_point_near_dump(ellipse.center, dump.point("Center"), "centre");
+  expect_point_near_dump(ellipse.normal, dump.point("Extrusion"), "normal");
+  expect_near_dump(ellipse.major_radius, dump.number("MajorRadius"), "major radius");
+  expect_near_dump(ellipse.minor_radius, dump.number("MinorRadius"), "minor radius");
+  expect_near_dump(ellipse.start_angle, dump.number("StartParameter"), "start parameter");
+  expect_near_dump(ellipse.end_angle, dump.number("EndParameter"), "end parameter");
+  const std::vector<DumpNumber> axis = dump.point("MajorAxis");
+  EXPECT_NEAR(ellipse.rotation, std::atan2(axis[1].value, axis[0].value), 1e-4) << "rotation";
+}
+
+template <cad::GeometryKind Kind>
+void check_infinite_line_entity(const cad::Entity& entity, const Dump& dump) {
+  ASSERT_EQ(entity.kind, Kind);
+  expect_point_near_dump(entity.line()->start, dump.point("BasePoint"), "base point");
+  expect_point_near_dump(entity.line()->end, dump.point("SecondPoint"), "second point");
+}
+
+struct ModelSample {
+  const char* name;
+  void (*check)(const cad::Entity& entity, const Dump& dump);
+};
+
+constexpr ModelSample kModelSamples[] = {
+    {"Ellipse", check_ellipse_entity},
+    {"RAY", check_infinite_line_entity<cad::GeometryKind::ray>},
+    {"ConstructionLine", check_infinite_line_entity<cad::GeometryKind::xline>}};
+
+TEST(DumpMatch, UndrawnEntitiesHaveTheDumpedGeometryAndStyle) {
+  REQUIRE_SAMPLES();
+  int checked = 0;
+  for (const ModelSample& sample : kModelSamples) {
+    for (const DumpedDrawing& drawing : dumped_drawings(sample.name)) {
+      SCOPED_TRACE(drawing.dwg.string());
+      cad::SceneGraph graph;
+      dwg::DwgParser parser;
+      const dwg::DwgStatus status = parser.load_file(drawing.dwg.string(), graph);
+      if (conversion_not_supported_yet(status.message)) continue;
+      ASSERT_EQ(status.code, 0) << status.message;
+      const Dump dump(drawing.txt);
+      const cad::Entity* found = nullptr;
+      for (const cad::Entity& entity : graph.entities()) {
+        if (entity.handle == dump.handle()) found = &entity;
+      }
+      ASSERT_NE(found, nullptr) << "no entity with handle " << dump.text("Handle");
+      expect_near_dump(found->linetype_scale, dump.number("LinetypeScale"), "linetype scale");
+      EXPECT_EQ(found->visible, dump.text("Visible") == "-1");
+      sample.check(*found, dump);
+      ++checked;
+    }
+  }
+  EXPECT_GE(checked, 3) << "the 2000 folder alone holds three such drawings";
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <ostream>
 #include <random>
 #include <set>
 #include <string>
@@ -15,16 +16,20 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr int kTruncations = 32;
-constexpr int kFlipRounds = 32;
-constexpr int kFlipsPerRound = 8;
+// Cuts and flip rounds per drawing of a version folder. A damaged paged
+// drawing mostly ends in the object loop's byte-scan recovery, its slowest
+// path, so those folders take fewer flip rounds to keep the run short.
+struct DamagePlan {
+  const char* folder;
+  int truncations;
+  int flip_rounds;
+};
 
-std::vector<std::filesystem::path> r14_and_r2000_samples() {
-  auto files = testsupport::sample_drawings("r14");
-  const auto r2000 = testsupport::sample_drawings("2000");
-  files.insert(files.end(), r2000.begin(), r2000.end());
-  return files;
+void PrintTo(const DamagePlan& plan, std::ostream* out) {
+  *out << plan.folder;
 }
+
+constexpr int kFlipsPerRound = 8;
 
 void write_file(const std::filesystem::path& path, const Bytes& bytes) {
   std::ofstream(path, std::ios::binary)
@@ -58,18 +63,23 @@ std::set<std::string> original_lines(const testsupport::ScratchDir& dir,
   return {lines.begin(), lines.end()};
 }
 
+class ExportRobustness : public ::testing::TestWithParam<DamagePlan> {};
+
 // A cut file loses data: it either fails or writes only what the whole file
 // writes, never something made up.
-TEST(ExportRobustness, TruncatedDrawingsFailOrWriteNothingNew) {
+TEST_P(ExportRobustness, TruncatedDrawingsFailOrWriteNothingNew) {
   REQUIRE_SAMPLES();
+  const DamagePlan& plan = GetParam();
+  const auto files = testsupport::sample_drawings(plan.folder);
+  ASSERT_FALSE(files.empty());
   const testsupport::ScratchDir dir;
   std::mt19937 random(20240611);
-  for (const auto& path : r14_and_r2000_samples()) {
+  for (const auto& path : files) {
     SCOPED_TRACE(path.string());
     const Bytes whole = testsupport::read_file(path);
     const std::set<std::string> expected = original_lines(dir, path);
     std::uniform_int_distribution<std::size_t> length(0, whole.size() - 1);
-    for (int i = 0; i < kTruncations; ++i) {
+    for (int i = 0; i < plan.truncations; ++i) {
       const std::size_t size =
           i < 4 ? std::size_t{255} + static_cast<std::size_t>(i) : length(random);
       SCOPED_TRACE(size);
@@ -81,16 +91,19 @@ TEST(ExportRobustness, TruncatedDrawingsFailOrWriteNothingNew) {
   }
 }
 
-TEST(ExportRobustness, FlippedBytesConvertOrFailWithAMessage) {
+TEST_P(ExportRobustness, FlippedBytesConvertOrFailWithAMessage) {
   REQUIRE_SAMPLES();
+  const DamagePlan& plan = GetParam();
+  const auto files = testsupport::sample_drawings(plan.folder);
+  ASSERT_FALSE(files.empty());
   const testsupport::ScratchDir dir;
   std::mt19937 random(7);
-  for (const auto& path : r14_and_r2000_samples()) {
+  for (const auto& path : files) {
     SCOPED_TRACE(path.string());
     const Bytes whole = testsupport::read_file(path);
     std::uniform_int_distribution<std::size_t> position(0, whole.size() - 1);
     std::uniform_int_distribution<int> bit(0, 7);
-    for (int round = 0; round < kFlipRounds; ++round) {
+    for (int round = 0; round < plan.flip_rounds; ++round) {
       Bytes damaged = whole;
       for (int i = 0; i < kFlipsPerRound; ++i) {
         damaged[position(random)] ^= static_cast<std::uint8_t>(1u << bit(random));
@@ -99,5 +112,11 @@ TEST(ExportRobustness, FlippedBytesConvertOrFailWithAMessage) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Folders, ExportRobustness,
+                         ::testing::Values(DamagePlan{"r14", 32, 32}, DamagePlan{"2000", 32, 32},
+                                           DamagePlan{"2004", 16, 2}, DamagePlan{"2010", 16, 2},
+                                           DamagePlan{"2013", 16, 2}, DamagePlan{"2018", 16, 2}),
+                         [](const auto& info) { return std::string(info.param.folder); });
 
 }  // namespace

@@ -254,18 +254,12 @@ TEST(ReadEntityCommon, HandleStreamLayout) {
   r14.r14_no_links = false;
   Decoded d = decode(DwgVersion::r14, r14);
   ASSERT_TRUE(d.ok);
-  EXPECT_EQ(d.layout.handle_stream_start, 200u);
+  EXPECT_TRUE(d.sentinel_follows);
   EXPECT_EQ(d.layout.entity_mode, 0);
   EXPECT_EQ(d.num_reactors, 3u);
   EXPECT_FALSE(d.layout.linetype_by_layer);
   EXPECT_FALSE(d.layout.no_links);
   EXPECT_FALSE(d.xdic_missing);
-
-  // A stored start of 0, or one inside the common data itself, is no start.
-  for (const std::uint32_t start : {0u, 16u}) {
-    r14.stream_start = start;
-    EXPECT_EQ(decode(DwgVersion::r14, r14).layout.handle_stream_start, 0u) << start;
-  }
 
   Fields linked;
   linked.flag = false;

@@ -142,16 +142,7 @@ TEST(ReadEntityHandles, ReadsTheHandleSetByTheStoredLayout) {
     cad::Entity entity;
     entity.linetype = c.template_linetype;
     const std::uint64_t index = h.add(entity);
-    ObjectImage image = make_object(c.stream);
-    dwg::EntityHandleLayout layout = c.layout;
-    std::uint64_t stream_start = image.handle_stream_start;
-    if (c.version == DwgVersion::r14) {
-      // R14 entities carry their stream start in the common data; the
-      // framing puts it at the end of the object.
-      layout.handle_stream_start = image.handle_stream_start;
-      stream_start = image.size_bits;
-    }
-    h.run(19, image, index, layout, c.num_reactors, c.xdic_missing, stream_start);
+    h.run(19, make_object(c.stream), index, c.layout, c.num_reactors, c.xdic_missing);
     EXPECT_EQ(h.entity(index).owner_handle, c.owner);
     EXPECT_EQ(h.entity(index).layer, c.layer);
     EXPECT_EQ(h.entity(index).linetype, c.linetype);

@@ -7,7 +7,7 @@
 
 #include "cad/scene_graph.h"
 #include "dwg/objects/dwg_parser.h"
-#include "tests/support/bit_writer.h"
+#include "tests/objects/object_image.h"
 
 namespace {
 
@@ -17,13 +17,7 @@ using testsupport::BitWriter;
 using Fixture = std::function<void(BitWriter&)>;
 
 void write_line(BitWriter& w) {
-  w.write_b(true);
-  w.write_rd(1);
-  w.write_dd(2, 1);
-  w.write_rd(3);
-  w.write_dd(4, 3);
-  w.write_bt(0);
-  w.write_be(0, 0, 1);
+  testsupport::write_line_data(DwgVersion::r2000, w, 1, 3, 2, 4);
 }
 
 void write_point(BitWriter& w) {

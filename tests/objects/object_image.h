@@ -87,12 +87,9 @@ inline void write_entity_common(dwg::DwgVersion version, BitWriter& out) {
   if (version != dwg::DwgVersion::r14) out.write_rc(0);
 }
 
-// A LINE from (x0, y0, 0) to (x1, y1, 0) with the owner handle only.
-inline ObjectParts line_object(dwg::DwgVersion version, std::uint64_t handle, double x0, double y0,
-                               double x1, double y1) {
-  ObjectParts parts = object_start(version, 19, handle, true);
-  BitWriter& data = parts.after_size;
-  write_entity_common(version, data);
+// The type-specific data of a LINE from (x0, y0, 0) to (x1, y1, 0).
+inline void write_line_data(dwg::DwgVersion version, BitWriter& data, double x0, double y0,
+                            double x1, double y1) {
   if (version == dwg::DwgVersion::r14) {
     data.write_3bd(x0, y0, 0.0);
     data.write_3bd(x1, y1, 0.0);
@@ -105,7 +102,17 @@ inline ObjectParts line_object(dwg::DwgVersion version, std::uint64_t handle, do
   }
   data.write_bt(0.0);
   data.write_be(0.0, 0.0, 1.0);
-  parts.handles.write_handle(4, 0x1F);  // owner
+}
+
+inline constexpr std::uint64_t kLineOwner = 0x1F;
+
+// A LINE from (x0, y0, 0) to (x1, y1, 0) with the owner handle only.
+inline ObjectParts line_object(dwg::DwgVersion version, std::uint64_t handle, double x0, double y0,
+                               double x1, double y1) {
+  ObjectParts parts = object_start(version, 19, handle, true);
+  write_entity_common(version, parts.after_size);
+  write_line_data(version, parts.after_size, x0, y0, x1, y1);
+  parts.handles.write_handle(4, kLineOwner);
   return parts;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "cad/scene_graph.h"
@@ -40,6 +41,10 @@ struct LineCase {
   DwgVersion version;
 };
 
+void PrintTo(const LineCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class LineObjects : public ::testing::TestWithParam<LineCase> {};
 
 TEST_P(LineObjects, BecomeLineEntitiesWithTheirHandles) {
@@ -59,6 +64,9 @@ TEST_P(LineObjects, BecomeLineEntitiesWithTheirHandles) {
   ASSERT_NE(first.line(), nullptr);
   EXPECT_EQ(first.line()->start, cad::Point3f(1.5f, 2.0f, 0.0f));
   EXPECT_EQ(first.line()->end, cad::Point3f(-3.0f, 4.25f, 0.0f));
+  // The owner comes from the handle stream, which R14 locates by the main-data
+  // size stored in the object.
+  EXPECT_EQ(first.owner_handle, testsupport::kLineOwner);
   EXPECT_EQ(graph.entities()[1].handle, 0x21u);
   EXPECT_EQ(find_diagnostic(graph, "dwg_entity_decode_failed"), nullptr);
 }
@@ -87,14 +95,8 @@ ObjectParts line_with_prologue(std::uint16_t eed_size, std::uint32_t preview_siz
     for (std::uint32_t i = 0; i < preview_size && i < 16; ++i) data.write_rc(0xAB);
   }
   testsupport::write_entity_common(DwgVersion::r2000, data);
-  data.write_b(true);
-  data.write_rd(1.0);
-  data.write_dd(2.0, 1.0);
-  data.write_rd(3.0);
-  data.write_dd(4.0, 3.0);
-  data.write_bt(0.0);
-  data.write_be(0.0, 0.0, 1.0);
-  parts.handles.write_handle(4, 0x1F);
+  testsupport::write_line_data(DwgVersion::r2000, data, 1.0, 3.0, 2.0, 4.0);
+  parts.handles.write_handle(4, testsupport::kLineOwner);
   return parts;
 }
 

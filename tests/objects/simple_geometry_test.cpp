@@ -352,14 +352,15 @@ TEST(SimpleGeometry, SolidsRunAlongTheirOutline) {
   }
 }
 
+void face(BitWriter& w) {
+  write_3bd(w, {0, 0, 0});
+  write_3bd(w, {4, 0, 1});
+  write_3bd(w, {4, 3, 2});
+  write_3bd(w, {-1, 3, 0});
+  w.write_bits(0b1010, 4);
+}
+
 TEST(SimpleGeometry, Faces) {
-  const Fixture face = [](BitWriter& w) {
-    write_3bd(w, {0, 0, 0});
-    write_3bd(w, {4, 0, 1});
-    write_3bd(w, {4, 3, 2});
-    write_3bd(w, {-1, 3, 0});
-    w.write_bits(0b1010, 4);
-  };
   const auto e = decode(&EntityDecoder::decode_face3d, face);
   ASSERT_TRUE(e);
   EXPECT_EQ(e->kind, GeometryKind::face3d);
@@ -417,6 +418,7 @@ TEST(SimpleGeometry, ReaderErrorsAddNothing) {
       {&EntityDecoder::decode_ray, infinite_line({1, 1, 0}, {1, 0, 0})},
       {&EntityDecoder::decode_xline, infinite_line({1, 1, 0}, {1, 0, 0})},
       {&EntityDecoder::decode_solid, solid(0, corners)},
+      {&EntityDecoder::decode_face3d, face},
       {&EntityDecoder::decode_frame_33, frame({1, 2, 0}, {3, 0, 0}, {0, 2, 0}, 1, false)},
   };
   for (const auto& [method, fixture] : cases) {
