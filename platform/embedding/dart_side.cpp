@@ -80,6 +80,17 @@ class RecordingResult final : public flutter::MethodResult<EncodableValue> {
 
 constexpr UINT_PTR kWaitTimer = 1;
 constexpr UINT kWaitPeriodMs = 50;
+constexpr ULONGLONG kHangLimitMs = 60000;
+
+bool Exists(const std::wstring& path) {
+  return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Blocks the calling thread, without pumping messages, until path exists.
+void HangUntilExists(const std::wstring& path) {
+  const ULONGLONG end = GetTickCount64() + kHangLimitMs;
+  while (!Exists(path) && GetTickCount64() < end) Sleep(kWaitPeriodMs);
+}
 
 }  // namespace
 
@@ -102,8 +113,8 @@ void DartSide::RunSteps() {
       const std::string channel = TakeWord(rest);
       const std::string method = TakeWord(rest);
       Call(channel, method, rest);
-    } else if (verb == "sleep") {
-      Sleep(static_cast<DWORD>(std::strtoul(rest.c_str(), nullptr, 10)));
+    } else if (verb == "hang") {
+      HangUntilExists(ToWide(rest));
     } else if (verb == "wait") {
       awaited_path_ = ToWide(rest);
       SetTimer(view_, kWaitTimer, kWaitPeriodMs, nullptr);
@@ -117,7 +128,7 @@ void DartSide::RunSteps() {
 }
 
 void DartSide::OnTimer() {
-  if (GetFileAttributesW(awaited_path_.c_str()) == INVALID_FILE_ATTRIBUTES) return;
+  if (!Exists(awaited_path_)) return;
   KillTimer(view_, kWaitTimer);
   RunSteps();
 }

@@ -14,7 +14,7 @@ namespace stand_in {
 // Plays the Dart program: steps from FLUTTER_STAND_IN_DART, separated by '|':
 //   listen CHANNEL                 answer native calls on CHANNEL (recorded)
 //   call CHANNEL METHOD [s:TEXT|i:NUMBER]  call a native handler, record the reply
-//   sleep MILLISECONDS             block the UI thread
+//   hang PATH                      block the UI thread until PATH exists (at most 60 s)
 //   wait PATH                      go on once PATH exists (the loop keeps running)
 //   close                          ask the top-level window to close
 // The steps start after the first frame, one message-loop turn at a time.

@@ -22,7 +22,6 @@ struct FlutterDesktopMessenger {
 
 struct FlutterDesktopPluginRegistrar {
   std::string name;
-  FlutterDesktopMessenger* messenger = nullptr;
 };
 
 struct FlutterDesktopEngine {

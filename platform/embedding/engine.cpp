@@ -79,7 +79,6 @@ extern "C" FlutterDesktopPluginRegistrarRef FlutterDesktopEngineGetPluginRegistr
   if (!registrar) {
     registrar = std::make_unique<FlutterDesktopPluginRegistrar>();
     registrar->name = name;
-    registrar->messenger = &engine->messenger;
   }
   return registrar.get();
 }
@@ -98,11 +97,6 @@ extern "C" void FlutterDesktopEngineSetNextFrameCallback(FlutterDesktopEngineRef
 
 extern "C" void FlutterDesktopEngineReloadSystemFonts(FlutterDesktopEngineRef) {
   stand_in::Record("reload system fonts");
-}
-
-extern "C" FlutterDesktopMessengerRef FlutterDesktopPluginRegistrarGetMessenger(
-    FlutterDesktopPluginRegistrarRef registrar) {
-  return registrar->messenger;
 }
 
 extern "C" const char* FlutterStandInRegistrarName(FlutterDesktopPluginRegistrarRef registrar) {

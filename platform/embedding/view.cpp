@@ -128,11 +128,6 @@ extern "C" void FlutterDesktopViewControllerDestroy(FlutterDesktopViewController
   stand_in::Record("view controller destroyed");
 }
 
-extern "C" FlutterDesktopEngineRef FlutterDesktopViewControllerGetEngine(
-    FlutterDesktopViewControllerRef controller) {
-  return controller->engine.get();
-}
-
 extern "C" FlutterDesktopViewRef FlutterDesktopViewControllerGetView(
     FlutterDesktopViewControllerRef controller) {
   return &controller->view;

@@ -1,17 +1,4 @@
 #pragma once
 
-#include "flutter_export.h"
-#include "flutter_messenger.h"
-
-#ifdef __cplusplus
-extern "C" {
-#endif
-
+// What a plugin is registered with: one per plugin name and engine.
 typedef struct FlutterDesktopPluginRegistrar* FlutterDesktopPluginRegistrarRef;
-
-FLUTTER_EXPORT FlutterDesktopMessengerRef
-FlutterDesktopPluginRegistrarGetMessenger(FlutterDesktopPluginRegistrarRef registrar);
-
-#ifdef __cplusplus
-}
-#endif

@@ -51,9 +51,6 @@ FlutterDesktopViewControllerCreate(int width, int height, FlutterDesktopEngineRe
 // Ends the view and the engine.
 FLUTTER_EXPORT void FlutterDesktopViewControllerDestroy(FlutterDesktopViewControllerRef controller);
 
-FLUTTER_EXPORT FlutterDesktopEngineRef
-FlutterDesktopViewControllerGetEngine(FlutterDesktopViewControllerRef controller);
-
 FLUTTER_EXPORT FlutterDesktopViewRef
 FlutterDesktopViewControllerGetView(FlutterDesktopViewControllerRef controller);
 

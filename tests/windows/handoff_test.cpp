@@ -93,11 +93,14 @@ TEST_F(FileHandOff, SecondLaunchWithAMissingPathStartsNormally) {
 }
 
 TEST_F(FileHandOff, HungRunningWindowLetsTheSecondLaunchStartAfterTheTimeout) {
-  auto first = StartFirst(L"sleep 12000", "dart sleep 12000");
+  // The first instance stops pumping messages until the test releases it.
+  const std::wstring release = temp.Join(L"release");
+  auto first = StartFirst(L"hang " + release, "dart hang " + Utf8(release));
   const std::wstring drawing = temp.Join(L"a.dwg");
   WriteTextFile(drawing, "drawing");
   EXPECT_EQ(LaunchSecond(drawing), 0u);
   EXPECT_TRUE(HasLine(ReadLines(second_log), "frame 1 shown 0")) << "started as its own instance";
+  WriteTextFile(release, "");
   first->Close();
   EXPECT_EQ(first->WaitForExit(), 0u);
 }
@@ -108,12 +111,13 @@ struct HandOffCase {
   std::vector<wchar_t> data;  // sent as is
   bool null_data;
   LRESULT reply;
+  DWORD cut_bytes = 0;  // cbData this much short of the data
 };
 
 LRESULT Send(HWND window, const HandOffCase& message) {
   COPYDATASTRUCT copy = {};
   copy.dwData = message.tag;
-  copy.cbData = static_cast<DWORD>(message.data.size() * sizeof(wchar_t));
+  copy.cbData = static_cast<DWORD>(message.data.size() * sizeof(wchar_t)) - message.cut_bytes;
   copy.lpData = message.null_data ? nullptr : const_cast<wchar_t*>(message.data.data());
   DWORD_PTR reply = 0;
   if (!SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&copy),
@@ -144,6 +148,7 @@ TEST_F(FileHandOff, RunningWindowTakesOnlyWellFormedHandOffMessages) {
       {"no data", kFileHandOffTag, {}, true, 0},
       {"empty path", kFileHandOffTag, Units(L""), false, 0},
       {"no NUL inside the data", kFileHandOffTag, Units(L"C:\\a.dwg", false), false, 0},
+      {"NUL only in a half unit", kFileHandOffTag, Units(L"abc"), false, 0, 1},
       {"longer than any path", kFileHandOffTag, oversized, false, 0},
       {"lone surrogate", kFileHandOffTag, {L'C', wchar_t(0xD800), L'\0'}, false, 0},
       {"well formed", kFileHandOffTag, Units(L"C:\\b \u00e4.dwg"), false, 1},
