@@ -169,67 +169,48 @@ void parse_r2000_and_later(DwgVersion version, const ByteVector& bytes, DwgSecti
   if (start != 0) read_string_triples(data, size, start, sections);
 }
 
+// A bit reader over the cursor's bytes at its position.
+BitReader reader_at(const StringStreamCursor& cursor) {
+  BitReader reader(cursor.data, cursor.size);
+  reader.seek(cursor.bit_pos);
+  return reader;
+}
+
+// Takes the reader's position back, or its error.
+void follow(StringStreamCursor& cursor, const BitReader& reader) {
+  if (reader.has_error()) {
+    cursor.error = true;
+  } else {
+    cursor.bit_pos = reader.position();
+  }
+}
+
 }  // namespace
 
 std::uint8_t StringStreamCursor::read_rc() {
-  if (error || data == nullptr || bit_pos > size * 8 || size * 8 - bit_pos < 8) {
-    error = true;
-    return 0;
-  }
-  const std::uint64_t index = bit_pos >> 3;
-  const unsigned shift = static_cast<unsigned>(bit_pos & 7);
-  std::uint8_t value = data[index];
-  if (shift != 0) {
-    value = static_cast<std::uint8_t>(value << shift);
-    if (index + 1 < size)
-      value = static_cast<std::uint8_t>(value | (data[index + 1] >> (8 - shift)));
-  }
-  bit_pos += 8;
+  if (error) return 0;
+  BitReader reader = reader_at(*this);
+  const std::uint8_t value = reader.read_rc();
+  follow(*this, reader);
   return value;
 }
 
 std::string StringStreamCursor::read_utf16() {
-  if (error || data == nullptr || bit_pos > size * 8 || size * 8 - bit_pos < 2) {
-    error = true;
-    return {};
-  }
-  const std::uint64_t index = bit_pos >> 3;
-  const unsigned shift = static_cast<unsigned>(bit_pos & 7);
-  unsigned word = static_cast<unsigned>(data[index]) << 8;
-  if (index + 1 < size) word |= data[index + 1];
-  const unsigned code = (word >> (14 - shift)) & 3u;
-  bit_pos += 2;
-  std::uint32_t length = 0;
-  switch (code) {
-    case 0: {
-      const std::uint32_t low = read_rc();
-      length = low | (static_cast<std::uint32_t>(read_rc()) << 8);
-      break;
-    }
-    case 1:
-      length = read_rc();
-      break;
-    case 2:
-      length = 0;
-      break;
-    default:
-      length = 256;
-      break;
-  }
-  if (error || length == 0) return {};
+  if (error) return {};
+  BitReader reader = reader_at(*this);
+  const std::uint32_t length = reader.read_bs();
   // A string that cannot fit ends in an error however far it is read.
-  if (length > kMaxStringLength || size * 8 - bit_pos < std::uint64_t{length} * 16) {
+  if (!reader.has_error() && length != 0 &&
+      (length > kMaxStringLength || reader.remaining_bits() < std::uint64_t{length} * 16)) {
     error = true;
     return {};
   }
   std::string out;
-  for (std::uint32_t i = 0; i < length; ++i) {
-    const std::uint32_t low = read_rc();
-    const std::uint32_t high = read_rc();
-    if (error) break;
-    append_utf8(out, low | (high << 8));
+  for (std::uint32_t i = 0; i < length && !reader.has_error(); ++i) {
+    append_utf8(out, reader.read_rs());
   }
-  return out;
+  follow(*this, reader);
+  return error ? std::string{} : out;
 }
 
 bool looks_like_class_record(const std::uint8_t* data, std::uint64_t size, std::uint64_t bit_pos) {

@@ -2,6 +2,7 @@
 
 #include "dwg/bits/debug_log.h"
 #include "dwg/container/container_reader.h"
+#include "dwg/container/file_bytes.h"
 
 namespace dwg {
 
@@ -23,11 +24,6 @@ struct SectionSpan {
   std::uint64_t end() const { return seeker + size; }
 };
 
-std::uint32_t read_u32_le(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
 ByteVector copy_span(const std::uint8_t* data, std::uint64_t begin, std::uint64_t end) {
   return ByteVector(data + begin, data + end);
 }
@@ -40,7 +36,7 @@ void DwgContainerReader::decode_r2000(DwgStatus& status, const std::uint8_t* dat
     status = make_status(6, "DWG data too small for R2000 sections");
     return;
   }
-  const std::uint32_t count = read_u32_le(data + kLocatorCountOffset);
+  const std::uint32_t count = load_u32_le(data + kLocatorCountOffset);
   if (count < 1 || count > kMaxLocatorRecords ||
       size < 43 + kLocatorRecordSize * static_cast<std::size_t>(count)) {
     status = make_status(6, "R2000: invalid section locator table");
@@ -51,9 +47,9 @@ void DwgContainerReader::decode_r2000(DwgStatus& status, const std::uint8_t* dat
   for (std::uint32_t i = 0; i < count; ++i) {
     const std::uint8_t* record = data + kLocatorRecordsOffset + kLocatorRecordSize * i;
     const std::uint8_t number = record[0];
-    const std::uint64_t seeker = read_u32_le(record + 1);
-    const std::uint64_t length = read_u32_le(record + 5);
-    if (seeker > size || length > size - seeker) {
+    const std::uint64_t seeker = load_u32_le(record + 1);
+    const std::uint64_t length = load_u32_le(record + 5);
+    if (!fits_in_file(seeker, length, size)) {
       status = make_status(6, "R2000: section outside file");
       return;
     }

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "dwg/bits/debug_log.h"
+#include "dwg/container/file_bytes.h"
 
 namespace dwg {
 

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <map>
 #include <unordered_set>
@@ -7,6 +8,7 @@
 #include "dwg/bits/bit_reader.h"
 #include "dwg/bits/debug_log.h"
 #include "dwg/container/container_reader.h"
+#include "dwg/container/file_bytes.h"
 #include "dwg/container/r2004_codecs.h"
 #include "dwg/container/r2004_layout.h"
 #include "dwg/container/r2004_sections.h"
@@ -38,6 +40,30 @@ struct SystemPageHeader {
 SystemPageHeader read_system_page_header(const std::uint8_t* p) {
   return SystemPageHeader{load_u32_le(p), load_u32_le(p + 4), load_u32_le(p + 8),
                           load_u32_le(p + 12)};
+}
+
+// The sections the drawing is read from carry the same numbers in every
+// file of the family; the others are named by their number.
+void name_rebuilt_section(SectionDescriptor& desc) {
+  constexpr struct {
+    std::uint32_t number;
+    const char* name;
+  } kFixedSections[] = {
+      {1, "AcDb:Header"}, {3, "AcDb:Classes"}, {4, "AcDb:Handles"}, {7, "AcDb:AcDbObjects"}};
+  for (const auto& fixed : kFixedSections) {
+    if (fixed.number == desc.section_id) {
+      std::snprintf(desc.name.data(), desc.name.size(), "%s", fixed.name);
+      return;
+    }
+  }
+  std::snprintf(desc.name.data(), desc.name.size(), "Section_%d",
+                static_cast<int>(desc.section_id));
+}
+
+// Consecutive little-endian words of the file header.
+template <std::size_t N>
+void load_words(const std::uint8_t* p, std::array<std::uint32_t, N>& words) {
+  for (std::size_t i = 0; i < N; ++i) words[i] = load_u32_le(p + 4 * i);
 }
 
 // Decompresses a system page, never to more than its bytes can produce.
@@ -89,22 +115,17 @@ void DwgContainerReader::read_r2004_file_header(DwgStatus& status, const std::ui
   std::copy(plain, plain + 12, h.header_id.begin());
   h.word_0c = load_u32_le(plain + 0x0C);
   h.header_size = load_u32_le(plain + 0x10);
-  for (std::size_t i = 0; i < h.words_14.size(); ++i) {
-    h.words_14[i] = load_u32_le(plain + 0x14 + 4 * i);
-  }
+  load_words(plain + 0x14, h.words_14);
   h.offset_2c = load_u48_le(plain + 0x2C);
   h.offset_34 = load_u48_le(plain + 0x34);
   h.word_3c = load_u32_le(plain + 0x3C);
   h.numsections = load_u32_le(plain + 0x40);
-  for (std::size_t i = 0; i < h.words_44.size(); ++i) {
-    h.words_44[i] = load_u32_le(plain + 0x44 + 4 * i);
-  }
+  load_words(plain + 0x44, h.words_44);
   h.section_map_id = load_u32_le(plain + 0x50);
   h.section_map_addr = load_u48_le(plain + 0x54);
   h.section_info_id = load_u32_le(plain + 0x5C);
   h.max_page_number = load_u32_le(plain + 0x60);
-  h.words_64[0] = load_u32_le(plain + 0x64);
-  h.words_64[1] = load_u32_le(plain + 0x68);
+  load_words(plain + 0x64, h.words_64);
 
   debug_log(
       "[DWG] header_id='%.12s' header_size=%u section_map_id=%u section_map_addr=0x%llx "
@@ -311,8 +332,7 @@ void DwgContainerReader::scan_page_headers(DwgStatus& status, const std::uint8_t
       desc.section_id = page.section_number;
       desc.compression = kCompressedSection;
       desc.max_decompressed_size = kDataPageDecompressedSize;
-      std::snprintf(desc.name.data(), desc.name.size(), "Section_%d",
-                    static_cast<int>(page.section_number));
+      name_rebuilt_section(desc);
     }
     ++desc.page_count;
     desc.pages.push_back(SectionPage{entry.page_number, page.data_size, page.start_offset});

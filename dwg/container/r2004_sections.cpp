@@ -8,6 +8,7 @@
 
 #include "dwg/bits/debug_log.h"
 #include "dwg/container/container_reader.h"
+#include "dwg/container/file_bytes.h"
 #include "dwg/container/r2004_codecs.h"
 #include "dwg/container/to_upper.h"
 
@@ -78,7 +79,9 @@ SectionRoles match_by_name(const std::vector<SectionDescriptor>& descriptors) {
 }
 
 // Missing single roles go to descriptors 0, 1 and 2, the unnamed rest to the
-// object data; a descriptor that already has a role keeps only that one.
+// object data; a descriptor that already has a role keeps only that one. Every
+// name the name matching knows has given its descriptor a role, so the rest
+// need no name test.
 void match_by_order(const std::vector<SectionDescriptor>& descriptors, SectionRoles& roles) {
   debug_log("[DWG] WARNING: section name matching incomplete, trying by order\n");
   if (descriptors.size() < 3) return;
@@ -87,11 +90,6 @@ void match_by_order(const std::vector<SectionDescriptor>& descriptors, SectionRo
   roles.fill_single_by_order(roles.object_map, 2, Role::object_map);
   for (std::size_t i = 3; i < descriptors.size(); ++i) {
     if (roles.of_descriptor[i] != Role::none || descriptors[i].pages.empty()) continue;
-    const std::string name = descriptor_name(descriptors[i]);
-    if (contains(name, "AcDb:Header") || contains(name, "AcDb:Classes") ||
-        contains(name, "AcDb:ObjectMap") || is_aux_name(name)) {
-      continue;
-    }
     roles.object_data.push_back(i);
     roles.of_descriptor[i] = Role::object_data;
   }
@@ -136,6 +134,65 @@ std::uint64_t page_window(const SectionDescriptor& desc, const PageLookup& page)
   return std::min<std::uint64_t>(desc.max_decompressed_size, r2004_output_bound(page.data_size));
 }
 
+// Charges `bytes` to the budget of the whole build; false, charging
+// nothing, when they do not fit.
+bool take_budget(SectionBuildContext& context, std::uint64_t bytes) {
+  if (bytes > context.byte_budget) return false;
+  context.byte_budget -= bytes;
+  return true;
+}
+
+// Whether a looked-up page of a section can be placed; the reason when not.
+bool page_is_usable(const SectionPage& record, const PageLookup& page) {
+  switch (page.fault) {
+    case PageFault::none:
+      return true;
+    case PageFault::not_found:
+      debug_log("[DWG] WARNING: page %d not found in page map\n", record.page_number);
+      return false;
+    case PageFault::bad_tag:
+      debug_log("[DWG] WARNING: page %d at 0x%llx has bad tag 0x%08X\n", record.page_number,
+                static_cast<unsigned long long>(page.header_offset), page.tag);
+      return false;
+    case PageFault::bad_size:
+      debug_log("[DWG] WARNING: page %d invalid data_size=%u\n", record.page_number,
+                page.data_size);
+      return false;
+  }
+  return false;
+}
+
+// Writes one page's bytes at its start offset in `out`, growing it within the
+// section's `total` and the build's budget; the bytes written.
+std::size_t place_page(SectionBuildContext& context, const SectionDescriptor& desc,
+                       const std::string& name, const SectionPage& record, const PageLookup& page,
+                       std::uint64_t total, ByteVector& out) {
+  const std::uint64_t start = record.start_offset;
+  if (start >= total) {
+    debug_log("[DWG] WARNING: page %d starts at %llu, past the section's %llu bytes\n",
+              record.page_number, static_cast<unsigned long long>(start),
+              static_cast<unsigned long long>(total));
+    return 0;
+  }
+  const std::uint64_t window = std::min(page_window(desc, page), total - start);
+  if (window == 0) return 0;
+  const std::size_t end = static_cast<std::size_t>(start + window);
+  if (out.size() < end) {
+    if (!take_budget(context, end - out.size())) {
+      debug_log("[DWG] WARNING: page %d of section '%s' would outgrow what the file holds\n",
+                record.page_number, name.c_str());
+      return 0;
+    }
+    out.resize(end);
+  }
+  if (desc.compression == kCompressedSection) {
+    return decompress_r2004_into(page.data, page.data_size, out.data(), end,
+                                 static_cast<std::size_t>(start));
+  }
+  std::memcpy(out.data() + start, page.data, static_cast<std::size_t>(window));
+  return static_cast<std::size_t>(window);
+}
+
 void build_object_map(SectionBuildContext& context, const SectionDescriptor& desc) {
   ByteVector& map = context.sections.object_map;
   map.clear();
@@ -153,14 +210,17 @@ void build_object_map(SectionBuildContext& context, const SectionDescriptor& des
       debug_log("[DWG] WARNING: object_map page %d bad tag or size\n", record.page_number);
       continue;
     }
-    const std::uint64_t wanted = std::min(page_window(desc, page), total - map.size());
+    const std::uint64_t wanted =
+        std::min({page_window(desc, page), total - map.size(), context.byte_budget});
+    std::size_t appended = static_cast<std::size_t>(wanted);
     if (desc.compression == kCompressedSection) {
-      const DecompressResult bytes =
-          decompress_r2004(page.data, page.data_size, static_cast<std::size_t>(wanted));
+      const DecompressResult bytes = decompress_r2004(page.data, page.data_size, appended);
+      appended = bytes.produced;
       map.insert(map.end(), bytes.bytes.begin(), bytes.bytes.begin() + bytes.produced);
     } else {
-      map.insert(map.end(), page.data, page.data + wanted);
+      map.insert(map.end(), page.data, page.data + appended);
     }
+    take_budget(context, appended);
   }
   debug_log("[DWG] object_map: %zu bytes (page_size=%u)\n", map.size(),
             context.sections.object_map_page_size);
@@ -171,8 +231,7 @@ void build_object_data(SectionBuildContext& context, const std::vector<SectionDe
   DwgSections& sections = context.sections;
   std::uint64_t reserve = 0;
   for (std::size_t index : listed) reserve += std::min(all[index].size, kMaxSectionTotal);
-  sections.object_data.reserve(static_cast<std::size_t>(
-      std::min<std::uint64_t>(reserve, r2004_output_bound(context.file_size))));
+  sections.object_data.reserve(static_cast<std::size_t>(std::min(reserve, context.byte_budget)));
   sections.data_regions.clear();
   std::optional<std::uint64_t> base;
   for (std::size_t index : listed) {
@@ -199,7 +258,7 @@ void assemble_sections(DwgStatus& status, const DwgContainerReader& reader,
   SectionRoles roles = match_by_name(descriptors);
   if (!roles.singles_complete()) match_by_order(descriptors, roles);
 
-  SectionBuildContext context{reader, size, data, sections, {}, 0};
+  SectionBuildContext context{reader, size, data, sections, {}, 0, r2004_output_bound(size)};
   for (const PageMapEntry& entry : reader.page_map) {
     context.pages_by_number.emplace(entry.page_number, &entry);
   }
@@ -243,41 +302,11 @@ ByteVector assemble_section(SectionBuildContext& context, const SectionDescripto
   ByteVector out;
   for (const SectionPage& record : desc.pages) {
     const PageLookup page = locate_page(context, record.page_number);
-    if (page.fault == PageFault::not_found) {
-      debug_log("[DWG] WARNING: page %d not found in page map\n", record.page_number);
-      continue;
-    }
-    if (page.fault == PageFault::bad_tag) {
-      debug_log("[DWG] WARNING: page %d at 0x%llx has bad tag 0x%08X\n", record.page_number,
-                static_cast<unsigned long long>(page.header_offset), page.tag);
-      continue;
-    }
-    if (page.fault == PageFault::bad_size) {
-      debug_log("[DWG] WARNING: page %d invalid data_size=%u\n", record.page_number,
-                page.data_size);
-      continue;
-    }
-    const std::uint64_t start = record.start_offset;
-    if (start >= total) {
-      debug_log("[DWG] WARNING: page %d starts at %llu, past the section's %llu bytes\n",
-                record.page_number, static_cast<unsigned long long>(start),
-                static_cast<unsigned long long>(total));
-      continue;
-    }
-    const std::uint64_t window = std::min(page_window(desc, page), total - start);
-    if (window == 0) continue;
-    const std::size_t end = static_cast<std::size_t>(start + window);
-    if (out.size() < end) out.resize(end);
-    std::size_t written = 0;
-    if (desc.compression == kCompressedSection) {
-      written = decompress_r2004_into(page.data, page.data_size, out.data(), end,
-                                      static_cast<std::size_t>(start));
-    } else {
-      std::memcpy(out.data() + start, page.data, static_cast<std::size_t>(window));
-      written = static_cast<std::size_t>(window);
-    }
+    if (!page_is_usable(record, page)) continue;
+    const std::size_t written = place_page(context, desc, name, record, page, total, out);
     if (record_regions && written != 0) {
-      context.sections.data_regions.push_back(DataRegion{context.region_base + start, written});
+      context.sections.data_regions.push_back(
+          DataRegion{context.region_base + record.start_offset, written});
     }
   }
   return out;

@@ -23,6 +23,9 @@ struct SectionBuildContext {
   std::unordered_map<std::int32_t, const PageMapEntry*> pages_by_number;
   // Offset of this section within `object_data`, added to its data regions.
   std::uint64_t region_base = 0;
+  // Bytes all sections together may still take: no more than the file's
+  // pages can decompress to, whatever sizes and offsets the file declares.
+  std::uint64_t byte_budget = 0;
 };
 
 // Picks the header, classes, object-map, object-data and auxiliary sections

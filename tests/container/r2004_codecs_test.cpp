@@ -22,19 +22,17 @@ Bytes concat(std::initializer_list<Bytes> parts) {
   return out;
 }
 
-// A literal run of `n` bytes (4 or more), pattern i % 251.
-Bytes literal(std::size_t n) {
-  Bytes content(n);
-  for (std::size_t i = 0; i < n; ++i) content[i] = static_cast<std::uint8_t>(i % 251);
-  Bytes stream = testsupport::compress_literal(content);
-  stream.resize(stream.size() - 3);  // without the end marker
-  return stream;
-}
-
 Bytes pattern(std::size_t n) {
   Bytes out(n);
   for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<std::uint8_t>(i % 251);
   return out;
+}
+
+// A literal run of `n` bytes (4 or more) of the pattern.
+Bytes literal(std::size_t n) {
+  Bytes stream = testsupport::compress_literal(pattern(n));
+  stream.resize(stream.size() - 3);  // without the end marker
+  return stream;
 }
 
 Bytes repeat(std::uint8_t value, std::size_t n) {

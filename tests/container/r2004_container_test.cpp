@@ -15,12 +15,8 @@ namespace {
 
 using testsupport::Bytes;
 using testsupport::R2004TestImage;
-
-Bytes content(std::size_t n, std::uint8_t seed) {
-  Bytes out(n);
-  for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<std::uint8_t>(seed + i * 7);
-  return out;
-}
+using testsupport::section_bytes;
+using testsupport::set_u32;
 
 DwgStatus decode(const Bytes& file, DwgContainerReader& reader, DwgSections& sections) {
   DwgStatus status;
@@ -32,12 +28,10 @@ DwgStatus decode(const Bytes& file, DwgContainerReader& reader, DwgSections& sec
 // auxiliary section.
 R2004TestImage typical_image() {
   R2004TestImage image;
-  image.add_section("AcDb:Header", content(40, 1));
-  image.add_section("AcDb:Classes", content(30, 2));
-  image.add_section("AcDb:Handles", content(50, 3));
+  image.add_required_sections(50);
   image.add_gap(96);
-  image.add_section("AcDb:AcDbObjects", content(300, 4), true, 128);
-  image.add_section("AcDb:AcDsPrototype_1b", content(20, 5), false);
+  image.add_section("AcDb:AcDbObjects", section_bytes(300, 4), true, 128);
+  image.add_section("AcDb:AcDsPrototype_1b", section_bytes(20, 5), false);
   return image;
 }
 
@@ -50,18 +44,18 @@ TEST(R2004Container, DecodesASyntheticImage) {
   ASSERT_EQ(status.code, 0) << status.message;
 
   EXPECT_STREQ(reader.r2004_header.header_id.data(), "AcFssFcAJMB");
-  EXPECT_EQ(sections.header_vars, content(40, 1));
-  EXPECT_EQ(sections.classes, content(30, 2));
-  EXPECT_EQ(sections.object_map, content(50, 3));
+  EXPECT_EQ(sections.header_vars, section_bytes(40, 1));
+  EXPECT_EQ(sections.classes, section_bytes(40, 2));
+  EXPECT_EQ(sections.object_map, section_bytes(50, 3));
   EXPECT_EQ(sections.object_map_page_size, 0x7400u);
-  EXPECT_EQ(sections.object_data, content(300, 4));
+  EXPECT_EQ(sections.object_data, section_bytes(300, 4));
   ASSERT_EQ(sections.data_regions.size(), 3u);
   EXPECT_EQ(sections.data_regions[2].offset, 256u);
   EXPECT_EQ(sections.data_regions[2].length, 44u);
   EXPECT_EQ(sections.object_data_base, image.page_offsets[4]);  // after the gap
   ASSERT_EQ(sections.aux_sections.size(), 1u);
   EXPECT_EQ(sections.aux_sections[0].name, "AcDb:AcDsPrototype_1b");
-  EXPECT_EQ(sections.aux_sections[0].bytes, content(20, 5));
+  EXPECT_EQ(sections.aux_sections[0].bytes, section_bytes(20, 5));
 
   // The gap takes its place in the file: every page lies where it was put.
   ASSERT_GE(reader.page_map.size(), image.pages.size());
@@ -74,9 +68,7 @@ TEST(R2004Container, DecodesASyntheticImage) {
 
 TEST(R2004Container, PageAboveTheHighestNumberDoesNotAdvanceTheOffset) {
   R2004TestImage image;
-  image.add_section("AcDb:Header", content(40, 1));
-  image.add_section("AcDb:Classes", content(40, 2));
-  image.add_section("AcDb:Handles", content(40, 3));
+  image.add_required_sections();
   image.max_page_number = 1;
   const Bytes file = image.build();
   DwgContainerReader reader(DwgVersion::r2004);
@@ -91,9 +83,6 @@ TEST(R2004Container, PageAboveTheHighestNumberDoesNotAdvanceTheOffset) {
 }
 
 TEST(R2004Container, StructuralFaultsFailWithEmptySections) {
-  const auto set_u32 = [](Bytes& file, std::uint64_t at, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) file[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
-  };
   const struct {
     const char* what;
     std::function<void(R2004TestImage&)> change_image;
@@ -109,13 +98,13 @@ TEST(R2004Container, StructuralFaultsFailWithEmptySections) {
        "DWG section-page header metadata failed boundary validation"},
       {"99999 sections", [](R2004TestImage& i) { i.numsections = 99999; }, nullptr, 0, ""},
       {"page map tag", nullptr,
-       [&](Bytes& f, const R2004TestImage& i) { set_u32(f, i.page_map_offset, 0x41630E3C); }, 6,
+       [](Bytes& f, const R2004TestImage& i) { set_u32(f, i.page_map_offset, 0x41630E3C); }, 6,
        "Invalid section page map tag"},
       {"page map size 0", nullptr,
-       [&](Bytes& f, const R2004TestImage& i) { set_u32(f, i.page_map_offset + 4, 0); }, 6,
+       [](Bytes& f, const R2004TestImage& i) { set_u32(f, i.page_map_offset + 4, 0); }, 6,
        "Invalid page map sizes"},
       {"page map data beyond the file", nullptr,
-       [&](Bytes& f, const R2004TestImage& i) { set_u32(f, i.page_map_offset + 8, 0xFFFFFF00); }, 6,
+       [](Bytes& f, const R2004TestImage& i) { set_u32(f, i.page_map_offset + 8, 0xFFFFFF00); }, 6,
        "Page map data extends beyond file"},
       {"no data page for the fallback",
        [](R2004TestImage& i) {
@@ -145,13 +134,18 @@ TEST(R2004Container, StructuralFaultsFailWithEmptySections) {
 }
 
 // Without a section-info page the data pages named by the page map give the
-// sections, listed by section number whatever their order in the file.
+// sections, listed by section number whatever their order in the file. The
+// sections that are read have the same numbers in every drawing (header 1,
+// classes 3, object map 4, objects 7), which gives them their names back.
 TEST(R2004Container, FallbackRebuildsDescriptorsInSectionOrder) {
   R2004TestImage image;
-  image.add_section("AcDb:Header", content(40, 1));
-  image.add_section("AcDb:Classes", content(30, 2));
-  image.add_section("AcDb:Handles", content(50, 3));
-  image.add_section("AcDb:AcDbObjects", content(300, 4), true, 128);
+  image.add_section("AcDb:Header", section_bytes(40, 1));
+  image.add_section("AcDb:AuxHeader", section_bytes(30, 2));
+  image.add_section("AcDb:Classes", section_bytes(40, 3));
+  image.add_section("AcDb:Handles", section_bytes(50, 4));
+  image.add_section("AcDb:Template", section_bytes(8, 5));
+  image.add_section("AcDb:ObjFreeSpace", section_bytes(8, 6));
+  image.add_section("AcDb:AcDbObjects", section_bytes(300, 7), true, 128);
   std::reverse(image.pages.begin(), image.pages.end());
   image.section_info_missing = true;
   const Bytes file = image.build();
@@ -159,27 +153,31 @@ TEST(R2004Container, FallbackRebuildsDescriptorsInSectionOrder) {
   DwgSections sections;
   ASSERT_EQ(decode(file, reader, sections).code, 0);
 
-  ASSERT_EQ(reader.section_descriptors.size(), 4u);
-  for (std::uint32_t i = 0; i < 4; ++i) {
+  const std::vector<std::string> names = {"AcDb:Header",     "Section_2", "AcDb:Classes",
+                                          "AcDb:Handles",    "Section_5", "Section_6",
+                                          "AcDb:AcDbObjects"};
+  ASSERT_EQ(reader.section_descriptors.size(), names.size());
+  for (std::uint32_t i = 0; i < names.size(); ++i) {
     const SectionDescriptor& desc = reader.section_descriptors[i];
     EXPECT_EQ(desc.section_id, i + 1);
-    EXPECT_EQ(std::string(desc.name.data()), "Section_" + std::to_string(i + 1));
+    EXPECT_EQ(std::string(desc.name.data()), names[i]);
     EXPECT_EQ(desc.compression, 2u);
   }
-  const SectionDescriptor& objects = reader.section_descriptors[3];
+  const SectionDescriptor& objects = reader.section_descriptors[6];
   ASSERT_EQ(objects.pages.size(), 3u);
   std::vector<std::uint64_t> starts;
   for (const SectionPage& page : objects.pages) starts.push_back(page.start_offset);
   std::sort(starts.begin(), starts.end());
   EXPECT_EQ(starts, (std::vector<std::uint64_t>{0, 128, 256}));
 
-  // By order, the first three are header, classes and object map.
+  // Sizes are not known: sections may run on in zeros.
   const auto starts_with = [](const Bytes& bytes, const Bytes& prefix) {
     return bytes.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), bytes.begin());
   };
-  EXPECT_TRUE(starts_with(sections.header_vars, content(40, 1)));
-  EXPECT_TRUE(starts_with(sections.classes, content(30, 2)));
-  EXPECT_TRUE(starts_with(sections.object_map, content(50, 3)));
+  EXPECT_TRUE(starts_with(sections.header_vars, section_bytes(40, 1)));
+  EXPECT_TRUE(starts_with(sections.classes, section_bytes(40, 3)));
+  EXPECT_EQ(sections.object_map, section_bytes(50, 4));
+  EXPECT_TRUE(starts_with(sections.object_data, section_bytes(300, 7)));
 }
 
 TEST(R2004Container, DescriptorListBounds) {

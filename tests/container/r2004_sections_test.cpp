@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "dwg/container/container_reader.h"
+#include "dwg/container/r2004_codecs.h"
 #include "dwg/container/r2004_sections.h"
 #include "tests/container/r2004_test_image.h"
 
@@ -13,12 +15,7 @@ namespace {
 
 using testsupport::Bytes;
 using testsupport::R2004TestImage;
-
-Bytes content(std::size_t n, std::uint8_t seed) {
-  Bytes out(n);
-  for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<std::uint8_t>(seed + i * 7);
-  return out;
-}
+using testsupport::section_bytes;
 
 Bytes prefix(const Bytes& bytes, std::size_t n) {
   return Bytes(bytes.begin(), bytes.begin() + static_cast<long>(n));
@@ -42,20 +39,20 @@ DwgSections decode(R2004TestImage& image) {
 
 TEST(R2004Sections, RolesByName) {
   R2004TestImage image;
-  image.add_section("AcDb:Header", content(40, 1));
-  image.add_section("AcDb:Classes", content(30, 2));
-  image.add_section("AcDb:AcDbObjects", content(200, 3), true, 128);
-  image.add_section("AcDb:HeaderCopy", content(24, 4));  // a later header wins
-  image.add_section("AcDb:ObjectMap", content(50, 5));
-  image.add_section("acdb:acdsprototype_1b", content(20, 6));
-  image.add_section("AcDb:Objects", content(60, 7));
-  image.add_section("AcDb:Unused", content(16, 8));
+  image.add_section("AcDb:Header", section_bytes(40, 1));
+  image.add_section("AcDb:Classes", section_bytes(30, 2));
+  image.add_section("AcDb:AcDbObjects", section_bytes(200, 3), true, 128);
+  image.add_section("AcDb:HeaderCopy", section_bytes(24, 4));  // a later header wins
+  image.add_section("AcDb:ObjectMap", section_bytes(50, 5));
+  image.add_section("acdb:acdsprototype_1b", section_bytes(20, 6));
+  image.add_section("AcDb:Objects", section_bytes(60, 7));
+  image.add_section("AcDb:Unused", section_bytes(16, 8));
   const DwgSections sections = decode(image);
 
-  EXPECT_EQ(sections.header_vars, content(24, 4));
-  EXPECT_EQ(sections.classes, content(30, 2));
-  EXPECT_EQ(sections.object_map, content(50, 5));
-  EXPECT_EQ(sections.object_data, concat(content(200, 3), content(60, 7)));
+  EXPECT_EQ(sections.header_vars, section_bytes(24, 4));
+  EXPECT_EQ(sections.classes, section_bytes(30, 2));
+  EXPECT_EQ(sections.object_map, section_bytes(50, 5));
+  EXPECT_EQ(sections.object_data, concat(section_bytes(200, 3), section_bytes(60, 7)));
   EXPECT_EQ(sections.object_data_base, image.page_offsets[2]);
   // Regions are offsets into the whole object data.
   ASSERT_EQ(sections.data_regions.size(), 3u);
@@ -87,17 +84,23 @@ TEST(R2004Sections, RolesByOrderGiveEachDescriptorOneRole) {
        {3}},
       {"named object data is added once", {"S0", "S1", "S2", "AcDb:AcDbObjects"}, 0, 1, 2, {3}},
       {"a named section keeps its own role", {"AcDb:Classes", "S1", "S2", "S3"}, -1, 0, 2, {3}},
+      {"a replaced header and an auxiliary section stay out of the object data",
+       {"AcDb:Header", "S1", "S2", "AcDb:HeaderCopy", "AcDb:AcDsPrototype_1b"},
+       3,
+       1,
+       2,
+       {}},
       {"fewer than three descriptors", {"S0", "AcDb:Header"}, 1, -1, -1, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     R2004TestImage image;
     for (std::size_t i = 0; i < c.names.size(); ++i) {
-      image.add_section(c.names[i], content(32 + i, static_cast<std::uint8_t>(10 * i)));
+      image.add_section(c.names[i], section_bytes(32 + i, static_cast<std::uint8_t>(10 * i)));
     }
     const DwgSections sections = decode(image);
     const auto expected = [](int index) {
-      return index < 0 ? Bytes{} : content(32 + index, static_cast<std::uint8_t>(10 * index));
+      return index < 0 ? Bytes{} : section_bytes(32 + index, static_cast<std::uint8_t>(10 * index));
     };
     EXPECT_EQ(sections.header_vars, expected(c.header));
     EXPECT_EQ(sections.classes, expected(c.classes));
@@ -112,7 +115,7 @@ TEST(R2004Sections, SectionSizes) {
   {
     SCOPED_TRACE("size 0 takes page count times page size");
     R2004TestImage image;
-    const Bytes pages = content(3 * 0x7400, 1);
+    const Bytes pages = section_bytes(3 * 0x7400, 1);
     image.add_section("AcDb:Header", pages);
     image.descriptors[0].size = 0;
     EXPECT_EQ(decode(image).header_vars, pages);
@@ -120,18 +123,18 @@ TEST(R2004Sections, SectionSizes) {
   {
     SCOPED_TRACE("pages are cut at the declared size");
     R2004TestImage image;
-    image.add_section("AcDb:Header", content(40, 1));
-    image.add_section("AcDb:Classes", content(40, 2), false);
+    image.add_section("AcDb:Header", section_bytes(40, 1));
+    image.add_section("AcDb:Classes", section_bytes(40, 2), false);
     image.descriptors[0].size = 10;
     image.descriptors[1].size = 12;
     const DwgSections sections = decode(image);
-    EXPECT_EQ(sections.header_vars, prefix(content(40, 1), 10));
-    EXPECT_EQ(sections.classes, prefix(content(40, 2), 12));
+    EXPECT_EQ(sections.header_vars, prefix(section_bytes(40, 1), 10));
+    EXPECT_EQ(sections.classes, prefix(section_bytes(40, 2), 12));
   }
   {
     SCOPED_TRACE("a total above 0x1F400000 is rejected");
     R2004TestImage image;
-    image.add_section("AcDb:Header", content(40, 1));
+    image.add_section("AcDb:Header", section_bytes(40, 1));
     image.descriptors[0].size = 0x1F400001;
     EXPECT_TRUE(decode(image).header_vars.empty());
   }
@@ -139,18 +142,16 @@ TEST(R2004Sections, SectionSizes) {
 
 TEST(R2004Sections, DamagedPagesAreSkipped) {
   R2004TestImage image;
-  image.add_section("AcDb:Header", content(40, 1));
-  image.add_section("AcDb:Classes", content(40, 2));
-  image.add_section("AcDb:Handles", content(40, 3));
-  image.add_section("AcDb:AcDbObjects", content(384, 4), true, 128);
-  image.add_section("AcDb:AcDsPrototype_1b", content(64, 5), false, 32);
+  image.add_required_sections();
+  image.add_section("AcDb:AcDbObjects", section_bytes(384, 4), true, 128);
+  image.add_section("AcDb:AcDsPrototype_1b", section_bytes(64, 5), false, 32);
   image.descriptors[3].records[1].page_number = 99;  // not in the page map
   // Start offsets at the end of the address space must not wrap.
   image.descriptors[3].records[2].start_offset = ~std::uint64_t{0} - 8;
   image.descriptors[4].records[1].start_offset = ~std::uint64_t{0} - 8;
   const DwgSections sections = decode(image);
 
-  const Bytes objects = content(384, 4);
+  const Bytes objects = section_bytes(384, 4);
   ASSERT_LE(sections.object_data.size(), objects.size());
   ASSERT_GE(sections.object_data.size(), 128u);
   EXPECT_EQ(prefix(sections.object_data, 128), prefix(objects, 128));
@@ -159,7 +160,7 @@ TEST(R2004Sections, DamagedPagesAreSkipped) {
   }
   ASSERT_EQ(sections.data_regions.size(), 1u);
   ASSERT_EQ(sections.aux_sections.size(), 1u);
-  EXPECT_EQ(sections.aux_sections[0].bytes, prefix(content(64, 5), 32));
+  EXPECT_EQ(sections.aux_sections[0].bytes, prefix(section_bytes(64, 5), 32));
 }
 
 TEST(R2004Sections, ObjectMapIsCappedByItsDeclaredSize) {
@@ -176,13 +177,70 @@ TEST(R2004Sections, ObjectMapIsCappedByItsDeclaredSize) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     R2004TestImage image;
-    image.add_section("AcDb:Header", content(40, 1));
-    image.add_section("AcDb:Classes", content(40, 2));
-    image.add_section("AcDb:Handles", content(100, 3), true, 64);
+    image.add_required_sections(100, 64);
     image.descriptors[2].size = c.size;
     image.descriptors[2].max_decompressed_size = c.page_size;
     const DwgSections sections = decode(image);
-    EXPECT_EQ(sections.object_map, prefix(content(100, 3), c.expected));
+    EXPECT_EQ(sections.object_map, prefix(section_bytes(100, 3), c.expected));
+  }
+}
+
+// Four literal bytes, then one match whose length extension of `zeros` zero
+// bytes makes the page decompress to about 255 bytes for each.
+Bytes expanding_page(std::size_t zeros) {
+  Bytes stream = {0x01, 'A', 'B', 'C', 'D', 0x20};
+  stream.insert(stream.end(), zeros, 0);
+  stream.insert(stream.end(), {0x01, 0x00, 0x00, 0x11, 0x00, 0x00});
+  return stream;
+}
+
+std::uint64_t held_bytes(const DwgSections& sections) {
+  std::uint64_t total = sections.header_vars.size() + sections.classes.size() +
+                        sections.object_map.size() + sections.object_data.size();
+  for (const AuxSection& aux : sections.aux_sections) total += aux.bytes.size();
+  return total;
+}
+
+// Declared sizes, start offsets and repeated pages never make the sections
+// hold more than the file's pages can decompress to.
+TEST(R2004Sections, SectionsHoldNoMoreThanTheFileCanGive) {
+  const struct {
+    const char* what;
+    std::function<void(R2004TestImage&)> change;
+  } cases[] = {
+      {"a page placed far into a large section",
+       [](R2004TestImage& i) {
+         i.descriptors[3].size = 1 << 24;
+         i.descriptors[3].records[0].start_offset = (1 << 24) - 64;
+       }},
+      {"one page listed many times in the object map",
+       [](R2004TestImage& i) {
+         testsupport::TestDescriptor& map = i.descriptors[2];
+         i.pages[2].stored = expanding_page(1000);
+         map.size = std::uint64_t{1} << 40;
+         map.max_decompressed_size = 0xFFFFFFFF;
+         map.records.assign(100, map.records[0]);
+         map.page_count = 100;
+       }},
+      {"one page shared by several sections",
+       [](R2004TestImage& i) {
+         i.pages[3].stored = expanding_page(1000);
+         i.descriptors[3].compression = 2;
+         i.descriptors[3].size = 1 << 20;
+         i.descriptors[3].max_decompressed_size = 1 << 20;
+         i.descriptors.insert(i.descriptors.end(), 4, i.descriptors[3]);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    R2004TestImage image;
+    image.add_required_sections(100);
+    image.add_section("AcDb:AcDsPrototype_1b", section_bytes(40, 4), false);
+    c.change(image);
+    const std::size_t file_size = image.build().size();
+    const DwgSections sections = decode(image);
+    EXPECT_EQ(sections.header_vars, section_bytes(40, 1));
+    EXPECT_LE(held_bytes(sections), r2004_output_bound(file_size));
   }
 }
 

@@ -17,10 +17,6 @@ void put_u32(Bytes& out, std::uint32_t value) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }
 
-void set_u32(Bytes& out, std::size_t at, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
 void pad_to_32(Bytes& file) {
   file.resize((file.size() + 31) / 32 * 32, 0);
 }
@@ -69,6 +65,16 @@ Bytes section_info_payload(const std::vector<TestDescriptor>& descriptors, std::
 }
 
 }  // namespace
+
+Bytes section_bytes(std::size_t n, std::uint8_t seed) {
+  Bytes out(n);
+  for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<std::uint8_t>(seed + i * 7);
+  return out;
+}
+
+void set_u32(Bytes& out, std::size_t at, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
 
 Bytes compress_literal(const Bytes& content) {
   const std::size_t n = content.size();
@@ -126,6 +132,12 @@ TestDescriptor& R2004TestImage::add_section(const std::string& name, const Bytes
   desc.page_count = static_cast<std::uint32_t>(desc.records.size());
   descriptors.push_back(desc);
   return descriptors.back();
+}
+
+void R2004TestImage::add_required_sections(std::size_t map_size, std::uint32_t map_page_size) {
+  add_section("AcDb:Header", section_bytes(40, 1));
+  add_section("AcDb:Classes", section_bytes(40, 2));
+  add_section("AcDb:Handles", section_bytes(map_size, 3), true, map_page_size);
 }
 
 void R2004TestImage::add_gap(std::uint32_t size) {

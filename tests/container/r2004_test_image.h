@@ -8,6 +8,13 @@ namespace testsupport {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// `n` bytes that start at `seed` and step by 7, so that sections built from
+// different seeds tell apart.
+Bytes section_bytes(std::size_t n, std::uint8_t seed);
+
+// Overwrites the little-endian word at `at`.
+void set_u32(Bytes& out, std::size_t at, std::uint32_t value);
+
 // A literal-only R2004 stream: one literal run and the end marker. The
 // content must hold at least 4 bytes.
 Bytes compress_literal(const Bytes& content);
@@ -47,6 +54,9 @@ class R2004TestImage {
   // (at least 4 each), stored compressed or raw, with one descriptor.
   TestDescriptor& add_section(const std::string& name, const Bytes& content, bool compressed = true,
                               std::uint32_t page_size = 0x7400);
+  // What every drawing has: a header of 40 bytes (seed 1), classes of 40
+  // (seed 2) and an object map of `map_size` (seed 3), all compressed.
+  void add_required_sections(std::size_t map_size = 40, std::uint32_t map_page_size = 0x7400);
   void add_gap(std::uint32_t size);
 
   Bytes build();

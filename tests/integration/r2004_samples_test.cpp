@@ -13,6 +13,7 @@
 #include "dwg/bits/handle_ref.h"
 #include "dwg/container/classes_section.h"
 #include "dwg/container/container_reader.h"
+#include "dwg/container/file_bytes.h"
 #include "dwg/container/object_locator.h"
 #include "dwg/container/object_map.h"
 #include "dwg/container/r2004_codecs.h"
@@ -34,6 +35,28 @@ std::vector<std::filesystem::path> paged_samples() {
     files.insert(files.end(), found.begin(), found.end());
   }
   return files;
+}
+
+// Detects the version and decodes the container; the reader keeps the page
+// map and the descriptors.
+DwgContainerReader decode_container(const Bytes& file, DwgSections& sections, DwgStatus& status) {
+  DwgVersion version = DwgVersion::unknown;
+  status = detect_dwg_version(file.data(), file.size(), version);
+  DwgContainerReader reader(version);
+  if (status.ok()) reader.decode(status, file.data(), file.size(), sections);
+  return reader;
+}
+
+// The first page-map entry of a page number.
+const PageMapEntry* find_page(const DwgContainerReader& reader, std::int32_t number) {
+  for (const PageMapEntry& entry : reader.page_map) {
+    if (entry.page_number == number) return &entry;
+  }
+  return nullptr;
+}
+
+const PageMapEntry* find_section_info_page(const DwgContainerReader& reader) {
+  return find_page(reader, static_cast<std::int32_t>(reader.r2004_header.section_info_id));
 }
 
 const SectionDescriptor* find_descriptor(const DwgContainerReader& reader, const char* name) {
@@ -73,12 +96,9 @@ TEST(R2004Samples, ContainerDecodesWithSectionsFoundByName) {
   for (const auto& path : files) {
     SCOPED_TRACE(path.string());
     const Bytes file = testsupport::read_file(path);
-    DwgVersion version = DwgVersion::unknown;
-    ASSERT_TRUE(detect_dwg_version(file.data(), file.size(), version).ok());
-    DwgContainerReader reader(version);
     DwgSections sections;
     DwgStatus status;
-    reader.decode(status, file.data(), file.size(), sections);
+    const DwgContainerReader reader = decode_container(file, sections, status);
     ASSERT_EQ(status.code, 0) << status.message;
 
     // The unmasked file header.
@@ -94,10 +114,8 @@ TEST(R2004Samples, ContainerDecodesWithSectionsFoundByName) {
       EXPECT_TRUE(lands_on_page_header(file, entry.file_offset))
           << "page " << entry.page_number << " at " << entry.file_offset;
     }
-    const auto info = std::find_if(reader.page_map.begin(), reader.page_map.end(), [&](auto& e) {
-      return e.page_number == static_cast<std::int32_t>(reader.r2004_header.section_info_id);
-    });
-    ASSERT_NE(info, reader.page_map.end());
+    const PageMapEntry* info = find_section_info_page(reader);
+    ASSERT_NE(info, nullptr);
     expect_system_page_meets_size(file, info->file_offset, kSectionInfoTag);
 
     // The four sections by their names, each built to its declared size.
@@ -120,28 +138,32 @@ TEST(R2004Samples, ContainerDecodesWithSectionsFoundByName) {
 }
 
 // With the section-info page damaged, the data pages that the page map
-// names give back every compressed section's pages.
+// names give back every compressed section's pages, and the object map and
+// object data give the same objects at the same offsets.
 TEST(R2004Samples, PageScanFindsTheSectionInfoPages) {
   REQUIRE_SAMPLES();
   for (const auto& path : paged_samples()) {
     SCOPED_TRACE(path.string());
     Bytes file = testsupport::read_file(path);
-    DwgVersion version = DwgVersion::unknown;
-    ASSERT_TRUE(detect_dwg_version(file.data(), file.size(), version).ok());
-    DwgContainerReader clean(version);
-    DwgSections sections;
+    DwgSections clean_sections;
     DwgStatus status;
-    clean.decode(status, file.data(), file.size(), sections);
+    const DwgContainerReader clean = decode_container(file, clean_sections, status);
     ASSERT_TRUE(status.ok());
-    const auto info = std::find_if(clean.page_map.begin(), clean.page_map.end(), [&](auto& e) {
-      return e.page_number == static_cast<std::int32_t>(clean.r2004_header.section_info_id);
-    });
-    ASSERT_NE(info, clean.page_map.end());
+    const PageMapEntry* info = find_section_info_page(clean);
+    ASSERT_NE(info, nullptr);
     file[info->file_offset] ^= 0xFF;
 
-    DwgContainerReader scanned(version);
-    scanned.decode(status, file.data(), file.size(), sections);
+    DwgSections sections;
+    const DwgContainerReader scanned = decode_container(file, sections, status);
     ASSERT_EQ(status.code, 0) << status.message;
+    parse_object_map(status, clean.version, clean_sections);
+    ASSERT_TRUE(status.ok());
+    parse_object_map(status, scanned.version, sections);
+    ASSERT_TRUE(status.ok()) << status.message;
+    EXPECT_EQ(sections.handle_offsets, clean_sections.handle_offsets);
+    const Bytes& objects = clean_sections.object_data;
+    ASSERT_GE(sections.object_data.size(), objects.size());
+    EXPECT_TRUE(std::equal(objects.begin(), objects.end(), sections.object_data.begin()));
     for (const SectionDescriptor& desc : clean.section_descriptors) {
       if (desc.pages.empty()) continue;
       const auto found =
@@ -329,12 +351,9 @@ TEST(R2004Robustness, ByteFlipsNeverCrash) {
   for (const auto& path : paged_samples()) {
     SCOPED_TRACE(path.string());
     const Bytes file = testsupport::read_file(path);
-    DwgVersion version = DwgVersion::unknown;
-    ASSERT_TRUE(detect_dwg_version(file.data(), file.size(), version).ok());
-    DwgContainerReader clean(version);
     DwgSections unused;
     DwgStatus status;
-    clean.decode(status, file.data(), file.size(), unused);
+    const DwgContainerReader clean = decode_container(file, unused, status);
     ASSERT_TRUE(status.ok());
     // The file header, the page map, the section info and the first page of
     // each section that is read.
@@ -347,12 +366,8 @@ TEST(R2004Robustness, ByteFlipsNeverCrash) {
       pages.push_back(desc->pages.front().page_number);
     }
     for (const std::int32_t page : pages) {
-      for (const PageMapEntry& entry : clean.page_map) {
-        if (entry.page_number == page) {
-          starts.push_back(entry.file_offset);
-          break;
-        }
-      }
+      const PageMapEntry* entry = find_page(clean, page);
+      if (entry != nullptr) starts.push_back(entry->file_offset);
     }
     // One flip in the page's header, one in its first data bytes.
     for (const std::uint64_t start : starts) {

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+
+namespace dwg {
+
+// Little-endian reads of a container's fixed-width fields; the caller has
+// checked that the bytes exist.
+inline std::uint32_t load_u32_le(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+// An 8-byte field of which only the low six bytes are read.
+inline std::uint64_t load_u48_le(const std::uint8_t* p) {
+  return static_cast<std::uint64_t>(load_u32_le(p)) | static_cast<std::uint64_t>(p[4]) << 32 |
+         static_cast<std::uint64_t>(p[5]) << 40;
+}
+
+// True when `count` bytes starting at `offset` lie inside a file of `size`.
+inline bool fits_in_file(std::uint64_t offset, std::uint64_t count, std::uint64_t size) {
+  return offset <= size && count <= size - offset;
+}
+
+}  // namespace dwg
