@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -188,9 +190,11 @@ TEST(R2004Sections, ObjectMapIsCappedByItsDeclaredSize) {
 // Four literal bytes, then one match whose length extension of `zeros` zero
 // bytes makes the page decompress to about 255 bytes for each.
 Bytes expanding_page(std::size_t zeros) {
-  Bytes stream = {0x01, 'A', 'B', 'C', 'D', 0x20};
-  stream.insert(stream.end(), zeros, 0);
-  stream.insert(stream.end(), {0x01, 0x00, 0x00, 0x11, 0x00, 0x00});
+  const std::uint8_t head[] = {0x01, 'A', 'B', 'C', 'D', 0x20};
+  const std::uint8_t tail[] = {0x01, 0x00, 0x00, 0x11, 0x00, 0x00};
+  Bytes stream(sizeof head + zeros + sizeof tail, 0);
+  std::copy(std::begin(head), std::end(head), stream.begin());
+  std::copy(std::begin(tail), std::end(tail), stream.end() - sizeof tail);
   return stream;
 }
 
