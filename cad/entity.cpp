@@ -10,12 +10,18 @@ namespace {
 template <GeometryKind K>
 constexpr std::size_t index_of = static_cast<std::size_t>(K);
 
+// The record of alternative K, or null when the geometry holds another.
+template <GeometryKind K, typename E>
+auto held_record(E& entity) {
+  return StoredRecord<StoredPayload<K>>::get(std::get_if<index_of<K>>(&entity.geometry));
+}
+
 // The payload when the entity's kind is one of Ks and the geometry holds the
 // alternative of that same number.
 template <typename T, GeometryKind... Ks, typename E>
 auto held_for_kind(E& entity) {
   std::conditional_t<std::is_const_v<E>, const T*, T*> result = nullptr;
-  ((entity.kind == Ks && (result = std::get_if<index_of<Ks>>(&entity.geometry), true)) || ...);
+  ((entity.kind == Ks && (result = held_record<Ks>(entity), true)) || ...);
   return result;
 }
 
@@ -49,28 +55,28 @@ const TextGeometry* Entity::text() const {
 }
 
 ArcGeometry* Entity::arc() {
-  return std::get_if<index_of<GeometryKind::arc>>(&geometry);
+  return held_record<GeometryKind::arc>(*this);
 }
 const ArcGeometry* Entity::arc() const {
-  return std::get_if<index_of<GeometryKind::arc>>(&geometry);
+  return held_record<GeometryKind::arc>(*this);
 }
 InsertGeometry* Entity::insert() {
-  return std::get_if<index_of<GeometryKind::insert>>(&geometry);
+  return held_record<GeometryKind::insert>(*this);
 }
 const InsertGeometry* Entity::insert() const {
-  return std::get_if<index_of<GeometryKind::insert>>(&geometry);
+  return held_record<GeometryKind::insert>(*this);
 }
 PointGeometry* Entity::point() {
-  return std::get_if<index_of<GeometryKind::point>>(&geometry);
+  return held_record<GeometryKind::point>(*this);
 }
 const PointGeometry* Entity::point() const {
-  return std::get_if<index_of<GeometryKind::point>>(&geometry);
+  return held_record<GeometryKind::point>(*this);
 }
 HatchGeometry* Entity::hatch() {
-  return std::get_if<index_of<GeometryKind::hatch>>(&geometry);
+  return held_record<GeometryKind::hatch>(*this);
 }
 const HatchGeometry* Entity::hatch() const {
-  return std::get_if<index_of<GeometryKind::hatch>>(&geometry);
+  return held_record<GeometryKind::hatch>(*this);
 }
 
 }  // namespace cad

@@ -47,7 +47,7 @@ struct Entity {
   GeometryPayload<K>& set_geometry(GeometryPayload<K> payload) {
     auto& stored = geometry.emplace<static_cast<std::size_t>(K)>(std::move(payload));
     kind = K;
-    return stored;
+    return *StoredRecord<StoredPayload<K>>::get(&stored);
   }
 
   // Payload accessors: null when the entity does not hold that payload.

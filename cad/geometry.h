@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <variant>
 #include <vector>
@@ -244,35 +245,81 @@ struct MultiLeaderGeometry {
   std::vector<std::int32_t> leader_point_counts;
 };
 
+// A payload record kept on the heap, so that the large records do not size
+// the geometry of every entity. Copies copy the record; a moved-from box
+// holds none.
+template <typename Record>
+class HeapPayload {
+ public:
+  HeapPayload() : record_(std::make_unique<Record>()) {}
+  // Implicit: a record converts to its box.
+  HeapPayload(Record record) : record_(std::make_unique<Record>(std::move(record))) {}
+  HeapPayload(const HeapPayload& other)
+      : record_(other.record_ ? std::make_unique<Record>(*other.record_) : nullptr) {}
+  HeapPayload& operator=(const HeapPayload& other) {
+    if (this != &other) *this = HeapPayload(other);
+    return *this;
+  }
+  HeapPayload(HeapPayload&&) noexcept = default;
+  HeapPayload& operator=(HeapPayload&&) noexcept = default;
+
+  Record* get() { return record_.get(); }
+  const Record* get() const { return record_.get(); }
+
+ private:
+  std::unique_ptr<Record> record_;
+};
+
 // One alternative per GeometryKind, in kind order; kinds that share a record
-// are still distinct alternatives. Set it with Entity::set_geometry.
-using EntityGeometry = std::variant<LineGeometry,         // line
-                                    EllipseGeometry,      // circle
-                                    ArcGeometry,          // arc
-                                    PolylineGeometry,     // polyline
-                                    PolylineGeometry,     // lw_polyline
-                                    SplineGeometry,       // spline
-                                    TextGeometry,         // text
-                                    TextGeometry,         // mtext
-                                    DimensionGeometry,    // dimension
-                                    HatchGeometry,        // hatch
-                                    InsertGeometry,       // insert
-                                    PointGeometry,        // point
-                                    EllipseGeometry,      // ellipse
-                                    LineGeometry,         // ray
-                                    LineGeometry,         // xline
-                                    ViewportGeometry,     // viewport
-                                    SolidGeometry,        // solid
-                                    LeaderGeometry,       // leader
-                                    TextGeometry,         // tolerance
-                                    MLineGeometry,        // mline
-                                    MultiLeaderGeometry,  // multileader
-                                    FaceGeometry>;        // face3d
+// are still distinct alternatives. Records above the size of an insert are
+// held on the heap. Set it with Entity::set_geometry.
+using EntityGeometry = std::variant<LineGeometry,                      // line
+                                    EllipseGeometry,                   // circle
+                                    ArcGeometry,                       // arc
+                                    PolylineGeometry,                  // polyline
+                                    PolylineGeometry,                  // lw_polyline
+                                    HeapPayload<SplineGeometry>,       // spline
+                                    HeapPayload<TextGeometry>,         // text
+                                    HeapPayload<TextGeometry>,         // mtext
+                                    HeapPayload<DimensionGeometry>,    // dimension
+                                    HeapPayload<HatchGeometry>,        // hatch
+                                    InsertGeometry,                    // insert
+                                    PointGeometry,                     // point
+                                    EllipseGeometry,                   // ellipse
+                                    LineGeometry,                      // ray
+                                    LineGeometry,                      // xline
+                                    ViewportGeometry,                  // viewport
+                                    SolidGeometry,                     // solid
+                                    LeaderGeometry,                    // leader
+                                    HeapPayload<TextGeometry>,         // tolerance
+                                    HeapPayload<MLineGeometry>,        // mline
+                                    HeapPayload<MultiLeaderGeometry>,  // multileader
+                                    FaceGeometry>;                     // face3d
 
 static_assert(std::variant_size_v<EntityGeometry> == kGeometryKindCount);
 
+// The record an alternative holds, itself or in a HeapPayload.
+template <typename Stored>
+struct StoredRecord {
+  using type = Stored;
+  static Stored* get(Stored* stored) { return stored; }
+  static const Stored* get(const Stored* stored) { return stored; }
+};
+
+template <typename Record>
+struct StoredRecord<HeapPayload<Record>> {
+  using type = Record;
+  static Record* get(HeapPayload<Record>* stored) { return stored ? stored->get() : nullptr; }
+  static const Record* get(const HeapPayload<Record>* stored) {
+    return stored ? stored->get() : nullptr;
+  }
+};
+
+template <GeometryKind K>
+using StoredPayload = std::variant_alternative_t<static_cast<std::size_t>(K), EntityGeometry>;
+
 // The payload record of a kind.
 template <GeometryKind K>
-using GeometryPayload = std::variant_alternative_t<static_cast<std::size_t>(K), EntityGeometry>;
+using GeometryPayload = typename StoredRecord<StoredPayload<K>>::type;
 
 }  // namespace cad

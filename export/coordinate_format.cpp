@@ -5,48 +5,69 @@
 
 #include "export/float32_narrowing.h"
 #include "export/number_format.h"
+#include "export/text_chunk.h"
 
 namespace dwg {
 
 namespace {
 
+constexpr std::size_t kMaxPositionChars = 2 * kMaxNumberChars + 3;
+
+// The value as a float32; throws where narrow_to_float32 would give an
+// infinity or a NaN.
 float checked_coordinate(double value) {
-  const float narrowed = narrow_to_float32(value);
-  if (!std::isfinite(narrowed)) throw std::runtime_error("Invalid CAD coordinate");
-  return narrowed;
+  if (!(std::fabs(value) < kFloat32Overflow)) throw std::runtime_error("Invalid CAD coordinate");
+  return static_cast<float>(value);
 }
 
-void append_point(std::string& out, const cad::Point3f& p, const AffineTransform& xf) {
+// Writes "[x,y]" of the transformed point; returns the end.
+char* write_position(char* out, const cad::Point3f& p, const AffineTransform& xf) {
   const float x = checked_coordinate(xf.m0 * p.x + xf.m2 * p.y + xf.m4);
   const float y = checked_coordinate(xf.m1 * p.x + xf.m3 * p.y + xf.m5);
-  out += '[';
-  append_coordinate_number(out, x);
-  out += ',';
-  append_coordinate_number(out, y);
-  out += ']';
+  *out++ = '[';
+  out = write_coordinate_number(out, x);
+  *out++ = ',';
+  out = write_coordinate_number(out, y);
+  *out++ = ']';
+  return out;
 }
 
 }  // namespace
 
+void append_point_text(std::string& out, const cad::Point3f& point,
+                       const AffineTransform& transform) {
+  char text[kMaxPositionChars];
+  out.append(text, write_position(text, point, transform));
+}
+
+void append_coordinates(std::string& out, std::span<const cad::Point3f> points,
+                        const AffineTransform& transform, bool closed) {
+  TextChunk chunk(out);
+  chunk.put("[");
+  bool first = true;
+  const auto add = [&](const cad::Point3f& point) {
+    char* at = chunk.room(kMaxPositionChars + 1);
+    if (!first) *at++ = ',';
+    first = false;
+    chunk.commit(write_position(at, point, transform));
+  };
+  for (const cad::Point3f& point : points) add(point);
+  // Exact comparison; a NaN makes the points differ.
+  if (closed && !points.empty() && !(points.front() == points.back())) add(points.front());
+  chunk.put("]");
+  chunk.flush();
+}
+
 std::string format_point(const cad::Point3f& point, const AffineTransform& transform) {
   std::string out;
-  append_point(out, point, transform);
+  append_point_text(out, point, transform);
   return out;
 }
 
 std::string format_coordinates(std::span<const cad::Point3f> points,
                                const AffineTransform& transform, bool closed) {
-  std::string out = "[";
-  for (std::size_t i = 0; i < points.size(); ++i) {
-    if (i > 0) out += ',';
-    append_point(out, points[i], transform);
-  }
-  // Exact comparison; a NaN makes the points differ.
-  if (closed && !points.empty() && !(points.front() == points.back())) {
-    out += ',';
-    append_point(out, points.front(), transform);
-  }
-  out += ']';
+  std::string out;
+  append_coordinates(out, points, transform, closed);
   return out;
 }
 

@@ -8,12 +8,18 @@
 
 namespace dwg {
 
-// "[x,y]" of the transformed point; throws std::runtime_error
+// Appends "[x,y]" of the transformed point; throws std::runtime_error
 // "Invalid CAD coordinate" when either coordinate is not a finite float32.
-std::string format_point(const cad::Point3f& point, const AffineTransform& transform);
+void append_point_text(std::string& out, const cad::Point3f& point,
+                       const AffineTransform& transform);
 
-// "[[x,y],...]"; a closed list whose first and last points differ gets the
-// first point once more.
+// Appends "[[x,y],...]"; a closed list whose first and last points differ
+// gets the first point once more.
+void append_coordinates(std::string& out, std::span<const cad::Point3f> points,
+                        const AffineTransform& transform, bool closed);
+
+// The texts of the two above.
+std::string format_point(const cad::Point3f& point, const AffineTransform& transform);
 std::string format_coordinates(std::span<const cad::Point3f> points,
                                const AffineTransform& transform, bool closed);
 

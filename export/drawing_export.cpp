@@ -1,7 +1,10 @@
 #include "export/drawing_export.h"
 
 #include <cstdint>
+#include <cstring>
 #include <fstream>
+#include <memory>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -19,6 +22,19 @@ constexpr std::string_view kInvalidCoordinate = "Invalid CAD coordinate";
 constexpr std::string_view kR2000Version = "R2000/AC1015";
 constexpr std::uint8_t kModelSpace = 1;
 constexpr std::size_t kOutputBufferBytes = 1 << 20;
+
+// A file buffer that copies every write that fits into its buffer; libstdc++'s
+// own hands each write of 1 KiB or more straight to the system, and most
+// feature lines of circles and arcs are longer.
+class OutputFileBuffer : public std::filebuf {
+ protected:
+  std::streamsize xsputn(const char* data, std::streamsize count) override {
+    if (count > epptr() - pptr()) return std::filebuf::xsputn(data, count);
+    std::memcpy(pptr(), data, static_cast<std::size_t>(count));
+    pbump(static_cast<int>(count));
+    return count;
+  }
+};
 
 // Entities that stand for a block when it is inserted; never written at the top level.
 std::vector<bool> block_member_set(const GeoJsonWriter& writer, std::size_t entity_count) {
@@ -50,7 +66,7 @@ bool written_at_top_level(const cad::Entity& entity, const std::string& version_
 }
 
 // Writes the drawing's top-level entities; the result of the call.
-std::int32_t write_features(const cad::SceneGraph& graph, std::ofstream& out, std::int32_t& skipped,
+std::int32_t write_features(const cad::SceneGraph& graph, std::ostream& out, std::int32_t& skipped,
                             std::string& error) {
   GeoJsonWriter writer(graph, out);
   const std::vector<bool> members = block_member_set(writer, graph.entities().size());
@@ -86,14 +102,15 @@ std::int32_t export_drawing(const char* input_path, const char* output_path, std
     error = status.message.empty() ? "Cannot read DWG drawing" : status.message;
     return -1;
   }
-  std::vector<char> buffer(kOutputBufferBytes);
-  std::ofstream out;
-  out.rdbuf()->pubsetbuf(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-  out.open(output_path, std::ios::binary | std::ios::trunc);
-  if (!out.is_open()) {
+  // Left uninitialised: a small drawing touches only the first pages.
+  const auto buffer = std::make_unique_for_overwrite<char[]>(kOutputBufferBytes);
+  OutputFileBuffer file;
+  file.pubsetbuf(buffer.get(), static_cast<std::streamsize>(kOutputBufferBytes));
+  if (file.open(output_path, std::ios::binary | std::ios::out | std::ios::trunc) == nullptr) {
     error = "Cannot create converted drawing";
     return -1;
   }
+  std::ostream out(&file);
   return write_features(graph, out, skipped, error);
 }
 

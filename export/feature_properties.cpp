@@ -3,6 +3,7 @@
 #include "dwg/bits/object_type_table.h"
 #include "export/json_quote.h"
 #include "export/number_format.h"
+#include "export/text_chunk.h"
 
 namespace dwg {
 
@@ -45,42 +46,51 @@ void append_attribute_members(std::string& line, const cad::InsertGeometry& inse
 
 void append_common_properties(std::string& line, const cad::Entity& entity,
                               const ResolvedStyle& style) {
-  line += "},\"properties\":{\"cadLayer\":";
-  append_json_quoted(line, style.layer_name);
-  line += ",\"cadEntityId\":";
-  append_integer(line, entity.id);
-  line += ",\"cadHandle\":";
-  append_integer(line, entity.handle);
-  line += ",\"cadType\":";
-  append_json_quoted(line, type_name(entity.type_code));
-  line += ",\"cadTypeCode\":";
-  append_integer(line, static_cast<std::uint32_t>(entity.type_code));
-  line += ",\"cadColor\":";
-  append_json_quoted(line, color_text(style.color));
-  line += ",\"cadLineweight\":";
-  append_plain_number(line, entity.lineweight);
-  line += ",\"cadColorIndex\":";
-  append_integer(line, entity.color_index);
-  line += ",\"cadLinetypeScale\":";
-  append_plain_number(line, entity.linetype_scale);
-  line += ",\"cadOwnerHandle\":";
-  append_integer(line, entity.owner_handle);
-  line += ",\"cadBlockHeaderHandle\":";
-  append_integer(line, entity.block_header_handle);
-  line += ",\"cadInBlock\":";
-  line += entity.in_block ? "true" : "false";
+  TextChunk chunk(line);
+  chunk.put("},\"properties\":{\"cadLayer\":");
+  chunk.put_quoted(style.layer_name);
+  chunk.put(",\"cadEntityId\":");
+  chunk.put_integer(entity.id);
+  chunk.put(",\"cadHandle\":");
+  chunk.put_integer(entity.handle);
+  chunk.put(",\"cadType\":");
+  chunk.put_quoted(type_name(entity.type_code));
+  chunk.put(",\"cadTypeCode\":");
+  chunk.put_integer(static_cast<std::uint32_t>(entity.type_code));
+  chunk.put(",\"cadColor\":");
+  chunk.put_quoted(color_text(style.color));
+  chunk.put(",\"cadLineweight\":");
+  chunk.put_plain_number(entity.lineweight);
+  chunk.put(",\"cadColorIndex\":");
+  chunk.put_integer(entity.color_index);
+  chunk.put(",\"cadLinetypeScale\":");
+  chunk.put_plain_number(entity.linetype_scale);
+  chunk.put(",\"cadOwnerHandle\":");
+  chunk.put_integer(entity.owner_handle);
+  chunk.put(",\"cadBlockHeaderHandle\":");
+  chunk.put_integer(entity.block_header_handle);
+  chunk.put(",\"cadInBlock\":");
+  if (entity.in_block) {
+    chunk.put("true");
+  } else {
+    chunk.put("false");
+  }
+  chunk.flush();
 }
 
 void append_text_properties(std::string& line, const cad::TextGeometry& text) {
-  line += ",\"cadTextHeight\":";
-  append_plain_number(line, text.height);
-  line += ",\"cadTextRotation\":";
-  append_plain_number(line, text.rotation);
-  if (!text.is_attribute) return;
-  line += ",\"cadTag\":";
-  append_json_quoted(line, text.tag);
-  line += ",\"cadValue\":";
-  append_json_quoted(line, text.text);
+  TextChunk chunk(line);
+  chunk.put(",\"cadTextHeight\":");
+  chunk.put_plain_number(text.height);
+  chunk.put(",\"cadTextRotation\":");
+  chunk.put_plain_number(text.rotation);
+  if (text.is_attribute) {
+    chunk.put(",\"cadTag\":");
+    chunk.put_quoted(text.tag);
+    chunk.put(",\"cadValue\":");
+    chunk.put_quoted(text.text);
+  }
+  chunk.flush();
 }
 
 void append_insert_properties(std::string& line, const InsertContext& context) {

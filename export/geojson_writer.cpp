@@ -189,40 +189,45 @@ void GeoJsonWriter::write_feature(const cad::Entity& entity, const AffineTransfo
     return;
   }
   const ResolvedStyle style = resolve_style(entity, context);
-  // Coordinates first: an invalid one throws before anything is written.
-  std::string coordinates = type == "Point" ? format_point(points.front(), transform)
-                                            : format_coordinates(points, transform, closed);
-  if (type == "Polygon") coordinates = "[" + coordinates + "]";
-
-  std::string line = "{\"layer\":";
-  append_json_quoted(line, style.layer_name);
-  line += ",\"geometry\":{\"type\":";
-  append_json_quoted(line, type);
-  line += ",\"coordinates\":";
-  line += coordinates;
-  append_common_properties(line, entity, style);
+  // The line reaches the stream only when complete: an invalid coordinate
+  // throws before anything of it is written.
+  line_.assign("{\"layer\":");
+  append_json_quoted(line_, style.layer_name);
+  line_ += ",\"geometry\":{\"type\":";
+  append_json_quoted(line_, type);
+  line_ += ",\"coordinates\":";
+  if (type == "Point") {
+    append_point_text(line_, points.front(), transform);
+  } else if (type == "Polygon") {
+    line_ += '[';
+    append_coordinates(line_, points, transform, closed);
+    line_ += ']';
+  } else {
+    append_coordinates(line_, points, transform, closed);
+  }
+  append_common_properties(line_, entity, style);
 
   const std::vector<cad::Layer>& layers = graph_.layers();
   if (entity.layer >= 0 && static_cast<std::size_t>(entity.layer) < layers.size()) {
     const std::string& own_layer = layers[static_cast<std::size_t>(entity.layer)].name;
     if (own_layer != style.layer_name) {
-      line += ",\"cadOriginalLayer\":";
-      append_json_quoted(line, own_layer);
+      line_ += ",\"cadOriginalLayer\":";
+      append_json_quoted(line_, own_layer);
     }
   }
   if (!text.empty()) {
-    line += ",\"cadText\":";
-    append_json_quoted(line, text);
+    line_ += ",\"cadText\":";
+    append_json_quoted(line_, text);
   }
   if (const cad::TextGeometry* text_geometry = entity.text()) {
-    append_text_properties(line, *text_geometry);
+    append_text_properties(line_, *text_geometry);
   }
   if (context != nullptr && context->insert_handle != 0) {
-    append_insert_properties(line, *context);
+    append_insert_properties(line_, *context);
   }
-  line += "}}\n";
+  line_ += "}}\n";
 
-  out_.write(line.data(), static_cast<std::streamsize>(line.size()));
+  out_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
   if (!out_) throw std::runtime_error("Cannot write converted drawing");
   add_saturating(features_written_, 1);
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <ostream>
 #include <span>
+#include <string>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
@@ -57,6 +58,7 @@ class GeoJsonWriter {
   std::int32_t skipped_ = 0;
   std::unordered_set<std::int32_t> expanding_;  // blocks being expanded on the current path
   std::vector<std::vector<std::int32_t>> block_members_;
+  std::string line_;  // the line being built, kept for its capacity
 };
 
 }  // namespace dwg

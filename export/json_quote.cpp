@@ -6,6 +6,10 @@ namespace {
 
 constexpr char kHexDigits[] = "0123456789abcdef";
 
+bool needs_escape(unsigned char byte) {
+  return byte < 0x20 || byte == '"' || byte == '\\';
+}
+
 void append_escaped_byte(std::string& out, unsigned char byte) {
   switch (byte) {
     case '\t':
@@ -26,20 +30,24 @@ void append_escaped_byte(std::string& out, unsigned char byte) {
     default:
       break;
   }
-  if (byte < 0x20) {
-    out += "\\u00";
-    out += kHexDigits[byte >> 4];
-    out += kHexDigits[byte & 0x0F];
-    return;
-  }
-  out += static_cast<char>(byte);
+  out += "\\u00";
+  out += kHexDigits[byte >> 4];
+  out += kHexDigits[byte & 0x0F];
 }
 
 }  // namespace
 
 void append_json_quoted(std::string& out, std::string_view text) {
   out += '"';
-  for (const char c : text) append_escaped_byte(out, static_cast<unsigned char>(c));
+  std::size_t plain_from = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (!needs_escape(byte)) continue;
+    out.append(text, plain_from, i - plain_from);
+    append_escaped_byte(out, byte);
+    plain_from = i + 1;
+  }
+  out.append(text, plain_from);
   out += '"';
 }
 

@@ -1,6 +1,7 @@
 #include "export/tessellation.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -19,9 +20,33 @@ constexpr double kMinSweep = 1e-5;
 constexpr double kDegenerate = 1e-9;
 constexpr int kMaxSteps = 720;
 
+constexpr int kCirclePoints = 72;
+
+// The point at the angle whose cosine and sine are given.
+cad::Point3f point_at(double cx, double cy, double r, double cos_t, double sin_t, float z) {
+  return {narrow_to_float32(cos_t * r + cx), narrow_to_float32(sin_t * r + cy), z};
+}
+
 cad::Point3f point_on_circle(double cx, double cy, double r, double angle, float z) {
-  return {narrow_to_float32(std::cos(angle) * r + cx), narrow_to_float32(std::sin(angle) * r + cy),
-          z};
+  return point_at(cx, cy, r, std::cos(angle), std::sin(angle), z);
+}
+
+struct UnitPoint {
+  double cos;
+  double sin;
+};
+
+// cos and sin of i * 2 pi / 72, the angles of every circle's ring.
+const std::array<UnitPoint, kCirclePoints>& unit_circle() {
+  static const std::array<UnitPoint, kCirclePoints> points = [] {
+    std::array<UnitPoint, kCirclePoints> unit{};
+    for (int i = 0; i < kCirclePoints; ++i) {
+      const double angle = i * kTwoPi / kCirclePoints;
+      unit[static_cast<std::size_t>(i)] = {std::cos(angle), std::sin(angle)};
+    }
+    return unit;
+  }();
+  return points;
 }
 
 // Steps of at most 5 degrees over |sweep|, within [minimum, maximum]; a
@@ -71,11 +96,10 @@ std::vector<cad::Point3f> expand_bulges(std::span<const cad::Point3f> vertices,
 }
 
 std::vector<cad::Point3f> circle_points(const cad::Point3f& center, float radius) {
-  constexpr int kCount = 72;
   std::vector<cad::Point3f> out;
-  out.reserve(kCount);
-  for (int i = 0; i < kCount; ++i) {
-    out.push_back(point_on_circle(center.x, center.y, radius, i * kTwoPi / kCount, 0.0f));
+  out.reserve(kCirclePoints);
+  for (const UnitPoint& u : unit_circle()) {
+    out.push_back(point_at(center.x, center.y, radius, u.cos, u.sin, 0.0f));
   }
   return out;
 }

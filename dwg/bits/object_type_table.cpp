@@ -1,5 +1,7 @@
 #include "dwg/bits/object_type_table.h"
 
+#include <algorithm>
+
 namespace dwg {
 
 // A category below 2 marks a graphic type.
@@ -76,10 +78,11 @@ const std::array<ObjectTypeInfo, kObjectTypeCount> object_type_table = {{
 }};
 
 const ObjectTypeInfo* find_object_type_info(std::int32_t code) {
-  for (const ObjectTypeInfo& info : object_type_table) {
-    if (info.code == code) return &info;
-  }
-  return nullptr;
+  // The rows are sorted by code.
+  const auto found = std::lower_bound(
+      object_type_table.begin(), object_type_table.end(), code,
+      [](const ObjectTypeInfo& info, std::int32_t wanted) { return info.code < wanted; });
+  return found != object_type_table.end() && found->code == code ? &*found : nullptr;
 }
 
 bool is_graphic_type(std::int32_t code) {

@@ -7,6 +7,7 @@
 
 #include "dwg/bits/bit_reader.h"
 #include "dwg/bits/object_type_table.h"
+#include "dwg/container/object_map.h"
 
 namespace dwg {
 
@@ -151,6 +152,10 @@ bool ObjectLocator::recover_from_candidates(std::uint64_t handle, std::uint64_t 
                                             const std::uint8_t* data, std::uint64_t size,
                                             bool r2010_framing, PreparedObject& out) const {
   if (sections == nullptr) return false;
+  if (!candidates_collected_) {
+    collect_handle_candidates(version, *sections);
+    candidates_collected_ = true;
+  }
   const auto found = sections->handle_candidates.find(handle);
   if (found == sections->handle_candidates.end()) return false;
 

@@ -70,6 +70,9 @@ class ObjectLocator {
                      PreparedObject& out) const;
   bool scan_for_handle(std::uint64_t handle, const std::uint8_t* data, std::uint64_t size,
                        bool r2010_framing, PreparedObject& out);
+
+  // The candidate lists are collected from the object map on first use.
+  mutable bool candidates_collected_ = false;
 };
 
 }  // namespace dwg

@@ -61,43 +61,83 @@ bool has_r2007_object_marker(const ByteVector& object_data) {
          std::equal(std::begin(kMarker), std::end(kMarker), object_data.begin() + 8);
 }
 
-// Fills the two maps from the pairs of the object map.
-class ObjectMapBuilder {
+// Handles and offsets of one pair: within its section and over all sections.
+struct MapPair {
+  std::uint64_t section_handle = 0;
+  std::int64_t section_offset = 0;
+  std::uint64_t running_handle = 0;
+  std::int64_t running_offset = 0;
+};
+
+std::int64_t wrapping_add(std::int64_t a, std::int64_t b) {
+  return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) + static_cast<std::uint64_t>(b));
+}
+
+// Walks the sections of the map and hands every pair to `visit`; returns the
+// number of pairs. `stop_pos` gets the position at which reading stopped;
+// `warn` logs a section size above the bound.
+template <typename Visit>
+std::uint64_t walk_object_map(const ByteVector& map, DwgVersion version, bool warn,
+                              std::size_t& stop_pos, Visit visit) {
+  const std::uint8_t* data = map.data();
+  const std::size_t size = map.size();
+  const std::size_t section_bound = version == DwgVersion::r2007 ? 0xFFFF : 2040;
+  MapPair pair;
+  std::uint64_t pairs = 0;
+  std::size_t pos = 0;
+  while (pos + 2 <= size) {
+    const std::size_t word_pos = pos;
+    const std::size_t section_size = read_u16_be(data + pos);
+    pos += 2;
+    if (section_size == 0) break;
+    if (section_size > section_bound) {
+      if (warn) {
+        debug_log("[DWG] WARNING: object_map section_size=%u too large at off=%zu\n",
+                  static_cast<unsigned>(section_size), word_pos);
+      }
+      break;
+    }
+    const std::size_t end = word_pos + section_size;
+    if (section_size > 2 && end > size) break;
+    if (section_size > 2) {
+      pair.section_handle = 0;
+      pair.section_offset = 0;
+      while (pos < end && pos + 2 <= size) {
+        const std::uint32_t handle_delta = read_modular_char(data, size, pos);
+        if (pos >= end) break;
+        const std::int64_t offset_delta = read_signed_modular_char(data, size, pos);
+        pair.section_handle += handle_delta;
+        pair.section_offset = wrapping_add(pair.section_offset, offset_delta);
+        pair.running_handle += handle_delta;
+        pair.running_offset = wrapping_add(pair.running_offset, offset_delta);
+        visit(pair);
+        ++pairs;
+      }
+    }
+    pos = end + 2;
+    if (end + 4 > size) break;
+  }
+  stop_pos = pos;
+  return pairs;
+}
+
+// Adds the candidate offsets of the pairs to the sections' lists.
+class CandidateCollector {
  public:
-  ObjectMapBuilder(DwgVersion version, DwgSections& sections)
-      : version_(version),
-        sections_(sections),
+  CandidateCollector(DwgVersion version, DwgSections& sections)
+      : sections_(sections),
         base_(sections.object_data_base),
         r2007_marker_(version == DwgVersion::r2007 &&
                       has_r2007_object_marker(sections.object_data)) {}
 
-  void start_section() {
-    section_handle_ = 0;
-    section_offset_ = 0;
-  }
-
-  void add_pair(std::uint64_t handle_delta, std::int64_t offset_delta) {
-    section_handle_ += handle_delta;
-    section_offset_ = wrapping_add(section_offset_, offset_delta);
-    const bool relative =
-        version_ <= DwgVersion::r2000 && section_offset_ >= static_cast<std::int64_t>(base_);
-    const std::int64_t primary =
-        relative ? section_offset_ - static_cast<std::int64_t>(base_) : section_offset_;
-    sections_.handle_offsets[section_handle_] = static_cast<std::uint64_t>(primary);
-
-    add_candidate(section_handle_, section_offset_);
-    running_offset_ = wrapping_add(running_offset_, offset_delta);
-    add_candidate(section_handle_, running_offset_);
-    running_handle_ += handle_delta;
-    add_candidate(running_handle_, section_offset_);
-    add_candidate(running_handle_, running_offset_);
+  void add_pair(const MapPair& pair) {
+    add_candidate(pair.section_handle, pair.section_offset);
+    add_candidate(pair.section_handle, pair.running_offset);
+    add_candidate(pair.running_handle, pair.section_offset);
+    add_candidate(pair.running_handle, pair.running_offset);
   }
 
  private:
-  static std::int64_t wrapping_add(std::int64_t a, std::int64_t b) {
-    return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) + static_cast<std::uint64_t>(b));
-  }
-
   void add_candidate(std::uint64_t handle, std::int64_t offset) {
     if (handle == 0 || offset < 0) return;
     auto& list = sections_.handle_candidates[handle];
@@ -115,14 +155,9 @@ class ObjectMapBuilder {
     if (std::find(list.begin(), list.end(), value) == list.end()) list.push_back(value);
   }
 
-  DwgVersion version_;
   DwgSections& sections_;
   std::uint64_t base_;
   bool r2007_marker_;
-  std::uint64_t section_handle_ = 0;
-  std::int64_t section_offset_ = 0;
-  std::uint64_t running_handle_ = 0;
-  std::int64_t running_offset_ = 0;
 };
 
 }  // namespace
@@ -139,49 +174,32 @@ std::int64_t read_signed_modular_char(const std::uint8_t* data, std::size_t size
 }
 
 void parse_object_map(DwgStatus& status, DwgVersion version, DwgSections& sections) {
-  const ByteVector& map = sections.object_map;
-  if (map.empty()) {
+  if (sections.object_map.empty()) {
     status = make_status(10, "No object map data");
     return;
   }
   sections.handle_offsets.clear();
   sections.handle_candidates.clear();
-
-  const std::uint8_t* data = map.data();
-  const std::size_t size = map.size();
-  const std::size_t section_bound = version == DwgVersion::r2007 ? 0xFFFF : 2040;
-  ObjectMapBuilder builder(version, sections);
-  std::uint64_t pairs = 0;
-  std::size_t pos = 0;
-  while (pos + 2 <= size) {
-    const std::size_t word_pos = pos;
-    const std::size_t section_size = read_u16_be(data + pos);
-    pos += 2;
-    if (section_size == 0) break;
-    if (section_size > section_bound) {
-      debug_log("[DWG] WARNING: object_map section_size=%u too large at off=%zu\n",
-                static_cast<unsigned>(section_size), word_pos);
-      break;
-    }
-    const std::size_t end = word_pos + section_size;
-    if (section_size > 2 && end > size) break;
-    if (section_size > 2) {
-      builder.start_section();
-      while (pos < end && pos + 2 <= size) {
-        const std::uint32_t handle_delta = read_modular_char(data, size, pos);
-        if (pos >= end) break;
-        const std::int64_t offset_delta = read_signed_modular_char(data, size, pos);
-        builder.add_pair(handle_delta, offset_delta);
-        ++pairs;
-      }
-    }
-    pos = end + 2;
-    if (end + 4 > size) break;
-  }
-
+  const bool relative_offsets = version <= DwgVersion::r2000;
+  const auto base = static_cast<std::int64_t>(sections.object_data_base);
+  std::size_t stop_pos = 0;
+  const std::uint64_t pairs =
+      walk_object_map(sections.object_map, version, true, stop_pos, [&](const MapPair& pair) {
+        const std::int64_t offset = pair.section_offset;
+        const std::int64_t primary = relative_offsets && offset >= base ? offset - base : offset;
+        sections.handle_offsets[pair.section_handle] = static_cast<std::uint64_t>(primary);
+      });
   debug_log("[DWG] object_map: %llu entries unique=%zu (data_size=%zu, final_off=%zu)\n",
-            static_cast<unsigned long long>(pairs), sections.handle_offsets.size(), size, pos);
+            static_cast<unsigned long long>(pairs), sections.handle_offsets.size(),
+            sections.object_map.size(), stop_pos);
   status = DwgStatus{};
+}
+
+void collect_handle_candidates(DwgVersion version, DwgSections& sections) {
+  CandidateCollector collector(version, sections);
+  std::size_t stop_pos = 0;
+  walk_object_map(sections.object_map, version, false, stop_pos,
+                  [&](const MapPair& pair) { collector.add_pair(pair); });
 }
 
 }  // namespace dwg

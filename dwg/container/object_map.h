@@ -17,8 +17,14 @@ std::uint32_t read_modular_char(const std::uint8_t* data, std::size_t size, std:
 // a sign bit (0x40).
 std::int64_t read_signed_modular_char(const std::uint8_t* data, std::size_t size, std::size_t& pos);
 
-// Reads `sections.object_map` into `handle_offsets` and `handle_candidates`.
-// Code 10 for an empty map; otherwise stops quietly at the first bad section.
+// Reads `sections.object_map` into `handle_offsets` and clears
+// `handle_candidates`. Code 10 for an empty map; otherwise stops quietly at
+// the first bad section.
 void parse_object_map(DwgStatus& status, DwgVersion version, DwgSections& sections);
+
+// Adds the candidate offsets of every pair of `sections.object_map` to
+// `handle_candidates`, each value once per handle. Only recovery needs them,
+// so the object locator collects them when it first looks for one.
+void collect_handle_candidates(DwgVersion version, DwgSections& sections);
 
 }  // namespace dwg

@@ -131,4 +131,26 @@ TEST(Entity, AccessorsMatchKindAndAlternative) {
   EXPECT_EQ(insert.point(), nullptr);
 }
 
+// Texts, hatches and the other large records live on the heap: a copy still
+// owns its own record, and a moved-from entity holds none.
+TEST(Entity, HeapHeldRecordsCopyAndMoveLikeValues) {
+  Entity text;
+  text.set_geometry<GeometryKind::text>({}).text = "Door";
+  Entity copy = text;
+  copy.text()->text = "Window";
+  EXPECT_EQ(text.text()->text, "Door");
+
+  Entity hatch;
+  hatch.set_geometry<GeometryKind::hatch>({}).loops.resize(2);
+  copy = hatch;
+  ASSERT_NE(copy.hatch(), nullptr);
+  EXPECT_EQ(copy.hatch()->loops.size(), 2u);
+  EXPECT_EQ(copy.text(), nullptr);
+
+  const Entity moved = std::move(text);
+  EXPECT_EQ(moved.text()->text, "Door");
+  EXPECT_EQ(text.text(), nullptr);
+  EXPECT_EQ(text.kind, GeometryKind::text);
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "dwg/container/object_locator.h"
+#include "dwg/container/object_map.h"
 #include "tests/support/bit_writer.h"
 
 namespace dwg {
@@ -281,6 +282,24 @@ TEST(RecoverFromCandidates, TakesTheOneCandidateThatFramesTheHandle) {
   // The failed offset itself is never taken.
   EXPECT_FALSE(locator.recover_from_candidates(8, at[1], data.data(), data.size(), false, out));
   EXPECT_FALSE(locator.recover_from_candidates(5, at[0], data.data(), data.size(), false, out));
+}
+
+TEST(RecoverFromCandidates, CollectsTheMapsCandidatesOnFirstUse) {
+  Bytes data;
+  const auto at = place(data, {object_bytes({.handle = 7}), object_bytes({.handle = 8})});
+  ASSERT_LT(at[1], 64u);  // one byte of signed modular char
+  DwgSections sections;
+  // One section: size word, the pair (handle 8, offset at[1]), check bytes; then the end.
+  sections.object_map = {0x00, 0x04, 0x08, static_cast<std::uint8_t>(at[1]), 0xAA, 0xBB, 0, 0};
+  DwgStatus status;
+  parse_object_map(status, DwgVersion::r2000, sections);
+  ASSERT_TRUE(status.ok());
+  EXPECT_TRUE(sections.handle_candidates.empty()) << "nothing collected before recovery";
+  const ObjectLocator locator(DwgVersion::r2000, &sections);
+  PreparedObject out;
+  ASSERT_TRUE(locator.recover_from_candidates(8, at[0], data.data(), data.size(), false, out));
+  EXPECT_EQ(out.offset, at[1]);
+  EXPECT_EQ(sections.handle_candidates.at(8), std::vector<std::uint64_t>{at[1]});
 }
 
 TEST(RecoverFromCandidates, TwoMatchesAreAmbiguous) {

@@ -1,9 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <limits>
+#include <random>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "export/coordinate_format.h"
@@ -73,6 +80,79 @@ TEST(Formatting, PlainNumbersUseSixDigitsAndNullForNonFinite) {
     std::string out;
     dwg::append_plain_number(out, c.value);
     EXPECT_EQ(out, c.text);
+  }
+}
+
+// The fast coordinate formatter against the C library's "%.10g" of the value
+// widened to double: random bit patterns over every magnitude, random
+// coordinates of drawing size, exact ties, subnormals, powers of ten with
+// their neighbours and the edges of the formatter's fast range.
+std::vector<float> coordinate_samples() {
+  std::vector<float> values = {0.0f,    -0.0f,       65536.015625f, 0.5f,    1.0f,
+                               FLT_MIN, FLT_MAX,     FLT_TRUE_MIN,  1e-45f,  1e9f,
+                               1e10f,   999999999.f, 8589934592.f,  0x1p-19f};
+  const auto add_with_neighbours = [&](float v) {
+    for (float w : {v, std::nextafter(v, 0.0f), std::nextafter(v, INFINITY)}) {
+      values.push_back(w);
+      values.push_back(-w);
+    }
+  };
+  for (int power = -45; power <= 38; ++power) {
+    add_with_neighbours(static_cast<float>(std::pow(10.0, power)));
+  }
+  for (int exponent = -149; exponent <= 127; ++exponent)
+    add_with_neighbours(std::ldexp(1.0f, exponent));
+  // m / 2^s with m odd ends in the digit 5; with eleven significant digits
+  // it lies halfway between two ten-digit texts.
+  for (int s = 4; s <= 14; ++s) {
+    const double low = std::ceil(1e10 / std::pow(5.0, s));
+    const double high = std::min(1e11 / std::pow(5.0, s), 16777215.0);
+    const double step = std::max(2.0, std::floor((high - low) / 2000) * 2);
+    for (double m = low + (std::fmod(low, 2.0) == 0.0 ? 1 : 0); m < high; m += step) {
+      values.push_back(static_cast<float>(std::ldexp(m, -s)));
+    }
+  }
+  std::mt19937 random(20240611);
+  std::uniform_int_distribution<std::uint32_t> bits;
+  std::uniform_real_distribution<float> drawing(-1e6f, 1e6f);
+  for (int i = 0; i < 750'000; ++i) {
+    const float v = std::bit_cast<float>(bits(random));
+    if (std::isfinite(v)) values.push_back(v);
+    values.push_back(drawing(random));
+  }
+  return values;
+}
+
+TEST(Formatting, CoordinateNumbersMatchPrintfExactly) {
+  int mismatches = 0;
+  for (const float v : coordinate_samples()) {
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "%.10g", static_cast<double>(v));
+    char text[dwg::kMaxNumberChars];
+    const std::string_view got(
+        text, static_cast<std::size_t>(dwg::write_coordinate_number(text, v) - text));
+    if (got != expected && ++mismatches <= 10) {
+      ADD_FAILURE() << std::hexfloat << v << ": " << got << " instead of " << expected;
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+}
+
+TEST(Formatting, PlainNumbersMatchPrintfExactly) {
+  std::vector<double> values = {0.0, -0.0, 1e6, -1e6, 999999.0, -999999.0, 1e6 - 0.5, 0.1, 1e-5};
+  std::mt19937 random(7);
+  std::uniform_int_distribution<std::int32_t> whole(-3'000'000, 3'000'000);
+  std::uniform_real_distribution<float> fraction(-1000.0f, 1000.0f);
+  for (int i = 0; i < 200'000; ++i) {
+    values.push_back(whole(random));
+    values.push_back(fraction(random));
+  }
+  for (const double v : values) {
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "%.6g", v);
+    std::string text;
+    dwg::append_plain_number(text, v);
+    ASSERT_EQ(text, expected) << v;
   }
 }
 

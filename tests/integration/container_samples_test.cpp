@@ -111,7 +111,7 @@ TEST(ContainerSamples, ByteScanFindsObjectsAgainOrGivesUp) {
     DwgVersion version = DwgVersion::unknown;
     DwgSections sections;
     ASSERT_TRUE(load(file, version, sections).ok());
-    sections.handle_candidates.clear();
+    sections.object_map.clear();  // no map to collect candidates from
     ObjectLocator locator(version, &sections);
     const std::uint8_t* data = sections.object_data.data();
     const std::uint64_t size = sections.object_data.size();
