@@ -29,20 +29,21 @@ struct Body {
   std::int64_t stored_size = -1;
 };
 
-BitWriter write_body(const Body& spec) {
+BitWriter write_body(const Body& body_spec) {
   BitWriter head;
-  if (spec.ot_type) {
-    head.write_ot(spec.type);
+  if (body_spec.ot_type) {
+    head.write_ot(body_spec.type);
   } else {
-    head.write_bs(spec.type);
+    head.write_bs(body_spec.type);
   }
   BitWriter rest;
-  rest.write_handle(0, spec.handle);
-  for (int i = 0; i < spec.payload_bytes; ++i) rest.write_rc(0x5A);
+  rest.write_handle(0, body_spec.handle);
+  for (int i = 0; i < body_spec.payload_bytes; ++i) rest.write_rc(0x5A);
   BitWriter body = head;
-  if (spec.with_size) {
+  if (body_spec.with_size) {
     const std::uint64_t end = head.bit_size() + 32 + rest.bit_size();
-    body.write_rl(static_cast<std::uint32_t>(spec.stored_size < 0 ? end : spec.stored_size));
+    body.write_rl(
+        static_cast<std::uint32_t>(body_spec.stored_size < 0 ? end : body_spec.stored_size));
   }
   body.append(rest);
   body.write_rc(0x40);  // a null handle: the handle stream
@@ -59,8 +60,8 @@ Bytes frame(const BitWriter& body, const Bytes& umc = {}) {
   return bytes;
 }
 
-Bytes object_bytes(const Body& spec) {
-  return frame(write_body(spec));
+Bytes object_bytes(const Body& body_spec) {
+  return frame(write_body(body_spec));
 }
 
 struct Framing {
