@@ -88,30 +88,8 @@ class BitReader {
   double read_rd() { return take(64) ? std::bit_cast<double>(take_le(8)) : 0.0; }
 
   // Bit-coded reads.
-  std::uint16_t read_bs() {
-    switch (read_bits(2)) {
-      case 0:
-        return read_rs();
-      case 1:
-        return read_rc();
-      case 2:
-        return 0;
-      default:
-        return 256;
-    }
-  }
-  std::uint32_t read_bl() {
-    switch (read_bits(2)) {
-      case 0:
-        return read_rl();
-      case 1:
-        return read_rc();
-      case 2:
-        return 0;
-      default:
-        return 256;
-    }
-  }
+  std::uint16_t read_bs() { return static_cast<std::uint16_t>(read_coded_integer(16)); }
+  std::uint32_t read_bl() { return read_coded_integer(32); }
   std::uint64_t read_bll() {
     const unsigned count = read_bits(3);
     if (count == 0 || !take(count * 8u)) return 0;
@@ -220,6 +198,20 @@ class BitReader {
 
  private:
   static constexpr std::uint64_t kMaxBytes = std::numeric_limits<std::uint64_t>::max() / 16;
+
+  // BS and BL: code 0 the full 16 or 32 bits, 1 one byte, 2 zero, 3 256.
+  std::uint32_t read_coded_integer(unsigned full_bits) {
+    switch (read_bits(2)) {
+      case 0:
+        return full_bits == 16 ? read_rs() : read_rl();
+      case 1:
+        return read_rc();
+      case 2:
+        return 0;
+      default:
+        return 256;
+    }
+  }
 
   // `count` (at most 8) bits at bit `pos` of `bytes`, the first most
   // significant; the caller has checked that they fit.
