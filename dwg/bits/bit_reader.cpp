@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "dwg/container/dwg_version.h"
+#include "dwg/bits/dwg_version.h"
 
 namespace dwg {
 

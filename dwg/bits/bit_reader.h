@@ -11,7 +11,7 @@
 
 namespace dwg {
 
-// Format version index, defined with the container (dwg/container/dwg_version.h).
+// Format version index, defined with the container (dwg/bits/dwg_version.h).
 enum class DwgVersion : std::uint8_t;
 
 struct Vec2d {

@@ -70,14 +70,14 @@ void read_records_to_limit(BitReader& reader, DwgVersion version, std::uint64_t 
 
 void parse_r14(DwgStatus& status, const ByteVector& bytes, DwgSections& sections) {
   if (bytes.size() <= 21 || bytes[0] != kSentinel[0] || bytes[1] != kSentinel[1]) {
-    status = make_status(6, "R14 classes section missing sentinel");
+    status = make_status(kStatusInvalidStructure, "R14 classes section missing sentinel");
     return;
   }
   const std::uint64_t rest = bytes.size() - kSentinelSize;
   BitReader reader(bytes.data() + kSentinelSize, rest);
   const std::uint64_t length = reader.read_rl();
   if (length > bytes.size() - 22 || length * 8 + 32 > rest * 8) {
-    status = make_status(6, "R14 classes section size invalid");
+    status = make_status(kStatusInvalidStructure, "R14 classes section size invalid");
     return;
   }
   const std::uint64_t end = length * 8 + 32;

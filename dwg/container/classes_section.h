@@ -4,9 +4,9 @@
 #include <string>
 
 #include "cad/entity_sink.h"
+#include "dwg/bits/dwg_status.h"
+#include "dwg/bits/dwg_version.h"
 #include "dwg/container/dwg_sections.h"
-#include "dwg/container/dwg_status.h"
-#include "dwg/container/dwg_version.h"
 
 namespace dwg {
 

@@ -19,7 +19,7 @@ void DwgContainerReader::decode(DwgStatus& status, const std::uint8_t* data, std
       decode_r2004(status, data, size, sections);
       return;
     default:
-      status = make_status(6, "Unknown DWG version");
+      status = make_status(kStatusInvalidStructure, "Unknown DWG version");
       return;
   }
 }

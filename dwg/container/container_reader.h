@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "cad/diagnostic.h"
+#include "dwg/bits/dwg_status.h"
+#include "dwg/bits/dwg_version.h"
 #include "dwg/container/dwg_sections.h"
-#include "dwg/container/dwg_status.h"
-#include "dwg/container/dwg_version.h"
 #include "dwg/container/r2004_layout.h"
 
 namespace dwg {

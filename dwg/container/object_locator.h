@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
+#include "dwg/bits/dwg_version.h"
 #include "dwg/bits/handle_ref.h"
 #include "dwg/container/dwg_sections.h"
-#include "dwg/container/dwg_version.h"
 
 namespace dwg {
 

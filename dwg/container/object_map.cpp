@@ -175,7 +175,7 @@ std::int64_t read_signed_modular_char(const std::uint8_t* data, std::size_t size
 
 void parse_object_map(DwgStatus& status, DwgVersion version, DwgSections& sections) {
   if (sections.object_map.empty()) {
-    status = make_status(10, "No object map data");
+    status = make_status(kStatusMissingData, "No object map data");
     return;
   }
   sections.handle_offsets.clear();

@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "dwg/bits/dwg_status.h"
+#include "dwg/bits/dwg_version.h"
 #include "dwg/container/dwg_sections.h"
-#include "dwg/container/dwg_status.h"
-#include "dwg/container/dwg_version.h"
 
 namespace dwg {
 

@@ -85,7 +85,8 @@ void DwgContainerReader::decode_r2004(DwgStatus& status, const std::uint8_t* dat
   if (header.header_size != kFileHeaderSize || header.section_map_addr == 0 ||
       !fits_in_file(header.section_map_addr, kMinSpaceAfterMapAddress, size) ||
       header.numsections >= kMaxNumSections) {
-    status = make_status(6, "DWG section-page header metadata failed boundary validation");
+    status = make_status(kStatusInvalidStructure,
+                         "DWG section-page header metadata failed boundary validation");
     return;
   }
 
@@ -104,7 +105,7 @@ void DwgContainerReader::decode_r2004(DwgStatus& status, const std::uint8_t* dat
 void DwgContainerReader::read_r2004_file_header(DwgStatus& status, const std::uint8_t* data,
                                                 std::size_t size) {
   if (data == nullptr || size < kMinFileSize) {
-    status = make_status(6, "DWG data too small for R2004 header");
+    status = make_status(kStatusInvalidStructure, "DWG data too small for R2004 header");
     return;
   }
   std::uint8_t plain[kFileHeaderSize];
@@ -140,29 +141,29 @@ void DwgContainerReader::read_page_map(DwgStatus& status, const std::uint8_t* da
                                        std::size_t size) {
   const std::uint64_t address = r2004_header.section_map_addr;
   if (!fits_in_file(address, kPageMapDataOffset, size)) {
-    status = make_status(6, "Section page map out of bounds");
+    status = make_status(kStatusInvalidStructure, "Section page map out of bounds");
     return;
   }
   const SystemPageHeader header = read_system_page_header(data + address + kPageMapHeaderOffset);
   debug_log("[DWG] page_map_header: section_type=0x%08X decomp=%u comp=%u type=%u\n", header.tag,
             header.decompressed_size, header.compressed_size, header.compression_type);
   if (header.tag != kPageMapTag) {
-    status = make_status(6, "Invalid section page map tag");
+    status = make_status(kStatusInvalidStructure, "Invalid section page map tag");
     return;
   }
   if (header.compressed_size == 0 || header.decompressed_size == 0) {
-    status = make_status(6, "Invalid page map sizes");
+    status = make_status(kStatusInvalidStructure, "Invalid page map sizes");
     return;
   }
   const std::uint64_t payload = address + kPageMapDataOffset;
   if (!fits_in_file(payload, header.compressed_size, size)) {
-    status = make_status(6, "Page map data extends beyond file");
+    status = make_status(kStatusInvalidStructure, "Page map data extends beyond file");
     return;
   }
   const DecompressResult map =
       decompress_system_page(data + payload, header.compressed_size, header.decompressed_size);
   if (map.produced == 0) {
-    status = make_status(10, "Failed to decompress section page map");
+    status = make_status(kStatusMissingData, "Failed to decompress section page map");
     return;
   }
 
@@ -195,12 +196,12 @@ void DwgContainerReader::read_section_info_page(DwgStatus& status, const std::ui
     return e.page_number == static_cast<std::int32_t>(r2004_header.section_info_id);
   });
   if (found == page_map.end()) {
-    status = make_status(6, "Section info page not found in page map");
+    status = make_status(kStatusInvalidStructure, "Section info page not found in page map");
     return;
   }
   const std::uint64_t offset = found->file_offset;
   if (!fits_in_file(offset, kSystemPageHeaderSize, size)) {
-    status = make_status(6, "Section info page out of bounds");
+    status = make_status(kStatusInvalidStructure, "Section info page out of bounds");
     return;
   }
   const SystemPageHeader header = read_system_page_header(data + offset);
@@ -213,7 +214,7 @@ void DwgContainerReader::read_section_info_page(DwgStatus& status, const std::ui
   std::uint32_t declared = 0;
   if (header.tag == kSectionInfoTag) {
     if (header.compressed_size == 0 || header.decompressed_size == 0) {
-      status = make_status(6, "Invalid section info sizes");
+      status = make_status(kStatusInvalidStructure, "Invalid section info sizes");
       return;
     }
     payload = offset + kSystemPageHeaderSize;
@@ -221,7 +222,8 @@ void DwgContainerReader::read_section_info_page(DwgStatus& status, const std::ui
     declared = header.decompressed_size;
   } else {
     if (!fits_in_file(offset, kDataPageHeaderSize, size)) {
-      status = make_status(6, "Section info page out of bounds for encrypted header");
+      status = make_status(kStatusInvalidStructure,
+                           "Section info page out of bounds for encrypted header");
       return;
     }
     const DataPageHeader page = read_data_page_header(data, offset);
@@ -230,11 +232,12 @@ void DwgContainerReader::read_section_info_page(DwgStatus& status, const std::ui
         "decomp=%u\n",
         page.tag, page.section_number, page.data_size, page.page_size);
     if (page.tag != kDataPageTag) {
-      status = make_status(6, "Section info page has invalid encrypted header");
+      status =
+          make_status(kStatusInvalidStructure, "Section info page has invalid encrypted header");
       return;
     }
     if (page.data_size == 0 || page.page_size == 0) {
-      status = make_status(6, "Invalid section info page sizes");
+      status = make_status(kStatusInvalidStructure, "Invalid section info page sizes");
       return;
     }
     payload = offset + kDataPageHeaderSize;
@@ -242,12 +245,12 @@ void DwgContainerReader::read_section_info_page(DwgStatus& status, const std::ui
     declared = page.page_size;
   }
   if (!fits_in_file(payload, compressed, size)) {
-    status = make_status(6, "Section info data extends beyond file");
+    status = make_status(kStatusInvalidStructure, "Section info data extends beyond file");
     return;
   }
   DecompressResult info = decompress_system_page(data + payload, compressed, declared);
   if (info.produced == 0) {
-    status = make_status(10, "Failed to decompress section info");
+    status = make_status(kStatusMissingData, "Failed to decompress section info");
     return;
   }
   parse_section_info(status, std::move(info.bytes));
@@ -304,15 +307,16 @@ void DwgContainerReader::parse_section_info(DwgStatus& status, ByteVector payloa
     }
     section_descriptors.push_back(std::move(desc));
   }
-  status =
-      section_descriptors.empty() ? make_status(10, "No section descriptors found") : DwgStatus{};
+  status = section_descriptors.empty()
+               ? make_status(kStatusMissingData, "No section descriptors found")
+               : DwgStatus{};
 }
 
 void DwgContainerReader::scan_page_headers(DwgStatus& status, const std::uint8_t* data,
                                            std::size_t size) {
   debug_log("[DWG] WARNING: section info failed, trying page header scan fallback\n");
   if (page_map.empty()) {
-    status = make_status(6, "No page map entries for fallback");
+    status = make_status(kStatusInvalidStructure, "No page map entries for fallback");
     return;
   }
   // The page map tells where every page's header is; the data pages among
@@ -346,7 +350,7 @@ void DwgContainerReader::scan_page_headers(DwgStatus& status, const std::uint8_t
     section_descriptors.push_back(std::move(desc));
   }
   if (section_descriptors.empty()) {
-    status = make_status(10, "Fallback: no sections found");
+    status = make_status(kStatusMissingData, "Fallback: no sections found");
     return;
   }
   debug_log("[DWG] fallback: found %zu sections\n", section_descriptors.size());

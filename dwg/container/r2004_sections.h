@@ -5,8 +5,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "dwg/bits/dwg_status.h"
 #include "dwg/container/dwg_sections.h"
-#include "dwg/container/dwg_status.h"
 #include "dwg/container/r2004_layout.h"
 
 namespace dwg {

@@ -6,7 +6,7 @@
 #include "cad/entity_sink.h"
 #include "cad/post_process_sink.h"
 #include "dwg/bits/bit_reader.h"
-#include "dwg/container/dwg_version.h"
+#include "dwg/bits/dwg_version.h"
 
 namespace dwg {
 

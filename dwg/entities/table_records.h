@@ -4,7 +4,7 @@
 
 #include "cad/entity_sink.h"
 #include "dwg/bits/bit_reader.h"
-#include "dwg/container/dwg_version.h"
+#include "dwg/bits/dwg_version.h"
 #include "dwg/objects/dwg_parser.h"
 
 namespace dwg {

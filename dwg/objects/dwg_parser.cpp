@@ -59,13 +59,13 @@ DwgStatus DwgParser::load_file(const std::string& path, cad::PostProcessSink& si
   if (!std::filesystem::is_directory(path, error)) {
     in.open(path, std::ios::binary | std::ios::ate);
   }
-  if (!in.is_open()) return make_status(1, "Cannot open DWG: " + path);
+  if (!in.is_open()) return make_status(kStatusCannotOpen, "Cannot open DWG: " + path);
   const std::streamoff end = in.tellg();
-  if (end <= 0) return make_status(3, "DWG file is empty");
+  if (end <= 0) return make_status(kStatusUnreadable, "DWG file is empty");
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(end));
   in.seekg(0);
   if (!in.read(reinterpret_cast<char*>(bytes.data()), end)) {
-    return make_status(3, "Failed to read DWG file");
+    return make_status(kStatusUnreadable, "Failed to read DWG file");
   }
   return parse_image(bytes.data(), bytes.size(), sink, &bytes);
 }
@@ -77,7 +77,8 @@ DwgStatus DwgParser::parse(const std::uint8_t* data, std::uint64_t size,
 
 DwgStatus DwgParser::parse_image(const std::uint8_t* data, std::uint64_t size,
                                  cad::PostProcessSink& sink, std::vector<std::uint8_t>* owned) {
-  if (data == nullptr || size < kMinFileSize) return make_status(6, "DWG data too small");
+  if (data == nullptr || size < kMinFileSize)
+    return make_status(kStatusInvalidStructure, "DWG data too small");
   DwgStatus status = detect_dwg_version(data, size, version);
   if (!status.ok()) return status;
   sink.drawing_info().version_name = version_display_name(version);

@@ -10,9 +10,9 @@
 #include "cad/entity_sink.h"
 #include "cad/point3f.h"
 #include "cad/post_process_sink.h"
+#include "dwg/bits/dwg_status.h"
+#include "dwg/bits/dwg_version.h"
 #include "dwg/container/dwg_sections.h"
-#include "dwg/container/dwg_status.h"
-#include "dwg/container/dwg_version.h"
 #include "dwg/entities/pending_polyline.h"
 
 namespace dwg {

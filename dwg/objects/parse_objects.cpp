@@ -600,7 +600,7 @@ void prescan_tables(DwgParser& parser, const std::uint8_t* data, std::uint64_t s
 }
 
 DwgStatus DwgParser::parse_objects(cad::PostProcessSink& sink) {
-  if (sections.object_data.empty()) return make_status(10, "No object data");
+  if (sections.object_data.empty()) return make_status(kStatusMissingData, "No object data");
   const VersionFlags flags(version);
   const std::uint8_t* data = sections.object_data.data();
   const std::uint64_t size = sections.object_data.size();

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "cad/post_process_sink.h"
+#include "dwg/bits/dwg_version.h"
 #include "dwg/container/dwg_sections.h"
-#include "dwg/container/dwg_version.h"
 #include "dwg/objects/dwg_parser.h"
 
 namespace dwg {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "dwg/container/dwg_version.h"
+#include "dwg/bits/dwg_version.h"
 #include "tests/support/bit_writer.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "dwg/bits/bit_reader.h"
-#include "dwg/container/dwg_version.h"
+#include "dwg/bits/dwg_version.h"
 #include "tests/support/bit_writer.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "dwg/container/dwg_version.h"
+#include "dwg/bits/dwg_version.h"
 
 namespace dwg {
 namespace {

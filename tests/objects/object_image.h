@@ -5,7 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "dwg/container/dwg_version.h"
+#include "dwg/bits/dwg_version.h"
 #include "tests/support/bit_writer.h"
 
 namespace testsupport {

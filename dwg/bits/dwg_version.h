@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "dwg/container/dwg_status.h"
+#include "dwg/bits/dwg_status.h"
 
 namespace dwg {
 

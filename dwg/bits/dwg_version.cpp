@@ -1,4 +1,4 @@
-#include "dwg/container/dwg_version.h"
+#include "dwg/bits/dwg_version.h"
 
 #include <array>
 #include <cstring>
@@ -36,7 +36,7 @@ const char* version_display_name(DwgVersion version) {
 
 DwgStatus detect_dwg_version(const std::uint8_t* data, std::size_t size, DwgVersion& version) {
   if (data == nullptr || size < kVersionStringLength) {
-    return make_status(6, "File too small for version string");
+    return make_status(kStatusInvalidStructure, "File too small for version string");
   }
   for (std::size_t i = 0; i < kVersions.size(); ++i) {
     if (std::memcmp(data, kVersions[i].tag, kVersionStringLength) == 0) {
@@ -48,7 +48,8 @@ DwgStatus detect_dwg_version(const std::uint8_t* data, std::size_t size, DwgVers
   const void* nul = std::memchr(chars, '\0', kVersionStringLength);
   const std::size_t shown =
       nul == nullptr ? kVersionStringLength : static_cast<const char*>(nul) - chars;
-  return make_status(6, "Unsupported DWG version: " + std::string(chars, shown));
+  return make_status(kStatusInvalidStructure,
+                     "Unsupported DWG version: " + std::string(chars, shown));
 }
 
 }  // namespace dwg
