@@ -1,41 +1,45 @@
-# One static library per component; the shared library and the core library
-# are both built from them.
-function(morlix_component name)
-  set(sources)
-  foreach(dir IN LISTS ARGN)
-    file(GLOB dir_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
-    list(APPEND sources ${dir_sources})
-  endforeach()
+# One static library per folder; each links only the libraries below it, and
+# the include check below holds each folder's includes to the same order. The
+# shared library and the core library are both built from them.
+set_property(GLOBAL PROPERTY MORLIX_LAYER_RULES "")
+
+# morlix_component(NAME FOLDER [DEPENDS lib...])
+function(morlix_component name dir)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "DEPENDS")
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
   list(FILTER sources EXCLUDE REGEX "/export/morlix_dwg_export\\.cpp$")
-  if(NOT sources)
-    set(sources ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
-  endif()
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/export/include)
+  target_link_libraries(${name} PUBLIC ${arg_DEPENDS})
+  # The folders this one may include: its own and those of its libraries.
+  set(allowed ${dir})
+  foreach(dep IN LISTS arg_DEPENDS)
+    get_property(dep_allowed GLOBAL PROPERTY MORLIX_LAYER_${dep})
+    list(APPEND allowed ${dep_allowed})
+  endforeach()
+  list(REMOVE_DUPLICATES allowed)
+  set_property(GLOBAL PROPERTY MORLIX_LAYER_${name} ${allowed})
+  list(JOIN allowed "," allowed_text)
+  set_property(GLOBAL APPEND PROPERTY MORLIX_LAYER_RULES "${dir}=${allowed_text}")
 endfunction()
 
-morlix_component(morlix_bits dwg/bits)
 morlix_component(morlix_cad cad)
-morlix_component(morlix_container dwg/container)
-morlix_component(morlix_objects dwg/objects dwg/entities dwg/post)
-morlix_component(morlix_export export)
-
-target_link_libraries(morlix_container PUBLIC morlix_bits morlix_cad)
-target_link_libraries(morlix_objects PUBLIC morlix_container morlix_bits morlix_cad)
-target_link_libraries(morlix_export PUBLIC morlix_bits morlix_cad)
-# The object loop and the writer meet only through the drawing model, but the
-# container, objects and bits libraries may reference each other.
-target_link_libraries(morlix_bits PUBLIC morlix_cad)
+morlix_component(morlix_bits dwg/bits)
+morlix_component(morlix_container dwg/container DEPENDS morlix_bits morlix_cad)
+morlix_component(morlix_entities dwg/entities DEPENDS morlix_container)
+morlix_component(morlix_post dwg/post DEPENDS morlix_entities)
+morlix_component(morlix_objects dwg/objects DEPENDS morlix_post)
+morlix_component(morlix_export export DEPENDS morlix_objects)
 
 set(MORLIX_ENTRY ${CMAKE_SOURCE_DIR}/export/morlix_dwg_export.cpp)
 
 add_library(morlix_dwg_core STATIC ${MORLIX_ENTRY})
 target_compile_definitions(morlix_dwg_core PUBLIC MORLIX_DWG_STATIC)
-target_link_libraries(morlix_dwg_core PUBLIC morlix_export morlix_objects morlix_container morlix_bits morlix_cad)
+target_link_libraries(morlix_dwg_core PUBLIC morlix_export)
 
 add_library(morlix_dwg SHARED ${MORLIX_ENTRY})
 target_compile_definitions(morlix_dwg PRIVATE MORLIX_DWG_BUILDING)
-target_link_libraries(morlix_dwg PRIVATE morlix_export morlix_objects morlix_container morlix_bits morlix_cad)
+target_link_libraries(morlix_dwg PRIVATE morlix_export)
 if(WIN32)
   set_target_properties(morlix_dwg PROPERTIES PREFIX "")
 else()

@@ -21,3 +21,8 @@ endforeach()
 # The shared library must export exactly one symbol.
 add_test(NAME shared_library_exports
          COMMAND ${CMAKE_SOURCE_DIR}/scripts/check_exports.sh $<TARGET_FILE:morlix_dwg>)
+
+# Each folder includes only the folders of the libraries it links.
+get_property(layer_rules GLOBAL PROPERTY MORLIX_LAYER_RULES)
+add_test(NAME layer_includes
+         COMMAND ${CMAKE_SOURCE_DIR}/scripts/check_layers.sh ${CMAKE_SOURCE_DIR} ${layer_rules})

@@ -1,8 +1,8 @@
 // The auxiliary sections are not reported yet.
-#include "dwg/objects/dwg_parser.h"
+#include "dwg/container/auxiliary_sections_report.h"
 
 namespace dwg {
 
-void DwgParser::report_auxiliary_sections(cad::EntitySink&) {}
+void report_auxiliary_sections(DwgVersion, const DwgSections&, cad::EntitySink&) {}
 
 }  // namespace dwg

@@ -1,9 +1,9 @@
 // The header variables are not probed yet.
-#include "dwg/objects/dwg_parser.h"
+#include "dwg/container/header_variables_probe.h"
 
 namespace dwg {
 
-DwgStatus DwgParser::probe_header_variables(cad::EntitySink&) {
+DwgStatus probe_header_variables(DwgVersion, const DwgSections&, cad::EntitySink&) {
   return {};
 }
 

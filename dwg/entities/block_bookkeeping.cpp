@@ -5,10 +5,8 @@
 
 namespace dwg {
 
-bool track_block_boundary(DwgParser&, ParseContext&, std::int32_t type, std::uint64_t,
-                          cad::PostProcessSink&, const std::uint8_t*, std::uint64_t, std::uint64_t,
-                          std::uint64_t, std::uint64_t, std::uint64_t) {
-  return type == kTypeBlock || type == kTypeEndBlock;
+bool track_block_boundary(const ObjectView& object, BlockTracking&, cad::PostProcessSink&) {
+  return object.type() == kTypeBlock || object.type() == kTypeEndBlock;
 }
 
 }  // namespace dwg

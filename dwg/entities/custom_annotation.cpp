@@ -3,9 +3,7 @@
 
 namespace dwg {
 
-void decode_custom_annotation(DwgParser&, ParseContext&, std::int32_t, std::uint64_t,
-                              cad::EntitySink&, const std::uint8_t*, std::uint64_t, std::uint64_t,
-                              std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t,
-                              std::uint64_t, bool, bool, const cad::Entity&, std::uint64_t) {}
+void decode_custom_annotation(const AnnotationObject&, const VersionFeatures&, const DwgSections&,
+                              CustomAnnotationState&, cad::EntitySink&) {}
 
 }  // namespace dwg

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "dwg/bits/object_type_codes.h"
-#include "dwg/objects/dwg_parser.h"
 
 namespace dwg {
 
@@ -80,34 +79,35 @@ std::uint64_t count_of(const TypeCountMap& counts, std::int32_t key) {
 }  // namespace
 
 void EntityDecoder::decode_entity(BitReader& reader, std::int32_t type, const cad::Entity& tmpl,
-                                  cad::PostProcessSink& sink, DwgVersion version,
-                                  const char* class_name, ParseContext& context) {
-  ++context.entities_dispatched_by_type[type];
+                                  const char* class_name, DecodeContext& context) {
+  cad::PostProcessSink& sink = context.sink;
+  const VersionFeatures& version = context.version;
+  DispatchStats& stats = context.dispatch;
+  ++stats.entities_dispatched_by_type[type];
   const std::uint64_t before = sink.entity_count();
   EntityDecoder decoder(reader);
   if (type >= kFirstClassType && class_name != nullptr) {
     if (!decoder.dispatch_by_class(class_name, type, tmpl, sink, version)) return;
     if (sink.entity_count() > before) {
-      ++context.entities_decoded_by_type[type];
+      ++stats.entities_decoded_by_type[type];
       classify_new_entities(sink, before);
     }
     return;
   }
-  decoder.dispatch_by_type(type, tmpl, sink, version, context);
+  decoder.dispatch_by_type(type, tmpl, sink, version, context.pending_polyline);
   const bool added = sink.entity_count() > before;
   const bool succeeded = added || (succeeds_without_entity(type) && !reader.has_error());
-  ++context.entities_decoded_by_type[succeeded ? type : type + kFailureKeyOffset];
+  ++stats.entities_decoded_by_type[succeeded ? type : type + kFailureKeyOffset];
   if (added) classify_new_entities(sink, before);
 }
 
 void EntityDecoder::dispatch_by_type(std::int32_t type, const cad::Entity& tmpl,
-                                     cad::EntitySink& sink, DwgVersion version,
-                                     ParseContext& context) {
+                                     cad::EntitySink& sink, const VersionFeatures& version,
+                                     PendingPolyline2D& pending) {
   if (type >= kTypeDimensionOrdinate && type <= kTypeDimensionDiameter) {
     decode_dimension(tmpl, sink, version, type);
     return;
   }
-  PendingPolyline2D& pending = context.pending_polyline;
   switch (type) {
     case kTypeText:
       decode_text(tmpl, sink, version, false);
@@ -198,7 +198,7 @@ void EntityDecoder::dispatch_by_type(std::int32_t type, const cad::Entity& tmpl,
 
 bool EntityDecoder::dispatch_by_class(const char* class_name, std::int32_t type,
                                       const cad::Entity& tmpl, cad::EntitySink& sink,
-                                      DwgVersion version) {
+                                      const VersionFeatures& version) {
   const auto contains = [class_name](const char* part) {
     return std::strstr(class_name, part) != nullptr;
   };
@@ -216,13 +216,12 @@ bool EntityDecoder::dispatch_by_class(const char* class_name, std::int32_t type,
   return true;
 }
 
-void EntityDecoder::print_parse_stats(const ParseContext& context) {
+void EntityDecoder::print_parse_stats(const DispatchStats& stats) {
   std::fprintf(stderr, "[DWG ENTITY PARSE STATS]\n");
-  for (const auto& [type, dispatched] : context.entities_dispatched_by_type) {
+  for (const auto& [type, dispatched] : stats.entities_dispatched_by_type) {
     if (dispatched == 0 || static_cast<std::uint32_t>(type) >= 100) continue;
-    const std::uint64_t succeeded = count_of(context.entities_decoded_by_type, type);
-    const std::uint64_t failed =
-        count_of(context.entities_decoded_by_type, type + kFailureKeyOffset);
+    const std::uint64_t succeeded = count_of(stats.entities_decoded_by_type, type);
+    const std::uint64_t failed = count_of(stats.entities_decoded_by_type, type + kFailureKeyOffset);
     std::fprintf(stderr, "  type=%3u dispatched=%5zu succeeded=%5zu failed=%5zu rate=%.0f%%\n",
                  static_cast<unsigned>(type), static_cast<std::size_t>(dispatched),
                  static_cast<std::size_t>(succeeded), static_cast<std::size_t>(failed),

@@ -4,14 +4,11 @@
 
 #include "cad/entity.h"
 #include "cad/entity_sink.h"
-#include "cad/post_process_sink.h"
 #include "dwg/bits/bit_reader.h"
-#include "dwg/bits/dwg_version.h"
+#include "dwg/bits/version_features.h"
+#include "dwg/entities/decode_context.h"
 
 namespace dwg {
-
-struct ParseContext;
-struct PendingPolyline2D;
 
 // Turns the type-specific data of one graphic object into entities. Each
 // decoder reads from the entity reader, starts every new entity from a copy of
@@ -23,61 +20,71 @@ class EntityDecoder {
   // Picks the decoder by type code, or by DXF class name for class-based
   // types, counts the outcome per type and classifies the new entities.
   static void decode_entity(BitReader& reader, std::int32_t type, const cad::Entity& tmpl,
-                            cad::PostProcessSink& sink, DwgVersion version, const char* class_name,
-                            ParseContext& context);
+                            const char* class_name, DecodeContext& context);
 
   // The per-type dispatch counts as a table on standard error.
-  static void print_parse_stats(const ParseContext& context);
+  static void print_parse_stats(const DispatchStats& stats);
 
   // Simple geometry.
-  void decode_line(const cad::Entity& tmpl, cad::EntitySink& sink, DwgVersion version);
-  void decode_circle(const cad::Entity& tmpl, cad::EntitySink& sink, DwgVersion version);
-  void decode_arc(const cad::Entity& tmpl, cad::EntitySink& sink, DwgVersion version);
-  void decode_ellipse(const cad::Entity& tmpl, cad::EntitySink& sink, DwgVersion version);
-  void decode_point(const cad::Entity& tmpl, cad::EntitySink& sink, DwgVersion version);
-  void decode_ray(const cad::Entity& tmpl, cad::EntitySink& sink, DwgVersion version);
-  void decode_xline(const cad::Entity& tmpl, cad::EntitySink& sink, DwgVersion version);
-  void decode_solid(const cad::Entity& tmpl, cad::EntitySink& sink, DwgVersion version);
-  void decode_face3d(const cad::Entity& tmpl, cad::EntitySink& sink, DwgVersion version);
-  void decode_frame_33(const cad::Entity& tmpl, cad::EntitySink& sink, DwgVersion version);
+  void decode_line(const cad::Entity& tmpl, cad::EntitySink& sink, const VersionFeatures& version);
+  void decode_circle(const cad::Entity& tmpl, cad::EntitySink& sink,
+                     const VersionFeatures& version);
+  void decode_arc(const cad::Entity& tmpl, cad::EntitySink& sink, const VersionFeatures& version);
+  void decode_ellipse(const cad::Entity& tmpl, cad::EntitySink& sink,
+                      const VersionFeatures& version);
+  void decode_point(const cad::Entity& tmpl, cad::EntitySink& sink, const VersionFeatures& version);
+  void decode_ray(const cad::Entity& tmpl, cad::EntitySink& sink, const VersionFeatures& version);
+  void decode_xline(const cad::Entity& tmpl, cad::EntitySink& sink, const VersionFeatures& version);
+  void decode_solid(const cad::Entity& tmpl, cad::EntitySink& sink, const VersionFeatures& version);
+  void decode_face3d(const cad::Entity& tmpl, cad::EntitySink& sink,
+                     const VersionFeatures& version);
+  void decode_frame_33(const cad::Entity& tmpl, cad::EntitySink& sink,
+                       const VersionFeatures& version);
 
   // Polylines, meshes, splines and multilines.
-  void decode_lw_polyline(const cad::Entity& tmpl, cad::EntitySink& sink, DwgVersion version);
-  void decode_polyline_2d(const cad::Entity& tmpl, cad::EntitySink& sink, DwgVersion version,
-                          PendingPolyline2D& pending);
-  void decode_vertex_2d(const cad::Entity& tmpl, cad::EntitySink& sink, DwgVersion version,
-                        PendingPolyline2D& pending);
+  void decode_lw_polyline(const cad::Entity& tmpl, cad::EntitySink& sink,
+                          const VersionFeatures& version);
+  void decode_polyline_2d(const cad::Entity& tmpl, cad::EntitySink& sink,
+                          const VersionFeatures& version, PendingPolyline2D& pending);
+  void decode_vertex_2d(const cad::Entity& tmpl, cad::EntitySink& sink,
+                        const VersionFeatures& version, PendingPolyline2D& pending);
   void decode_seqend(const cad::Entity& tmpl, cad::EntitySink& sink, PendingPolyline2D& pending);
   void decode_polyline_mesh(const cad::Entity& tmpl, cad::EntitySink& sink);
-  void decode_polyface(const cad::Entity& tmpl, cad::EntitySink& sink, DwgVersion version);
-  void decode_spline(const cad::Entity& tmpl, cad::EntitySink& sink, DwgVersion version);
-  void decode_mline(const cad::Entity& tmpl, cad::EntitySink& sink, DwgVersion version);
+  void decode_polyface(const cad::Entity& tmpl, cad::EntitySink& sink,
+                       const VersionFeatures& version);
+  void decode_spline(const cad::Entity& tmpl, cad::EntitySink& sink,
+                     const VersionFeatures& version);
+  void decode_mline(const cad::Entity& tmpl, cad::EntitySink& sink, const VersionFeatures& version);
 
   // Texts, tolerances and inserts.
-  void decode_text(const cad::Entity& tmpl, cad::EntitySink& sink, DwgVersion version,
+  void decode_text(const cad::Entity& tmpl, cad::EntitySink& sink, const VersionFeatures& version,
                    bool is_attribute);
-  void decode_mtext(const cad::Entity& tmpl, cad::EntitySink& sink, DwgVersion version);
-  void decode_tolerance(const cad::Entity& tmpl, cad::EntitySink& sink, DwgVersion version);
-  void decode_insert(const cad::Entity& tmpl, cad::EntitySink& sink, DwgVersion version,
+  void decode_mtext(const cad::Entity& tmpl, cad::EntitySink& sink, const VersionFeatures& version);
+  void decode_tolerance(const cad::Entity& tmpl, cad::EntitySink& sink,
+                        const VersionFeatures& version);
+  void decode_insert(const cad::Entity& tmpl, cad::EntitySink& sink, const VersionFeatures& version,
                      bool is_minsert);
 
   // Hatches.
-  void decode_hatch(const cad::Entity& tmpl, cad::EntitySink& sink, DwgVersion version);
+  void decode_hatch(const cad::Entity& tmpl, cad::EntitySink& sink, const VersionFeatures& version);
 
   // Dimensions, leaders, multileaders and viewports.
-  void decode_dimension(const cad::Entity& tmpl, cad::EntitySink& sink, DwgVersion version,
-                        std::int32_t type);
-  void decode_leader(const cad::Entity& tmpl, cad::EntitySink& sink, DwgVersion version);
-  void decode_multileader(const cad::Entity& tmpl, cad::EntitySink& sink, DwgVersion version);
-  void decode_viewport(const cad::Entity& tmpl, cad::EntitySink& sink, DwgVersion version);
+  void decode_dimension(const cad::Entity& tmpl, cad::EntitySink& sink,
+                        const VersionFeatures& version, std::int32_t type);
+  void decode_leader(const cad::Entity& tmpl, cad::EntitySink& sink,
+                     const VersionFeatures& version);
+  void decode_multileader(const cad::Entity& tmpl, cad::EntitySink& sink,
+                          const VersionFeatures& version);
+  void decode_viewport(const cad::Entity& tmpl, cad::EntitySink& sink,
+                       const VersionFeatures& version);
 
  private:
   // Calls the decoder of a type code, if it has one.
   void dispatch_by_type(std::int32_t type, const cad::Entity& tmpl, cad::EntitySink& sink,
-                        DwgVersion version, ParseContext& context);
+                        const VersionFeatures& version, PendingPolyline2D& pending);
   // Calls the decoder of a class name; false when no name matches.
   bool dispatch_by_class(const char* class_name, std::int32_t type, const cad::Entity& tmpl,
-                         cad::EntitySink& sink, DwgVersion version);
+                         cad::EntitySink& sink, const VersionFeatures& version);
 
   BitReader& reader_;
 };

@@ -3,6 +3,6 @@
 
 namespace dwg {
 
-void EntityDecoder::decode_hatch(const cad::Entity&, cad::EntitySink&, DwgVersion) {}
+void EntityDecoder::decode_hatch(const cad::Entity&, cad::EntitySink&, const VersionFeatures&) {}
 
 }  // namespace dwg

@@ -73,10 +73,10 @@ bool take_reject_log_slot(std::int32_t& counter) {
 }  // namespace
 
 void EntityDecoder::decode_line(const cad::Entity& tmpl, cad::EntitySink& sink,
-                                DwgVersion version) {
+                                const VersionFeatures& version) {
   Vec3d start;
   Vec3d end;
-  if (version <= DwgVersion::r14) {
+  if (!version.from_r2000) {
     start = reader_.read_3bd();
     end = reader_.read_3bd();
   } else {
@@ -104,7 +104,8 @@ void EntityDecoder::decode_line(const cad::Entity& tmpl, cad::EntitySink& sink,
   sink.add_entity(std::move(entity));
 }
 
-void EntityDecoder::decode_circle(const cad::Entity& tmpl, cad::EntitySink& sink, DwgVersion) {
+void EntityDecoder::decode_circle(const cad::Entity& tmpl, cad::EntitySink& sink,
+                                  const VersionFeatures&) {
   const Vec3d center = reader_.read_3bd();
   const double radius = reader_.read_bd();
   reader_.read_bt();
@@ -128,7 +129,8 @@ void EntityDecoder::decode_circle(const cad::Entity& tmpl, cad::EntitySink& sink
   sink.add_entity(std::move(entity));
 }
 
-void EntityDecoder::decode_arc(const cad::Entity& tmpl, cad::EntitySink& sink, DwgVersion) {
+void EntityDecoder::decode_arc(const cad::Entity& tmpl, cad::EntitySink& sink,
+                               const VersionFeatures&) {
   const Vec3d center = reader_.read_3bd();
   const double radius = reader_.read_bd();
   reader_.read_bt();
@@ -166,7 +168,8 @@ void EntityDecoder::decode_arc(const cad::Entity& tmpl, cad::EntitySink& sink, D
   sink.add_entity(std::move(entity));
 }
 
-void EntityDecoder::decode_ellipse(const cad::Entity& tmpl, cad::EntitySink& sink, DwgVersion) {
+void EntityDecoder::decode_ellipse(const cad::Entity& tmpl, cad::EntitySink& sink,
+                                   const VersionFeatures&) {
   const Vec3d center = reader_.read_3bd();
   const Vec3d major_axis = reader_.read_3bd();
   const Vec3d extrusion = reader_.read_3bd();
@@ -195,7 +198,8 @@ void EntityDecoder::decode_ellipse(const cad::Entity& tmpl, cad::EntitySink& sin
   sink.add_entity(std::move(entity));
 }
 
-void EntityDecoder::decode_point(const cad::Entity& tmpl, cad::EntitySink& sink, DwgVersion) {
+void EntityDecoder::decode_point(const cad::Entity& tmpl, cad::EntitySink& sink,
+                                 const VersionFeatures&) {
   const Vec3d position = reader_.read_3bd();
   reader_.read_bt();
   reader_.read_be();
@@ -227,15 +231,18 @@ void add_infinite_line(BitReader& reader, const cad::Entity& tmpl, cad::EntitySi
 
 }  // namespace
 
-void EntityDecoder::decode_ray(const cad::Entity& tmpl, cad::EntitySink& sink, DwgVersion) {
+void EntityDecoder::decode_ray(const cad::Entity& tmpl, cad::EntitySink& sink,
+                               const VersionFeatures&) {
   add_infinite_line<GeometryKind::ray>(reader_, tmpl, sink);
 }
 
-void EntityDecoder::decode_xline(const cad::Entity& tmpl, cad::EntitySink& sink, DwgVersion) {
+void EntityDecoder::decode_xline(const cad::Entity& tmpl, cad::EntitySink& sink,
+                                 const VersionFeatures&) {
   add_infinite_line<GeometryKind::xline>(reader_, tmpl, sink);
 }
 
-void EntityDecoder::decode_solid(const cad::Entity& tmpl, cad::EntitySink& sink, DwgVersion) {
+void EntityDecoder::decode_solid(const cad::Entity& tmpl, cad::EntitySink& sink,
+                                 const VersionFeatures&) {
   reader_.read_bt();
   const double elevation = reader_.read_bd();
   Vec3d corners[4];
@@ -263,7 +270,8 @@ void EntityDecoder::decode_solid(const cad::Entity& tmpl, cad::EntitySink& sink,
   sink.add_entity(std::move(entity));
 }
 
-void EntityDecoder::decode_face3d(const cad::Entity& tmpl, cad::EntitySink& sink, DwgVersion) {
+void EntityDecoder::decode_face3d(const cad::Entity& tmpl, cad::EntitySink& sink,
+                                  const VersionFeatures&) {
   cad::FaceGeometry face;
   for (cad::Point3f& corner : face.corners) corner = plain(reader_.read_3bd());
   face.edge_flags = reader_.read_bits(4);
@@ -276,7 +284,7 @@ void EntityDecoder::decode_face3d(const cad::Entity& tmpl, cad::EntitySink& sink
 }
 
 void EntityDecoder::decode_frame_33(const cad::Entity& tmpl, cad::EntitySink& sink,
-                                    DwgVersion version) {
+                                    const VersionFeatures& version) {
   const Vec3d insertion = reader_.read_3bd();
   const Vec3d u = reader_.read_3bd();
   const Vec3d v = reader_.read_3bd();
@@ -284,7 +292,7 @@ void EntityDecoder::decode_frame_33(const cad::Entity& tmpl, cad::EntitySink& si
   reader_.read_bd();
   const std::uint16_t display_flags = reader_.read_bs();
   for (int i = 0; i < 3; ++i) reader_.read_bs();
-  if (version >= DwgVersion::r2010) reader_.read_handle();
+  if (version.from_r2010) reader_.read_handle();
   if (reader_.has_error()) return;
   for (const double value : {insertion.x, insertion.y, u.x, u.y, v.x, v.y}) {
     if (!finite_below_limit(value)) return;

@@ -4,13 +4,12 @@
 
 namespace dwg {
 
-std::int32_t parse_table_object(BitReader&, std::int32_t, cad::EntitySink&, DwgVersion,
-                                std::uint64_t, std::uint64_t, std::uint64_t, HandleIndexMap&,
-                                HandleIndexMap&, HandleIndexMap&, HandleIndexMap&) {
+std::int32_t parse_table_object(BitReader&, const ObjectView&, cad::EntitySink&,
+                                const VersionFeatures&, TableHandles&) {
   return -1;
 }
 
-std::int32_t parse_layout(const BitReader&, cad::EntitySink&, DwgVersion) {
+std::int32_t parse_layout(const BitReader&, cad::EntitySink&, const VersionFeatures&) {
   return -1;
 }
 

@@ -4,12 +4,15 @@
 
 namespace dwg {
 
-void EntityDecoder::decode_text(const cad::Entity&, cad::EntitySink&, DwgVersion, bool) {}
+void EntityDecoder::decode_text(const cad::Entity&, cad::EntitySink&, const VersionFeatures&,
+                                bool) {}
 
-void EntityDecoder::decode_mtext(const cad::Entity&, cad::EntitySink&, DwgVersion) {}
+void EntityDecoder::decode_mtext(const cad::Entity&, cad::EntitySink&, const VersionFeatures&) {}
 
-void EntityDecoder::decode_tolerance(const cad::Entity&, cad::EntitySink&, DwgVersion) {}
+void EntityDecoder::decode_tolerance(const cad::Entity&, cad::EntitySink&, const VersionFeatures&) {
+}
 
-void EntityDecoder::decode_insert(const cad::Entity&, cad::EntitySink&, DwgVersion, bool) {}
+void EntityDecoder::decode_insert(const cad::Entity&, cad::EntitySink&, const VersionFeatures&,
+                                  bool) {}
 
 }  // namespace dwg

@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-#include "dwg/objects/dwg_parser.h"
-
 namespace dwg {
 
 namespace {
@@ -87,11 +85,10 @@ void read_visibility(BitReader& reader, cad::Entity& entity) {
 
 // R14 common data opens with an RL, the size of the main data in bits, which
 // the object loop has already taken as the handle-stream start.
-void read_common_r14(BitReader& reader, cad::Entity& entity, std::uint32_t& num_reactors,
-                     EntityHandleLayout& layout) {
+void read_common_r14(BitReader& reader, cad::Entity& entity, EntityHandleLayout& layout) {
   reader.read_rl();
   layout.entity_mode = reader.read_bits(2);
-  num_reactors = reader.read_bl();
+  layout.num_reactors = reader.read_bl();
   layout.linetype_by_layer = reader.read_b();
   layout.no_links = reader.read_b();
   read_color_r14(reader, entity);
@@ -99,16 +96,15 @@ void read_common_r14(BitReader& reader, cad::Entity& entity, std::uint32_t& num_
   read_visibility(reader, entity);
 }
 
-void read_common_r2000(BitReader& reader, DwgVersion version, cad::Entity& entity,
-                       std::uint32_t& num_reactors, bool& xdic_missing,
+void read_common_r2000(BitReader& reader, const VersionFeatures& version, cad::Entity& entity,
                        EntityHandleLayout& layout) {
   layout.entity_mode = reader.read_bits(2);
-  num_reactors = reader.read_bl();
+  layout.num_reactors = reader.read_bl();
   const bool flag = reader.read_b();
-  if (version == DwgVersion::r2000) {
+  if (version.r2000) {
     layout.no_links = flag;
   } else {
-    xdic_missing = flag;
+    layout.xdic_missing = flag;
   }
   read_color_r2000(reader, entity);
   read_linetype_scale(reader, entity);
@@ -118,20 +114,19 @@ void read_common_r2000(BitReader& reader, DwgVersion version, cad::Entity& entit
   apply_lineweight(reader.read_rc(), entity);
 }
 
-void read_common_r2007(BitReader& reader, DwgVersion version, cad::Entity& entity,
-                       std::uint32_t& num_reactors, bool& xdic_missing,
+void read_common_r2007(BitReader& reader, const VersionFeatures& version, cad::Entity& entity,
                        EntityHandleLayout& layout) {
   layout.entity_mode = reader.read_bits(2);
-  num_reactors = reader.read_bl();
-  xdic_missing = reader.read_b();
-  if (version >= DwgVersion::r2013) reader.read_b();
+  layout.num_reactors = reader.read_bl();
+  layout.xdic_missing = reader.read_b();
+  if (version.from_r2013) reader.read_b();
   read_color_r2007(reader, entity);
   read_linetype_scale(reader, entity);
   apply_linetype_flags(reader.read_bits(2), entity);
   apply_plot_style_flags(reader.read_bits(2), entity);
   reader.read_bits(2);  // material flags
   reader.read_rc();     // shadow flags
-  if (version >= DwgVersion::r2010) {
+  if (version.from_r2010) {
     for (int i = 0; i < 3; ++i) reader.read_b();
   }
   read_visibility(reader, entity);
@@ -140,22 +135,20 @@ void read_common_r2007(BitReader& reader, DwgVersion version, cad::Entity& entit
 
 }  // namespace
 
-bool read_entity_common(DwgParser& parser, BitReader& reader, bool graphic, bool /*r2010*/,
-                        std::int32_t /*type*/, cad::Entity& entity, std::uint32_t& num_reactors,
-                        bool& xdic_missing, EntityHandleLayout& layout) {
-  const DwgVersion version = parser.version;
+bool read_entity_common(const VersionFeatures& version, BitReader& reader, bool graphic,
+                        cad::Entity& entity, EntityHandleLayout& layout) {
   if (!graphic) {
     reader.read_bl();
-    if (version >= DwgVersion::r2004) reader.read_b();
-    if (version >= DwgVersion::r2013) reader.read_b();
+    if (version.from_r2004) reader.read_b();
+    if (version.from_r2013) reader.read_b();
     return !reader.has_error();
   }
-  if (version <= DwgVersion::r14) {
-    read_common_r14(reader, entity, num_reactors, layout);
-  } else if (version <= DwgVersion::r2004) {
-    read_common_r2000(reader, version, entity, num_reactors, xdic_missing, layout);
+  if (!version.from_r2000) {
+    read_common_r14(reader, entity, layout);
+  } else if (version.up_to_r2004) {
+    read_common_r2000(reader, version, entity, layout);
   } else {
-    read_common_r2007(reader, version, entity, num_reactors, xdic_missing, layout);
+    read_common_r2007(reader, version, entity, layout);
   }
   return !reader.has_error();
 }

@@ -4,13 +4,15 @@
 
 #include "cad/entity.h"
 #include "dwg/bits/bit_reader.h"
+#include "dwg/bits/version_features.h"
 
 namespace dwg {
 
-class DwgParser;
-
 // What the common data of a graphic object says about its handle stream.
 struct EntityHandleLayout {
+  std::uint32_t num_reactors = 0;
+  // R2004 and later: no extension dictionary handle is stored.
+  bool xdic_missing = false;
   // 0: the owner handle is stored; 1 paper space and 2 model space store none.
   std::uint8_t entity_mode = 0;
   // R14 and R2000: no previous/next entity handles are stored.
@@ -21,9 +23,10 @@ struct EntityHandleLayout {
 
 // Reads the common data at the reader's position into the template entity
 // (colour, linetype scale, visibility, linetype and plot-style markers,
-// lineweight). False when the reader's error flag is set afterwards.
-bool read_entity_common(DwgParser& parser, BitReader& reader, bool graphic, bool r2010,
-                        std::int32_t type, cad::Entity& entity, std::uint32_t& num_reactors,
-                        bool& xdic_missing, EntityHandleLayout& layout);
+// lineweight) and the layout of its handle stream; for a non-graphic object
+// only the reactor count and flags, which it skips. False when the reader's
+// error flag is set afterwards.
+bool read_entity_common(const VersionFeatures& version, BitReader& reader, bool graphic,
+                        cad::Entity& entity, EntityHandleLayout& layout);
 
 }  // namespace dwg

@@ -6,10 +6,13 @@
 #include <vector>
 
 #include "dwg/bits/code_page.h"
+#include "dwg/container/auxiliary_sections_report.h"
 #include "dwg/container/classes_section.h"
 #include "dwg/container/container_reader.h"
+#include "dwg/container/header_variables_probe.h"
 #include "dwg/container/object_locator.h"
 #include "dwg/container/object_map.h"
+#include "dwg/post/post_process.h"
 
 namespace dwg {
 
@@ -20,8 +23,8 @@ constexpr std::uint64_t kCodePageOffset = 0x13;
 
 // R14 to R2004 name their code page in the file header; later versions store
 // text as UTF-16 and use the default.
-std::uint16_t drawing_code_page(DwgVersion version, const std::uint8_t* data) {
-  if (version > DwgVersion::r2004) return kDefaultCodePage;
+std::uint16_t drawing_code_page(const VersionFeatures& version, const std::uint8_t* data) {
+  if (version.from_r2007) return kDefaultCodePage;
   return static_cast<std::uint16_t>(data[kCodePageOffset] | (data[kCodePageOffset + 1] << 8));
 }
 
@@ -47,10 +50,6 @@ void add_default_layer(DwgVersion version, cad::PostProcessSink& sink) {
 }
 
 }  // namespace
-
-DwgParser::DwgParser() : locator(std::make_unique<ObjectLocator>(DwgVersion::unknown, nullptr)) {}
-
-DwgParser::~DwgParser() = default;
 
 DwgStatus DwgParser::load_file(const std::string& path, cad::PostProcessSink& sink) {
   // A directory opens as a stream on some systems but is no file to read.
@@ -79,11 +78,13 @@ DwgStatus DwgParser::parse_image(const std::uint8_t* data, std::uint64_t size,
                                  cad::PostProcessSink& sink, std::vector<std::uint8_t>* owned) {
   if (data == nullptr || size < kMinFileSize)
     return make_status(kStatusInvalidStructure, "DWG data too small");
-  DwgStatus status = detect_dwg_version(data, size, version);
+  DwgVersion detected = DwgVersion::unknown;
+  DwgStatus status = detect_dwg_version(data, size, detected);
   if (!status.ok()) return status;
+  set_version(detected);
   sink.drawing_info().version_name = version_display_name(version);
 
-  const CodePageGuard code_page(drawing_code_page(version, data));
+  const CodePageGuard code_page(drawing_code_page(features, data));
   locator = std::make_unique<ObjectLocator>(version, &sections);
 
   // A container that fails, of any version, fails the conversion: an empty
@@ -112,16 +113,28 @@ DwgStatus DwgParser::parse_image(const std::uint8_t* data, std::uint64_t size,
   return {};
 }
 
+DwgStatus DwgParser::probe_header_variables(cad::EntitySink& sink) {
+  return dwg::probe_header_variables(version, sections, sink);
+}
+
 DwgStatus DwgParser::parse_classes(cad::EntitySink& sink) {
   DwgStatus status;
   dwg::parse_classes(status, version, sections, sink);
   return status;
 }
 
+void DwgParser::report_auxiliary_sections(cad::EntitySink& sink) {
+  dwg::report_auxiliary_sections(version, sections, sink);
+}
+
 DwgStatus DwgParser::parse_object_map() {
   DwgStatus status;
   dwg::parse_object_map(status, version, sections);
   return status;
+}
+
+void DwgParser::post_process(ParseContext& context, cad::PostProcessSink& sink) {
+  post_process_objects(*this, context, sink);
 }
 
 bool DwgParser::prepare_object(const std::uint8_t* data, std::uint64_t size, bool r2010_framing,

@@ -3,7 +3,6 @@
 
 namespace dwg {
 
-void report_parse_summary(DwgParser&, ParseContext&, cad::PostProcessSink&, const std::uint8_t*,
-                          std::uint64_t, bool) {}
+void report_parse_summary(const ParserState&, ParseContext&, cad::PostProcessSink&) {}
 
 }  // namespace dwg

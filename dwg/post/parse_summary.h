@@ -1,14 +1,12 @@
 #pragma once
 
-#include <cstdint>
-
 #include "cad/post_process_sink.h"
-#include "dwg/objects/dwg_parser.h"
+#include "dwg/entities/parse_state.h"
 
 namespace dwg {
 
 // Turns the object loop's counters into diagnostics and debug lines.
-void report_parse_summary(DwgParser& parser, ParseContext& context, cad::PostProcessSink& sink,
-                          const std::uint8_t* object_data, std::uint64_t data_size, bool r2010);
+void report_parse_summary(const ParserState& state, ParseContext& context,
+                          cad::PostProcessSink& sink);
 
 }  // namespace dwg

@@ -3,12 +3,6 @@
 
 namespace dwg {
 
-void DwgParser::post_process(ParseContext& context, cad::PostProcessSink& sink, const std::uint8_t*,
-                             std::uint64_t, bool) {
-  post_process_objects(context, sink, version, sections, layer_handles, linetype_handles);
-}
-
-void post_process_objects(ParseContext&, cad::PostProcessSink&, DwgVersion, const DwgSections&,
-                          const HandleIndexMap&, const HandleIndexMap&) {}
+void post_process_objects(const ParserState&, ParseContext&, cad::PostProcessSink&) {}
 
 }  // namespace dwg

@@ -30,7 +30,7 @@ TEST(EntityHandleSamples, OwnersAreBlocksOrEntitiesAndLayersResolve) {
           EXPECT_TRUE(parser.sections.block_header_names.count(entity.owner_handle) != 0 ||
                       entity_handles.count(entity.owner_handle) != 0);
         }
-        if (!parser.layer_handles.empty()) {
+        if (!parser.tables.layer_handles.empty()) {
           EXPECT_GE(entity.layer, 0);
         }
       }

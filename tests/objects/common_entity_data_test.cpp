@@ -7,7 +7,6 @@
 #include <functional>
 #include <limits>
 
-#include "dwg/objects/dwg_parser.h"
 #include "tests/support/bit_writer.h"
 
 namespace {
@@ -89,12 +88,12 @@ Decoded decode(DwgVersion version, const Fields& fields, bool graphic = true) {
   write_common(w, version, fields);
   w.write_rc(kSentinel);
   for (int i = 0; i < 32; ++i) w.write_rc(0);  // the rest of the object
-  dwg::DwgParser parser;
-  parser.version = version;
   dwg::BitReader reader(w.bytes().data(), w.bytes().size());
   Decoded d;
-  d.ok = dwg::read_entity_common(parser, reader, graphic, version >= DwgVersion::r2010, 19,
-                                 d.entity, d.num_reactors, d.xdic_missing, d.layout);
+  d.ok =
+      dwg::read_entity_common(dwg::VersionFeatures(version), reader, graphic, d.entity, d.layout);
+  d.num_reactors = d.layout.num_reactors;
+  d.xdic_missing = d.layout.xdic_missing;
   d.sentinel_follows = reader.read_rc() == kSentinel && !reader.has_error();
   return d;
 }
@@ -291,17 +290,13 @@ TEST(ReadEntityCommon, NonGraphicObjectsReadOnlyTheirFlags) {
     w.write_bl(7);
     for (unsigned i = 0; i < c.flag_bits; ++i) w.write_b(true);
     w.write_rc(kSentinel);
-    dwg::DwgParser parser;
-    parser.version = c.version;
     dwg::BitReader reader(w.bytes().data(), w.bytes().size());
     cad::Entity entity;
-    std::uint32_t num_reactors = 0;
-    bool xdic_missing = false;
     dwg::EntityHandleLayout layout;
-    ASSERT_TRUE(dwg::read_entity_common(parser, reader, false, false, 51, entity, num_reactors,
-                                        xdic_missing, layout));
+    ASSERT_TRUE(
+        dwg::read_entity_common(dwg::VersionFeatures(c.version), reader, false, entity, layout));
     EXPECT_EQ(reader.read_rc(), kSentinel);
-    EXPECT_EQ(num_reactors, 0u);
+    EXPECT_EQ(layout.num_reactors, 0u);
     EXPECT_EQ(entity.color_index, 256);
   }
 }
@@ -311,15 +306,11 @@ TEST(ReadEntityCommon, TruncatedDataFails) {
     BitWriter w;
     write_common(w, version, Fields{});
     const std::vector<std::uint8_t> bytes(w.bytes().begin(), w.bytes().end() - 1);
-    dwg::DwgParser parser;
-    parser.version = version;
     dwg::BitReader reader(bytes.data(), bytes.size());
     cad::Entity entity;
-    std::uint32_t num_reactors = 0;
-    bool xdic_missing = false;
     dwg::EntityHandleLayout layout;
-    EXPECT_FALSE(dwg::read_entity_common(parser, reader, true, false, 19, entity, num_reactors,
-                                         xdic_missing, layout))
+    EXPECT_FALSE(
+        dwg::read_entity_common(dwg::VersionFeatures(version), reader, true, entity, layout))
         << static_cast<int>(version);
   }
 }

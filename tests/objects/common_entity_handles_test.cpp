@@ -57,10 +57,10 @@ struct Harness {
   cad::SceneGraph graph;
 
   explicit Harness(DwgVersion version) {
-    parser.version = version;
-    parser.layer_handles = {{kLayerA, 0}, {kLayerB, 1}};
-    parser.linetype_handles = {{kLinetype, 0}};
-    parser.text_style_handles = {{kTextStyle, 2}};
+    parser.set_version(version);
+    parser.tables.layer_handles = {{kLayerA, 0}, {kLayerB, 1}};
+    parser.tables.linetype_handles = {{kLinetype, 0}};
+    parser.tables.text_style_handles = {{kTextStyle, 2}};
     cad::Entity old;  // an entity decoded earlier, never touched
     old.layer = -1;
     graph.add_entity(std::move(old));
@@ -76,10 +76,18 @@ struct Harness {
            bool xdic_missing = false, std::uint64_t handle_stream_start = ~std::uint64_t{0},
            std::uint64_t decode_end_bit = kMainBits) {
     if (handle_stream_start == ~std::uint64_t{0}) handle_stream_start = image.handle_stream_start;
-    dwg::read_entity_handles(parser, context, type, kHandle, graph, image.bytes.data(),
-                             image.bytes.size(), 0, image.bytes.size(), 0, 0, handle_stream_start,
-                             image.size_bits, first_new, num_reactors, xdic_missing, decode_end_bit,
-                             layout);
+    dwg::PreparedObject framing;
+    framing.type = static_cast<std::uint16_t>(type);
+    framing.size_bytes = image.bytes.size();
+    framing.size_bits = image.size_bits;
+    framing.handle_stream_start = handle_stream_start;
+    const dwg::ObjectView object(image.bytes.data(), image.bytes.size(), kHandle, framing,
+                                 parser.features.from_r2007);
+    dwg::EntityHandleLayout with_counts = layout;
+    with_counts.num_reactors = num_reactors;
+    with_counts.xdic_missing = xdic_missing;
+    dwg::read_entity_handles(parser, context, object, graph, first_new, decode_end_bit,
+                             with_counts);
   }
 
   const cad::Entity& entity(std::uint64_t index) const { return graph.entities()[index]; }
@@ -146,13 +154,14 @@ TEST(ReadEntityHandles, ReadsTheHandleSetByTheStoredLayout) {
     EXPECT_EQ(h.entity(index).owner_handle, c.owner);
     EXPECT_EQ(h.entity(index).layer, c.layer);
     EXPECT_EQ(h.entity(index).linetype, c.linetype);
-    EXPECT_EQ(h.context.entity_handles.at(index), kHandle);
-    EXPECT_EQ(h.context.entity_owners.count(index), c.owner != 0 ? 1u : 0u);
+    EXPECT_EQ(h.context.references.entity_handles.at(index), kHandle);
+    EXPECT_EQ(h.context.references.entity_owners.count(index), c.owner != 0 ? 1u : 0u);
     if (c.owner != 0) {
-      EXPECT_EQ(h.context.owner_candidates.at(index), std::vector<std::uint64_t>{c.owner});
+      EXPECT_EQ(h.context.references.owner_candidates.at(index),
+                std::vector<std::uint64_t>{c.owner});
     }
-    EXPECT_EQ(h.context.layers_resolved, 1u);
-    EXPECT_EQ(h.context.linetypes_resolved, c.linetype >= 0 ? 1u : 0u);
+    EXPECT_EQ(h.context.counters.layers_resolved, 1u);
+    EXPECT_EQ(h.context.counters.linetypes_resolved, c.linetype >= 0 ? 1u : 0u);
     EXPECT_EQ(h.entity(0).layer, -1);  // an older entity is left alone
   }
 }
@@ -165,16 +174,16 @@ TEST(ReadEntityHandles, EveryNewEntityOfTheObjectIsResolved) {
   for (std::uint64_t i = first; i < first + 2; ++i) {
     EXPECT_EQ(h.entity(i).layer, 0);
     EXPECT_EQ(h.entity(i).owner_handle, 0x77u);
-    EXPECT_EQ(h.context.entity_handles.at(i), kHandle);
+    EXPECT_EQ(h.context.references.entity_handles.at(i), kHandle);
   }
-  EXPECT_EQ(h.context.layers_resolved, 2u);
+  EXPECT_EQ(h.context.counters.layers_resolved, 2u);
 }
 
 TEST(ReadEntityHandles, NothingHappensWithoutNewEntities) {
   Harness h(DwgVersion::r2000);
   h.run(19, make_object(handles({{3, 0}, {5, kLayerA}})), h.graph.entity_count(), layout_of(2));
-  EXPECT_TRUE(h.context.entity_handles.empty());
-  EXPECT_EQ(h.context.layers_resolved, 0u);
+  EXPECT_TRUE(h.context.references.entity_handles.empty());
+  EXPECT_EQ(h.context.counters.layers_resolved, 0u);
 }
 
 TEST(ReadEntityHandles, R2000WithoutStreamReadsFromTheDecodeEnd) {
@@ -222,21 +231,23 @@ TEST(ReadEntityHandles, InsertsKeepTheirCandidatesOrFallBack) {
     const std::uint64_t index = h.add(insert);
     h.run(7, make_object(handles({{3, 0}, {5, kLayerA}, {5, kBlockHeader}, {5, 0x42}})), index,
           layout_of(2));
-    EXPECT_EQ(h.context.insert_handles.at(index), (std::vector<std::uint64_t>{kBlockHeader, 0x42}));
-    EXPECT_TRUE(h.context.fallback_candidates.empty());
+    EXPECT_EQ(h.context.references.insert_handles.at(index),
+              (std::vector<std::uint64_t>{kBlockHeader, 0x42}));
+    EXPECT_TRUE(h.context.references.fallback_candidates.empty());
   }
   {
     // No candidates: R2004 looks from 96 bits before the stream start.
     Harness h(DwgVersion::r2004);
-    h.context.object_types_by_handle[kBlockHeader] = 49;
+    h.context.counters.object_types_by_handle[kBlockHeader] = 49;
     const std::uint64_t index = h.add(insert);
     const ObjectImage image = make_object(handles({{5, kLayerA}, {0, 0}}), [](BitWriter& w) {
       while (w.bit_size() < kMainBits - 96) w.write_bit(false);
       w.write_handle(5, kBlockHeader);
     });
     h.run(8, image, index, layout_of(2), 0, true);
-    EXPECT_EQ(h.context.insert_handles.count(index), 0u);
-    EXPECT_EQ(h.context.fallback_candidates.at(index), std::vector<std::uint64_t>{kBlockHeader});
+    EXPECT_EQ(h.context.references.insert_handles.count(index), 0u);
+    EXPECT_EQ(h.context.references.fallback_candidates.at(index),
+              std::vector<std::uint64_t>{kBlockHeader});
   }
   {
     // Nor a BLOCK_HEADER anywhere: the single handles are tried last.
@@ -244,7 +255,8 @@ TEST(ReadEntityHandles, InsertsKeepTheirCandidatesOrFallBack) {
     h.parser.sections.block_header_names[kLayerB] = "B";
     const std::uint64_t index = h.add(insert);
     h.run(7, make_object(handles({{5, kLayerB}, {0, 0}})), index, layout_of(2), 0, true);
-    EXPECT_EQ(h.context.fallback_candidates.at(index), std::vector<std::uint64_t>{kLayerB});
+    EXPECT_EQ(h.context.references.fallback_candidates.at(index),
+              std::vector<std::uint64_t>{kLayerB});
   }
 }
 
@@ -263,16 +275,16 @@ TEST(ReadEntityHandles, ViewportsGetTheirFrozenLayersOnce) {
       make_object(handles({{3, 0}, {5, kLayerA}, {5, kLayerB}, {5, 0x999}, {5, kLayerB}, {5, 0}})),
       first, layout_of(2));
   EXPECT_EQ(h.graph.viewports()[0].frozen_layer_indices, (std::vector<std::int32_t>{1}));
-  EXPECT_EQ(h.context.viewport_frozen_layer_refs, 1u);
-  EXPECT_EQ(h.context.viewports_with_frozen_layers, 1u);
+  EXPECT_EQ(h.context.counters.viewport_frozen_layer_refs, 1u);
+  EXPECT_EQ(h.context.counters.viewports_with_frozen_layers, 1u);
 }
 
 TEST(PeekObjectType, KnownTypesAndUnknownHandles) {
   Harness h(DwgVersion::r2000);
-  h.context.object_types_by_handle[0x30] = 51;
-  const std::uint8_t data[16] = {};
-  EXPECT_EQ(dwg::peek_object_type(h.parser, h.context, 0x30, data, sizeof data, false, false), 51);
-  EXPECT_EQ(dwg::peek_object_type(h.parser, h.context, 0x31, data, sizeof data, false, false), 0);
+  h.context.counters.object_types_by_handle[0x30] = 51;
+  h.parser.sections.object_data.assign(16, 0);
+  EXPECT_EQ(dwg::peek_object_type(h.parser, h.context, 0x30), 51);
+  EXPECT_EQ(dwg::peek_object_type(h.parser, h.context, 0x31), 0);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "cad/scene_graph.h"
-#include "dwg/objects/dwg_parser.h"
+#include "dwg/entities/parse_state.h"
 #include "tests/objects/object_image.h"
 
 namespace {
@@ -60,8 +60,9 @@ struct Dispatcher {
     }
     cad::Entity tmpl;
     tmpl.class_flags = 0x100;
-    dwg::EntityDecoder::decode_entity(reader, type, tmpl, graph, DwgVersion::r2000, class_name,
-                                      context);
+    const dwg::VersionFeatures version(DwgVersion::r2000);
+    dwg::DecodeContext decode{version, graph, context.dispatch, context.pending_polyline};
+    dwg::EntityDecoder::decode_entity(reader, type, tmpl, class_name, decode);
   }
 
   std::uint64_t count(const dwg::TypeCountMap& map, std::int32_t key) const {
@@ -69,10 +70,10 @@ struct Dispatcher {
     return it == map.end() ? 0 : it->second;
   }
   std::uint64_t dispatched(std::int32_t type) const {
-    return count(context.entities_dispatched_by_type, type);
+    return count(context.dispatch.entities_dispatched_by_type, type);
   }
   std::uint64_t decoded(std::int32_t key) const {
-    return count(context.entities_decoded_by_type, key);
+    return count(context.dispatch.entities_decoded_by_type, key);
   }
 };
 
@@ -136,7 +137,7 @@ TEST(EntityDispatcher, PrintsTheStatisticsTable) {
   d.run(11, write_line);
   d.run(512, write_line, 0, "AcDbSomethingElse");
   testing::internal::CaptureStderr();
-  dwg::EntityDecoder::print_parse_stats(d.context);
+  dwg::EntityDecoder::print_parse_stats(d.context.dispatch);
   const std::string out = testing::internal::GetCapturedStderr();
   EXPECT_EQ(out.rfind("[DWG ENTITY PARSE STATS]\n", 0), 0u);
   EXPECT_NE(out.find("  type= 19 dispatched=   10 succeeded=    9 failed=    1 rate=90%\n"),

@@ -22,7 +22,7 @@ constexpr std::int32_t kSortTableClass = 500;
 // Runs the object loop over a hand-built object data section.
 DwgStatus run_loop(DwgParser& parser, cad::SceneGraph& graph, DwgVersion version,
                    const ObjectImage& image) {
-  parser.version = version;
+  parser.set_version(version);
   parser.sections.object_data = image.data;
   parser.sections.handle_offsets = image.offsets;
   parser.locator = std::make_unique<ObjectLocator>(version, &parser.sections);

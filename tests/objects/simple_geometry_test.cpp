@@ -19,7 +19,8 @@ using dwg::EntityDecoder;
 using testsupport::BitWriter;
 
 using Fixture = std::function<void(BitWriter&)>;
-using Decode = void (EntityDecoder::*)(const cad::Entity&, cad::EntitySink&, DwgVersion);
+using Decode = void (EntityDecoder::*)(const cad::Entity&, cad::EntitySink&,
+                                       const dwg::VersionFeatures&);
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
@@ -44,7 +45,7 @@ std::optional<cad::Entity> decode(Decode method, const Fixture& fixture,
   reader.set_limit(bits);
   cad::SceneGraph graph;
   EntityDecoder decoder(reader);
-  (decoder.*method)(make_template(), graph, version);
+  (decoder.*method)(make_template(), graph, dwg::VersionFeatures(version));
   EXPECT_LE(graph.entity_count(), 1u);
   if (graph.entity_count() == 0) return std::nullopt;
   const cad::Entity& entity = graph.entities()[0];

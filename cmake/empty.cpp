@@ -1,1 +1,0 @@
-// Placeholder for a component that has no sources yet.

@@ -1,0 +1,107 @@
+#include "dwg/entities/table_objects.h"
+
+#include <algorithm>
+#include <string>
+
+#include "dwg/bits/debug_log.h"
+#include "dwg/entities/table_records.h"
+
+namespace dwg {
+
+namespace {
+
+constexpr std::uint32_t kMaxBlockHeaderHandles = 4096;
+constexpr std::uint32_t kMaxLayoutHandles = 32;
+constexpr std::uint32_t kMaxSortEntries = 65536;
+
+cad::Diagnostic layout_failure() {
+  return cad::make_diagnostic(
+      "dwg_layout_parse_failed", "Parse gap",
+      "A DWG LAYOUT object was detected but its PlotSettings/Layout payload could not be decoded.",
+      1);
+}
+
+}  // namespace
+
+void read_block_header(BitReader& main, const ObjectView& object, const VersionFeatures& version,
+                       BlockHeaderMaps& maps) {
+  const std::uint64_t handle = object.handle();
+  const std::string name = main.read_text();
+  main.read_bs();
+  main.read_b();
+  main.read_b();
+  const bool xref = main.read_b();
+  const bool xref_overlaid = main.read_b();
+  if (version.from_r2000) main.read_b();
+  if (xref || xref_overlaid) maps.xref_blocks[handle] = true;
+  if (!name.empty()) maps.block_header_names[handle] = name;
+
+  std::uint32_t collected = 0;
+  if (object.handle_stream_usable()) {
+    BitReader stream = object.handle_stream();
+    const std::uint64_t owner = resolve_handle_ref(handle, stream.read_handle());
+    if (!stream.has_error() && owner != 0 && !name.empty()) {
+      maps.blocks.block_names_by_handle[owner] = name;
+    }
+    for (std::uint32_t i = 0; i < kMaxBlockHeaderHandles; ++i) {
+      const std::uint64_t owned = resolve_handle_ref(handle, stream.read_handle());
+      if (stream.has_error()) break;
+      if (owned == 0) continue;
+      maps.blocks.block_header_by_owned_handle[owned] = handle;
+      ++collected;
+    }
+  }
+  if (name == "*Paper_Space" || name == "*Model_Space") {
+    debug_log("[DWG BLOCK_HEADER handles] name='%s' handle=%llu collected=%u\n", name.c_str(),
+              static_cast<unsigned long long>(handle), collected);
+  }
+}
+
+void read_layout(const BitReader& main, const ObjectView& object, const VersionFeatures& version,
+                 cad::PostProcessSink& sink, PendingReferences& references) {
+  const std::int32_t index = parse_layout(main, sink, version);
+  if (index < 0) {
+    sink.add_diagnostic(layout_failure());
+    return;
+  }
+  if (static_cast<std::size_t>(index) < sink.layouts().size()) {
+    sink.layouts()[static_cast<std::size_t>(index)].handle = object.handle();
+  }
+  if (!object.handle_stream_usable()) return;
+  BitReader stream = object.handle_stream();
+  for (std::uint32_t i = 0; i < kMaxLayoutHandles; ++i) {
+    const HandleRef ref = stream.read_handle();
+    if (stream.has_error()) break;
+    if (is_null_ref(ref)) continue;
+    const std::uint64_t resolved = resolve_handle_ref(object.handle(), ref);
+    if (resolved != 0) references.layout_handles[index].push_back(resolved);
+  }
+}
+
+// A draw-order table keeps its sort handles in the main data and, after
+// its owner, reactors, extension dictionary and block, the entity handles
+// in its handle stream, one pair per entry.
+void read_sort_table(BitReader& main, BitReader common_data, const ObjectView& object,
+                     const VersionFeatures& version,
+                     std::unordered_map<std::uint64_t, std::int32_t>& sort_keys) {
+  const std::uint32_t reactors = common_data.read_bl();
+  const bool xdic_missing = version.from_r2004 && common_data.read_b();
+  const std::uint32_t count = std::min(main.read_bl(), kMaxSortEntries);
+  if (main.has_error() || common_data.has_error() || !object.handle_stream_usable()) return;
+  BitReader stream = object.handle_stream();
+  stream.read_handle();  // owner
+  for (std::uint32_t i = 0; i < reactors && !stream.has_error(); ++i) stream.read_handle();
+  if (!xdic_missing) stream.read_handle();
+  stream.read_handle();  // block
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const HandleRef key = main.read_handle();
+    const HandleRef entity = stream.read_handle();
+    if (main.has_error() || stream.has_error()) return;
+    const std::uint64_t resolved = resolve_handle_ref(object.handle(), entity);
+    if (resolved != 0) {
+      sort_keys[resolved] = static_cast<std::int32_t>(static_cast<std::uint32_t>(key.value));
+    }
+  }
+}
+
+}  // namespace dwg
