@@ -19,24 +19,21 @@ class DwgContainerReader {
   explicit DwgContainerReader(DwgVersion version) : version(version) {}
 
   // Dispatches by version and fills `sections`.
-  void decode(DwgStatus& status, const std::uint8_t* data, std::size_t size, DwgSections& sections);
+  DwgStatus decode(const std::uint8_t* data, std::size_t size, DwgSections& sections);
 
   // R14 and R2000: the section-locator table of the file header.
-  void decode_r2000(DwgStatus& status, const std::uint8_t* data, std::size_t size,
-                    DwgSections& sections);
+  DwgStatus decode_r2000(const std::uint8_t* data, std::size_t size, DwgSections& sections);
   // The paged container of R2004, R2010, R2013 and R2018+.
-  void decode_r2004(DwgStatus& status, const std::uint8_t* data, std::size_t size,
-                    DwgSections& sections);
+  DwgStatus decode_r2004(const std::uint8_t* data, std::size_t size, DwgSections& sections);
   // The R2007 container.
-  void decode_r2007(DwgStatus& status, const std::uint8_t* data, std::size_t size,
-                    DwgSections& sections);
+  DwgStatus decode_r2007(const std::uint8_t* data, std::size_t size, DwgSections& sections);
 
   // Steps of decode_r2004.
-  void read_r2004_file_header(DwgStatus& status, const std::uint8_t* data, std::size_t size);
-  void read_page_map(DwgStatus& status, const std::uint8_t* data, std::size_t size);
-  void read_section_info_page(DwgStatus& status, const std::uint8_t* data, std::size_t size);
-  void parse_section_info(DwgStatus& status, ByteVector payload);
-  void scan_page_headers(DwgStatus& status, const std::uint8_t* data, std::size_t size);
+  DwgStatus read_r2004_file_header(const std::uint8_t* data, std::size_t size);
+  DwgStatus read_page_map(const std::uint8_t* data, std::size_t size);
+  DwgStatus read_section_info_page(const std::uint8_t* data, std::size_t size);
+  DwgStatus parse_section_info(ByteVector payload);
+  DwgStatus scan_page_headers(const std::uint8_t* data, std::size_t size);
 
   DwgVersion version;
   R2004FileHeader r2004_header;

@@ -75,38 +75,34 @@ DecompressResult decompress_system_page(const std::uint8_t* src, std::uint32_t c
 
 }  // namespace
 
-void DwgContainerReader::decode_r2004(DwgStatus& status, const std::uint8_t* data, std::size_t size,
-                                      DwgSections& sections) {
+DwgStatus DwgContainerReader::decode_r2004(const std::uint8_t* data, std::size_t size,
+                                           DwgSections& sections) {
   sections = DwgSections{};
-  read_r2004_file_header(status, data, size);
-  if (!status.ok()) return;
+  DwgStatus status = read_r2004_file_header(data, size);
+  if (!status.ok()) return status;
 
   const R2004FileHeader& header = r2004_header;
   if (header.header_size != kFileHeaderSize || header.section_map_addr == 0 ||
       !fits_in_file(header.section_map_addr, kMinSpaceAfterMapAddress, size) ||
       header.numsections >= kMaxNumSections) {
-    status = make_status(kStatusInvalidStructure,
-                         "DWG section-page header metadata failed boundary validation");
-    return;
+    return make_status(kStatusInvalidStructure,
+                       "DWG section-page header metadata failed boundary validation");
   }
 
-  read_page_map(status, data, size);
-  if (!status.ok()) return;
+  status = read_page_map(data, size);
+  if (!status.ok()) return status;
 
-  read_section_info_page(status, data, size);
-  if (!status.ok()) {
-    scan_page_headers(status, data, size);
-    if (!status.ok()) return;
+  if (!read_section_info_page(data, size).ok()) {
+    status = scan_page_headers(data, size);
+    if (!status.ok()) return status;
   }
 
-  assemble_sections(status, *this, data, size, sections);
+  return assemble_sections(*this, data, size, sections);
 }
 
-void DwgContainerReader::read_r2004_file_header(DwgStatus& status, const std::uint8_t* data,
-                                                std::size_t size) {
+DwgStatus DwgContainerReader::read_r2004_file_header(const std::uint8_t* data, std::size_t size) {
   if (data == nullptr || size < kMinFileSize) {
-    status = make_status(kStatusInvalidStructure, "DWG data too small for R2004 header");
-    return;
+    return make_status(kStatusInvalidStructure, "DWG data too small for R2004 header");
   }
   std::uint8_t plain[kFileHeaderSize];
   unmask_r2004_header(data + kFileHeaderOffset, plain, kFileHeaderSize);
@@ -134,37 +130,31 @@ void DwgContainerReader::read_r2004_file_header(DwgStatus& status, const std::ui
       h.header_id.data(), h.header_size, h.section_map_id,
       static_cast<unsigned long long>(h.section_map_addr), static_cast<int>(h.section_info_id),
       h.numsections);
-  status = DwgStatus{};
+  return {};
 }
 
-void DwgContainerReader::read_page_map(DwgStatus& status, const std::uint8_t* data,
-                                       std::size_t size) {
+DwgStatus DwgContainerReader::read_page_map(const std::uint8_t* data, std::size_t size) {
   const std::uint64_t address = r2004_header.section_map_addr;
   if (!fits_in_file(address, kPageMapDataOffset, size)) {
-    status = make_status(kStatusInvalidStructure, "Section page map out of bounds");
-    return;
+    return make_status(kStatusInvalidStructure, "Section page map out of bounds");
   }
   const SystemPageHeader header = read_system_page_header(data + address + kPageMapHeaderOffset);
   debug_log("[DWG] page_map_header: section_type=0x%08X decomp=%u comp=%u type=%u\n", header.tag,
             header.decompressed_size, header.compressed_size, header.compression_type);
   if (header.tag != kPageMapTag) {
-    status = make_status(kStatusInvalidStructure, "Invalid section page map tag");
-    return;
+    return make_status(kStatusInvalidStructure, "Invalid section page map tag");
   }
   if (header.compressed_size == 0 || header.decompressed_size == 0) {
-    status = make_status(kStatusInvalidStructure, "Invalid page map sizes");
-    return;
+    return make_status(kStatusInvalidStructure, "Invalid page map sizes");
   }
   const std::uint64_t payload = address + kPageMapDataOffset;
   if (!fits_in_file(payload, header.compressed_size, size)) {
-    status = make_status(kStatusInvalidStructure, "Page map data extends beyond file");
-    return;
+    return make_status(kStatusInvalidStructure, "Page map data extends beyond file");
   }
   const DecompressResult map =
       decompress_system_page(data + payload, header.compressed_size, header.decompressed_size);
   if (map.produced == 0) {
-    status = make_status(kStatusMissingData, "Failed to decompress section page map");
-    return;
+    return make_status(kStatusMissingData, "Failed to decompress section page map");
   }
 
   page_map.clear();
@@ -187,22 +177,19 @@ void DwgContainerReader::read_page_map(DwgStatus& status, const std::uint8_t* da
     page_map.push_back(entry);
   }
   debug_log("[DWG] page_map: %zu entries\n", page_map.size());
-  status = DwgStatus{};
+  return {};
 }
 
-void DwgContainerReader::read_section_info_page(DwgStatus& status, const std::uint8_t* data,
-                                                std::size_t size) {
+DwgStatus DwgContainerReader::read_section_info_page(const std::uint8_t* data, std::size_t size) {
   const auto found = std::find_if(page_map.begin(), page_map.end(), [&](const PageMapEntry& e) {
     return e.page_number == static_cast<std::int32_t>(r2004_header.section_info_id);
   });
   if (found == page_map.end()) {
-    status = make_status(kStatusInvalidStructure, "Section info page not found in page map");
-    return;
+    return make_status(kStatusInvalidStructure, "Section info page not found in page map");
   }
   const std::uint64_t offset = found->file_offset;
   if (!fits_in_file(offset, kSystemPageHeaderSize, size)) {
-    status = make_status(kStatusInvalidStructure, "Section info page out of bounds");
-    return;
+    return make_status(kStatusInvalidStructure, "Section info page out of bounds");
   }
   const SystemPageHeader header = read_system_page_header(data + offset);
   debug_log("[DWG] section_info page: offset=0x%llx tag=0x%08X decomp=%u comp=%u type=%u\n",
@@ -214,17 +201,15 @@ void DwgContainerReader::read_section_info_page(DwgStatus& status, const std::ui
   std::uint32_t declared = 0;
   if (header.tag == kSectionInfoTag) {
     if (header.compressed_size == 0 || header.decompressed_size == 0) {
-      status = make_status(kStatusInvalidStructure, "Invalid section info sizes");
-      return;
+      return make_status(kStatusInvalidStructure, "Invalid section info sizes");
     }
     payload = offset + kSystemPageHeaderSize;
     compressed = header.compressed_size;
     declared = header.decompressed_size;
   } else {
     if (!fits_in_file(offset, kDataPageHeaderSize, size)) {
-      status = make_status(kStatusInvalidStructure,
-                           "Section info page out of bounds for encrypted header");
-      return;
+      return make_status(kStatusInvalidStructure,
+                         "Section info page out of bounds for encrypted header");
     }
     const DataPageHeader page = read_data_page_header(data, offset);
     debug_log(
@@ -232,31 +217,26 @@ void DwgContainerReader::read_section_info_page(DwgStatus& status, const std::ui
         "decomp=%u\n",
         page.tag, page.section_number, page.data_size, page.page_size);
     if (page.tag != kDataPageTag) {
-      status =
-          make_status(kStatusInvalidStructure, "Section info page has invalid encrypted header");
-      return;
+      return make_status(kStatusInvalidStructure, "Section info page has invalid encrypted header");
     }
     if (page.data_size == 0 || page.page_size == 0) {
-      status = make_status(kStatusInvalidStructure, "Invalid section info page sizes");
-      return;
+      return make_status(kStatusInvalidStructure, "Invalid section info page sizes");
     }
     payload = offset + kDataPageHeaderSize;
     compressed = page.data_size;
     declared = page.page_size;
   }
   if (!fits_in_file(payload, compressed, size)) {
-    status = make_status(kStatusInvalidStructure, "Section info data extends beyond file");
-    return;
+    return make_status(kStatusInvalidStructure, "Section info data extends beyond file");
   }
   DecompressResult info = decompress_system_page(data + payload, compressed, declared);
   if (info.produced == 0) {
-    status = make_status(kStatusMissingData, "Failed to decompress section info");
-    return;
+    return make_status(kStatusMissingData, "Failed to decompress section info");
   }
-  parse_section_info(status, std::move(info.bytes));
+  return parse_section_info(std::move(info.bytes));
 }
 
-void DwgContainerReader::parse_section_info(DwgStatus& status, ByteVector payload) {
+DwgStatus DwgContainerReader::parse_section_info(ByteVector payload) {
   BitReader reader(payload.data(), payload.size());
   const std::uint32_t num_desc = reader.read_rl();
   const std::uint32_t compressed = reader.read_rl();
@@ -307,17 +287,16 @@ void DwgContainerReader::parse_section_info(DwgStatus& status, ByteVector payloa
     }
     section_descriptors.push_back(std::move(desc));
   }
-  status = section_descriptors.empty()
-               ? make_status(kStatusMissingData, "No section descriptors found")
-               : DwgStatus{};
+  if (section_descriptors.empty()) {
+    return make_status(kStatusMissingData, "No section descriptors found");
+  }
+  return {};
 }
 
-void DwgContainerReader::scan_page_headers(DwgStatus& status, const std::uint8_t* data,
-                                           std::size_t size) {
+DwgStatus DwgContainerReader::scan_page_headers(const std::uint8_t* data, std::size_t size) {
   debug_log("[DWG] WARNING: section info failed, trying page header scan fallback\n");
   if (page_map.empty()) {
-    status = make_status(kStatusInvalidStructure, "No page map entries for fallback");
-    return;
+    return make_status(kStatusInvalidStructure, "No page map entries for fallback");
   }
   // The page map tells where every page's header is; the data pages among
   // them name their section and their place in it.
@@ -350,11 +329,10 @@ void DwgContainerReader::scan_page_headers(DwgStatus& status, const std::uint8_t
     section_descriptors.push_back(std::move(desc));
   }
   if (section_descriptors.empty()) {
-    status = make_status(kStatusMissingData, "Fallback: no sections found");
-    return;
+    return make_status(kStatusMissingData, "Fallback: no sections found");
   }
   debug_log("[DWG] fallback: found %zu sections\n", section_descriptors.size());
-  status = DwgStatus{};
+  return {};
 }
 
 }  // namespace dwg

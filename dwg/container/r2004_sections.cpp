@@ -252,8 +252,8 @@ void build_object_data(SectionBuildContext& context, const std::vector<SectionDe
 
 }  // namespace
 
-void assemble_sections(DwgStatus& status, const DwgContainerReader& reader,
-                       const std::uint8_t* data, std::size_t size, DwgSections& sections) {
+DwgStatus assemble_sections(const DwgContainerReader& reader, const std::uint8_t* data,
+                            std::size_t size, DwgSections& sections) {
   const std::vector<SectionDescriptor>& descriptors = reader.section_descriptors;
   SectionRoles roles = match_by_name(descriptors);
   if (!roles.singles_complete()) match_by_order(descriptors, roles);
@@ -281,7 +281,7 @@ void assemble_sections(DwgStatus& status, const DwgContainerReader& reader,
     debug_log("[DWG] auxiliary section '%s': %zu bytes\n", name.c_str(), bytes.size());
     sections.aux_sections.push_back(AuxSection{name, std::move(bytes)});
   }
-  status = DwgStatus{};
+  return {};
 }
 
 ByteVector assemble_section(SectionBuildContext& context, const SectionDescriptor& desc,

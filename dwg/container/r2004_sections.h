@@ -31,8 +31,8 @@ struct SectionBuildContext {
 // Picks the header, classes, object-map, object-data and auxiliary sections
 // among the reader's descriptors and builds them into `sections`. Always
 // succeeds; single bad pages are skipped.
-void assemble_sections(DwgStatus& status, const DwgContainerReader& reader,
-                       const std::uint8_t* data, std::size_t size, DwgSections& sections);
+DwgStatus assemble_sections(const DwgContainerReader& reader, const std::uint8_t* data,
+                            std::size_t size, DwgSections& sections);
 
 // The bytes of one section, its pages decompressed to their start offsets;
 // empty when the section is rejected or none of its pages can be placed.

@@ -89,7 +89,7 @@ DwgStatus DwgParser::parse_image(const std::uint8_t* data, std::uint64_t size,
   // A container that fails, of any version, fails the conversion: an empty
   // drawing would pass a damaged file off as a converted one.
   DwgContainerReader container(version);
-  container.decode(status, data, size, sections);
+  status = container.decode(data, size, sections);
   if (!status.ok()) return status;
   for (cad::Diagnostic& diagnostic : container.diagnostics) {
     sink.add_diagnostic(std::move(diagnostic));
@@ -113,15 +113,11 @@ DwgStatus DwgParser::parse_image(const std::uint8_t* data, std::uint64_t size,
 }
 
 DwgStatus DwgParser::parse_classes(cad::EntitySink& sink) {
-  DwgStatus status;
-  dwg::parse_classes(status, version, sections, sink);
-  return status;
+  return dwg::parse_classes(version, sections, sink);
 }
 
 DwgStatus DwgParser::parse_object_map() {
-  DwgStatus status;
-  dwg::parse_object_map(status, version, sections);
-  return status;
+  return dwg::parse_object_map(version, sections);
 }
 
 bool DwgParser::prepare_object(const std::uint8_t* data, std::uint64_t size, bool r2010_framing,

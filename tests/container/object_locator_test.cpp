@@ -292,9 +292,7 @@ TEST(RecoverFromCandidates, CollectsTheMapsCandidatesOnFirstUse) {
   DwgSections sections;
   // One section: size word, the pair (handle 8, offset at[1]), check bytes; then the end.
   sections.object_map = {0x00, 0x04, 0x08, static_cast<std::uint8_t>(at[1]), 0xAA, 0xBB, 0, 0};
-  DwgStatus status;
-  parse_object_map(status, DwgVersion::r2000, sections);
-  ASSERT_TRUE(status.ok());
+  ASSERT_TRUE(parse_object_map(DwgVersion::r2000, sections).ok());
   EXPECT_TRUE(sections.handle_candidates.empty()) << "nothing collected before recovery";
   const ObjectLocator locator(DwgVersion::r2000, &sections);
   PreparedObject out;

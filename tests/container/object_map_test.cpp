@@ -99,8 +99,7 @@ class MapWriter {
 // Reads the map and collects its candidates, as recovery does on first use.
 DwgStatus parse(DwgVersion version, DwgSections& sections, const Bytes& map) {
   sections.object_map = map;
-  DwgStatus status;
-  parse_object_map(status, version, sections);
+  const DwgStatus status = parse_object_map(version, sections);
   collect_handle_candidates(version, sections);
   return status;
 }

@@ -19,9 +19,7 @@ using testsupport::section_bytes;
 using testsupport::set_u32;
 
 DwgStatus decode(const Bytes& file, DwgContainerReader& reader, DwgSections& sections) {
-  DwgStatus status;
-  reader.decode(status, file.data(), file.size(), sections);
-  return status;
+  return reader.decode(file.data(), file.size(), sections);
 }
 
 // Header, classes and object map, a gap, three object pages and a raw
@@ -72,11 +70,8 @@ TEST(R2004Container, PageAboveTheHighestNumberDoesNotAdvanceTheOffset) {
   image.max_page_number = 1;
   const Bytes file = image.build();
   DwgContainerReader reader(DwgVersion::r2004);
-  DwgStatus status;
-  reader.read_r2004_file_header(status, file.data(), file.size());
-  ASSERT_TRUE(status.ok());
-  reader.read_page_map(status, file.data(), file.size());
-  ASSERT_TRUE(status.ok());
+  ASSERT_TRUE(reader.read_r2004_file_header(file.data(), file.size()).ok());
+  ASSERT_TRUE(reader.read_page_map(file.data(), file.size()).ok());
   ASSERT_GE(reader.page_map.size(), 3u);
   EXPECT_EQ(reader.page_map[1].file_offset, image.page_offsets[1]);
   EXPECT_EQ(reader.page_map[2].file_offset, reader.page_map[1].file_offset);

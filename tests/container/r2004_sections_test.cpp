@@ -33,8 +33,7 @@ DwgSections decode(R2004TestImage& image) {
   const Bytes file = image.build();
   DwgContainerReader reader(DwgVersion::r2010);
   DwgSections sections;
-  DwgStatus status;
-  reader.decode(status, file.data(), file.size(), sections);
+  const DwgStatus status = reader.decode(file.data(), file.size(), sections);
   EXPECT_EQ(status.code, 0) << status.message;
   return sections;
 }

@@ -30,10 +30,9 @@ DwgStatus load(const Bytes& file, DwgVersion& version, DwgSections& sections) {
   DwgStatus status = detect_dwg_version(file.data(), file.size(), version);
   if (!status.ok()) return status;
   DwgContainerReader reader(version);
-  reader.decode(status, file.data(), file.size(), sections);
+  status = reader.decode(file.data(), file.size(), sections);
   if (!status.ok()) return status;
-  parse_object_map(status, version, sections);
-  return status;
+  return parse_object_map(version, sections);
 }
 
 std::vector<std::uint64_t> sorted_handles(const DwgSections& sections) {
@@ -203,9 +202,7 @@ TEST(ContainerRobustness, TruncatedSectionsFrameInsideTheirBounds) {
       sections.object_map.resize(clean.object_map.size() * i / 12);
       sections.object_data = clean.object_data;
       sections.object_data.resize(clean.object_data.size() * (i + 1) / 13);
-      DwgStatus status;
-      parse_object_map(status, version, sections);
-      EXPECT_EQ(status.code, i == 0 ? 10 : 0);
+      EXPECT_EQ(parse_object_map(version, sections).code, i == 0 ? 10 : 0);
       frame_all(version, sections, i % 4 == 0 ? 1 : 0);
     }
   }

@@ -43,7 +43,7 @@ DwgContainerReader decode_container(const Bytes& file, DwgSections& sections, Dw
   DwgVersion version = DwgVersion::unknown;
   status = detect_dwg_version(file.data(), file.size(), version);
   DwgContainerReader reader(version);
-  if (status.ok()) reader.decode(status, file.data(), file.size(), sections);
+  if (status.ok()) status = reader.decode(file.data(), file.size(), sections);
   return reader;
 }
 
@@ -156,9 +156,8 @@ TEST(R2004Samples, PageScanFindsTheSectionInfoPages) {
     DwgSections sections;
     const DwgContainerReader scanned = decode_container(file, sections, status);
     ASSERT_EQ(status.code, 0) << status.message;
-    parse_object_map(status, clean.version, clean_sections);
-    ASSERT_TRUE(status.ok());
-    parse_object_map(status, scanned.version, sections);
+    ASSERT_TRUE(parse_object_map(clean.version, clean_sections).ok());
+    status = parse_object_map(scanned.version, sections);
     ASSERT_TRUE(status.ok()) << status.message;
     EXPECT_EQ(sections.handle_offsets, clean_sections.handle_offsets);
     const Bytes& objects = clean_sections.object_data;
@@ -191,12 +190,11 @@ DwgStatus load(const Bytes& file, LoadedDrawing& drawing) {
   DwgStatus status = detect_dwg_version(file.data(), file.size(), drawing.version);
   if (!status.ok()) return status;
   DwgContainerReader reader(drawing.version);
-  reader.decode(status, file.data(), file.size(), drawing.sections);
+  status = reader.decode(file.data(), file.size(), drawing.sections);
   if (!status.ok()) return status;
-  parse_classes(status, drawing.version, drawing.sections, drawing.scene);
+  status = parse_classes(drawing.version, drawing.sections, drawing.scene);
   if (!status.ok()) return status;
-  parse_object_map(status, drawing.version, drawing.sections);
-  return status;
+  return parse_object_map(drawing.version, drawing.sections);
 }
 
 TEST(R2004Samples, EveryObjectFramesWithItsOwnHandleAndClassesAreNamed) {
