@@ -120,11 +120,13 @@ DwgStatus DwgParser::parse_object_map() {
   return dwg::parse_object_map(version, sections);
 }
 
-bool DwgParser::prepare_object(const std::uint8_t* data, std::uint64_t size, bool r2010_framing,
-                               std::uint64_t offset, PreparedObject& out, bool strict_handle_stream,
-                               bool strict_type, const char** reason) const {
-  return locator != nullptr && locator->prepare_object(data, size, r2010_framing, offset, out,
-                                                       strict_handle_stream, strict_type, reason);
+FramingError DwgParser::prepare_object(const std::uint8_t* data, std::uint64_t size,
+                                       bool r2010_framing, std::uint64_t offset,
+                                       PreparedObject& out, bool strict_handle_stream,
+                                       bool strict_type) const {
+  if (locator == nullptr) return FramingError::offset_out_of_range;
+  return locator->prepare_object(data, size, r2010_framing, offset, out, strict_handle_stream,
+                                 strict_type);
 }
 
 bool DwgParser::recover_from_candidates(std::uint64_t handle, std::uint64_t failed_offset,

@@ -17,6 +17,7 @@
 
 namespace dwg {
 
+enum class FramingError : std::uint8_t;
 class ObjectLocator;
 struct ParseContext;
 struct PreparedObject;
@@ -51,10 +52,11 @@ class DwgParser {
   void post_process(ParseContext& context, cad::PostProcessSink& sink,
                     const std::uint8_t* object_data, std::uint64_t data_size, bool r2010);
 
-  // Forwarders to the locator; false when there is none.
-  bool prepare_object(const std::uint8_t* data, std::uint64_t size, bool r2010_framing,
-                      std::uint64_t offset, PreparedObject& out, bool strict_handle_stream,
-                      bool strict_type, const char** reason) const;
+  // Forwarders to the locator; without one, prepare_object fails with
+  // offset_out_of_range and the recoveries return false.
+  FramingError prepare_object(const std::uint8_t* data, std::uint64_t size, bool r2010_framing,
+                              std::uint64_t offset, PreparedObject& out, bool strict_handle_stream,
+                              bool strict_type) const;
   bool recover_from_candidates(std::uint64_t handle, std::uint64_t failed_offset,
                                const std::uint8_t* data, std::uint64_t size, bool r2010_framing,
                                PreparedObject& out) const;

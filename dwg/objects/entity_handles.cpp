@@ -336,8 +336,8 @@ std::int32_t peek_object_type(DwgParser& parser, ParseContext& context, std::uin
   const auto mapped = parser.sections.handle_offsets.find(handle);
   if (mapped != parser.sections.handle_offsets.end()) {
     offset = mapped->second;
-    if (parser.prepare_object(object_data, data_size, r2010, offset, prepared, false, false,
-                              nullptr)) {
+    if (parser.prepare_object(object_data, data_size, r2010, offset, prepared, false, false) ==
+        FramingError::none) {
       return prepared.type;
     }
   }

@@ -65,18 +65,17 @@ Bytes object_bytes(const Body& body_spec) {
 }
 
 struct Framing {
-  bool ok = false;
+  FramingError error = FramingError::none;
   PreparedObject object;
-  std::string reason;
+
+  bool ok() const { return error == FramingError::none; }
 };
 
 Framing prepare(const ObjectLocator& locator, const Bytes& data, std::uint64_t offset,
                 bool r2010 = false, bool strict_stream = false, bool strict_type = false) {
   Framing result;
-  const char* reason = nullptr;
-  result.ok = locator.prepare_object(data.data(), data.size(), r2010, offset, result.object,
-                                     strict_stream, strict_type, &reason);
-  if (reason != nullptr) result.reason = reason;
+  result.error = locator.prepare_object(data.data(), data.size(), r2010, offset, result.object,
+                                        strict_stream, strict_type);
   return result;
 }
 
@@ -86,7 +85,7 @@ TEST(PrepareObject, R2000FramesSizeTypeHandleStreamAndOwnHandle) {
   const Bytes object = object_bytes({});
   data.insert(data.end(), object.begin(), object.end());
   const Framing f = prepare(locator, data, 5);
-  ASSERT_TRUE(f.ok) << f.reason;
+  ASSERT_TRUE(f.ok()) << framing_error_name(f.error);
   const PreparedObject& o = f.object;
   EXPECT_EQ(o.offset, 5u);
   EXPECT_EQ(o.ms_bytes, 2u);
@@ -109,7 +108,7 @@ TEST(PrepareObject, R14ReadsTheOwnHandleRightAfterTheType) {
     const ObjectLocator locator(DwgVersion::r14, nullptr);
     const Bytes data = object_bytes({.type = type, .handle = 0x1F, .with_size = false});
     const Framing f = prepare(locator, data, 0);
-    ASSERT_TRUE(f.ok) << f.reason;
+    ASSERT_TRUE(f.ok()) << framing_error_name(f.error);
     EXPECT_EQ(f.object.type, type);
     EXPECT_EQ(f.object.self_handle.value, 0x1Fu);
     EXPECT_TRUE(f.object.framing_ok);
@@ -123,24 +122,15 @@ TEST(PrepareObject, BadStoredSizeFallsBackToTheObjectEnd) {
   for (const std::int64_t stored : {std::int64_t{0}, std::int64_t{42}, std::int64_t{100000}}) {
     // 0, at the RL's own end (10 + 32 bits), and beyond the object.
     const Framing f = prepare(locator, object_bytes({.stored_size = stored}), 0);
-    ASSERT_TRUE(f.ok) << stored << " " << f.reason;
+    ASSERT_TRUE(f.ok()) << stored << " " << framing_error_name(f.error);
     EXPECT_FALSE(f.object.framing_ok) << stored;
     EXPECT_EQ(f.object.handle_stream_start, f.object.size_bits) << stored;
     EXPECT_EQ(f.object.handle_stream_bits, 0u);
   }
 }
 
-TEST(PrepareObject, OwnHandleMustFitBeforeTheHandleStream) {
-  const ObjectLocator locator(DwgVersion::r2000, nullptr);
-  // The stored size ends the main data 8 bits after the RL: room for the
-  // handle's first byte only.
-  const Framing f = prepare(locator, object_bytes({.handle = 0x2A, .stored_size = 10 + 32 + 8}), 0);
-  EXPECT_FALSE(f.ok);
-  EXPECT_EQ(f.reason, "self_handle_read_failed");
-}
-
-TEST(PrepareObject, RejectsBrokenFraming) {
-  const ObjectLocator locator(DwgVersion::r2000, nullptr);
+// Every failed check has its own code and name, and leaves `out` as it was.
+TEST(PrepareObject, FailuresNameTheFailedCheck) {
   const Bytes good = object_bytes({});
   Bytes long_ms = good;
   long_ms[0] = 0x7F;  // MS value far beyond the data
@@ -152,34 +142,73 @@ TEST(PrepareObject, RejectsBrokenFraming) {
   BitWriter short_body;
   short_body.write_bs(kLine);
   short_body.write_rc(0);  // too short for the RL
-  const BitWriter empty_body;
+  // The stored size ends the main data 8 bits after the RL: room for the
+  // handle's first byte only.
+  const Bytes cramped_handle = object_bytes({.handle = 0x2A, .stored_size = 10 + 32 + 8});
 
+  const BitWriter r2010_body = write_body({.with_size = false, .ot_type = true});
+  const auto r2010_bits = static_cast<std::uint8_t>(r2010_body.bytes().size() * 8);
+  BitWriter ms;
+  ms.write_ms(1);
+  Bytes only_ms = ms.bytes();
+  only_ms.push_back(0x80);  // a UMC that continues past the data
+
+  using enum FramingError;
   const struct {
-    const char* name;
-    Bytes data;
+    const char* what;
+    DwgVersion version;
+    Bytes data;  // empty: no data at all
     std::uint64_t offset;
-    const char* reason;
+    bool strict_stream;
+    bool strict_type;
+    FramingError error;
+    const char* name;
   } cases[] = {
-      {"offset at the end", good, good.size(), "offset_out_of_range"},
-      {"offset far beyond", good, ~std::uint64_t{0}, "offset_out_of_range"},
-      {"last byte", good, good.size() - 1, "invalid_entity_size"},
-      {"size beyond data", long_ms, 0, "invalid_entity_size"},
-      {"size 0", zero_ms, 0, "invalid_entity_size"},
-      {"body cut short", cut, 0, "entity_data_out_of_range"},
-      {"too short for the RL", frame(short_body), 0, "object_type_read_failed"},
+      {"no data", DwgVersion::r2000, Bytes{}, 0, false, false, offset_out_of_range,
+       "offset_out_of_range"},
+      {"offset at the end", DwgVersion::r2000, good, good.size(), true, true, offset_out_of_range,
+       "offset_out_of_range"},
+      {"offset far beyond", DwgVersion::r2000, good, ~std::uint64_t{0}, true, true,
+       offset_out_of_range, "offset_out_of_range"},
+      {"last byte", DwgVersion::r2000, good, good.size() - 1, true, true, invalid_entity_size,
+       "invalid_entity_size"},
+      {"size beyond data", DwgVersion::r2000, long_ms, 0, true, true, invalid_entity_size,
+       "invalid_entity_size"},
+      {"size 0", DwgVersion::r2000, zero_ms, 0, true, true, invalid_entity_size,
+       "invalid_entity_size"},
+      {"body cut short", DwgVersion::r2000, cut, 0, true, true, entity_data_out_of_range,
+       "entity_data_out_of_range"},
+      {"too short for the RL", DwgVersion::r2000, frame(short_body), 0, true, true,
+       object_type_read_failed, "object_type_read_failed"},
+      {"type not known", DwgVersion::r2000, object_bytes({.type = 37}), 0, false, true,
+       unknown_object_type, "unknown_object_type"},
+      {"own handle cut by the stored size", DwgVersion::r2000, cramped_handle, 0, false, false,
+       self_handle_read_failed, "self_handle_read_failed"},
+      {"UMC of five bytes", DwgVersion::r2010, frame(r2010_body, {0x81, 0x81, 0x81, 0x81, 0x01}), 0,
+       false, false, invalid_umc, "invalid_umc"},
+      {"UMC past the data", DwgVersion::r2010, only_ms, 0, false, false, invalid_umc,
+       "invalid_umc"},
+      // Two-byte UMC of 0x80 + 0x100 bits: above the object's size.
+      {"handle stream above the object", DwgVersion::r2010, frame(r2010_body, {0x80, 0x03}), 0,
+       true, false, invalid_handle_stream_size, "invalid_handle_stream_size"},
+      {"main data below 8 bits", DwgVersion::r2010,
+       frame(r2010_body, {static_cast<std::uint8_t>(r2010_bits - 4)}), 0, false, false,
+       empty_main_data, "empty_main_data"},
   };
   for (const auto& c : cases) {
-    Framing f;
-    f.object.type = 999;  // must stay as it was
-    const char* reason = nullptr;
-    f.ok = locator.prepare_object(c.data.data(), c.data.size(), false, c.offset, f.object, true,
-                                  true, &reason);
-    EXPECT_FALSE(f.ok) << c.name;
-    EXPECT_STREQ(reason, c.reason) << c.name;
-    EXPECT_EQ(f.object.type, 999) << c.name;
+    SCOPED_TRACE(c.what);
+    const ObjectLocator locator(c.version, nullptr);
+    PreparedObject out;
+    out.type = 999;  // must stay as it was
+    const std::uint8_t* data = c.data.empty() ? nullptr : c.data.data();
+    const FramingError error =
+        locator.prepare_object(data, c.data.size(), c.version >= DwgVersion::r2010, c.offset, out,
+                               c.strict_stream, c.strict_type);
+    EXPECT_EQ(error, c.error) << framing_error_name(error);
+    EXPECT_STREQ(framing_error_name(error), c.name);
+    EXPECT_EQ(out.type, 999);
   }
-  PreparedObject out;
-  EXPECT_FALSE(locator.prepare_object(nullptr, 0, false, 0, out, false, false, nullptr));
+  EXPECT_STREQ(framing_error_name(none), "");
 }
 
 TEST(PrepareObject, R2010HandleStreamSize) {
@@ -188,7 +217,7 @@ TEST(PrepareObject, R2010HandleStreamSize) {
   const std::uint64_t bits = body.bytes().size() * 8;
 
   Framing f = prepare(locator, frame(body, {8}), 0, true, true);
-  ASSERT_TRUE(f.ok) << f.reason;
+  ASSERT_TRUE(f.ok()) << framing_error_name(f.error);
   EXPECT_EQ(f.object.umc_bytes, 1u);
   EXPECT_EQ(f.object.handle_stream_start, bits - 8);
   EXPECT_EQ(f.object.handle_stream_bits, 8u);
@@ -198,23 +227,10 @@ TEST(PrepareObject, R2010HandleStreamSize) {
   // Two-byte UMC of 0x80 + 0x100 bits: above the object's size.
   const Bytes too_large = frame(body, {0x80, 0x03});
   f = prepare(locator, too_large, 0, true, false);
-  ASSERT_TRUE(f.ok) << f.reason;
+  ASSERT_TRUE(f.ok()) << framing_error_name(f.error);
   EXPECT_FALSE(f.object.framing_ok);
   EXPECT_EQ(f.object.handle_stream_start, bits);
   EXPECT_EQ(f.object.umc_bytes, 2u);
-  f = prepare(locator, too_large, 0, true, true);
-  EXPECT_EQ(f.reason, "invalid_handle_stream_size");
-
-  EXPECT_EQ(prepare(locator, frame(body, {0x81, 0x81, 0x81, 0x81, 0x01}), 0, true).reason,
-            "invalid_umc");
-  EXPECT_EQ(prepare(locator, frame(body, {static_cast<std::uint8_t>(bits - 4)}), 0, true).reason,
-            "empty_main_data");
-  Bytes only_ms;
-  BitWriter ms;
-  ms.write_ms(1);
-  only_ms = ms.bytes();
-  only_ms.push_back(0x80);  // a UMC that continues past the data
-  EXPECT_EQ(prepare(locator, only_ms, 0, true).reason, "invalid_umc");
 }
 
 TEST(PrepareObject, StrictTypeAcceptsKnownTypesAndDeclaredClasses) {
@@ -231,13 +247,11 @@ TEST(PrepareObject, StrictTypeAcceptsKnownTypesAndDeclaredClasses) {
   for (const auto& c : cases) {
     const Bytes data = object_bytes({.type = c.type});
     const Framing strict = prepare(locator, data, 0, false, false, true);
-    EXPECT_EQ(strict.ok, c.accepted) << c.type;
-    if (!c.accepted) {
-      EXPECT_EQ(strict.reason, "unknown_object_type") << c.type;
-    }
-    EXPECT_TRUE(prepare(locator, data, 0).ok) << c.type << " without the strict test";
+    EXPECT_EQ(strict.error, c.accepted ? FramingError::none : FramingError::unknown_object_type)
+        << c.type;
+    EXPECT_TRUE(prepare(locator, data, 0).ok()) << c.type << " without the strict test";
   }
-  EXPECT_FALSE(prepare(without_classes, object_bytes({.type = 500}), 0, false, false, true).ok);
+  EXPECT_FALSE(prepare(without_classes, object_bytes({.type = 500}), 0, false, false, true).ok());
 }
 
 TEST(PrepareObject, R2007LocatesTheStringStream) {
@@ -254,7 +268,7 @@ TEST(PrepareObject, R2007LocatesTheStringStream) {
   main.write_rc(0x40);
   const ObjectLocator locator(DwgVersion::r2007, nullptr);
   const Framing f = prepare(locator, frame(main), 0);
-  ASSERT_TRUE(f.ok) << f.reason;
+  ASSERT_TRUE(f.ok()) << framing_error_name(f.error);
   EXPECT_EQ(f.object.handle_stream_start, end);
   EXPECT_TRUE(f.object.has_string_stream);
   EXPECT_EQ(f.object.string_stream_pos, end - 17 - 48);

@@ -224,16 +224,16 @@ TEST(R2004Samples, EveryObjectFramesWithItsOwnHandleAndClassesAreNamed) {
     std::uint64_t framed = 0;
     for (const auto& [handle, offset] : sections.handle_offsets) {
       PreparedObject object;
-      const char* reason = nullptr;
       // Type 80 is a fixed type without a row in the type table, so the type
       // test is left out here.
-      const bool ok =
-          locator.prepare_object(data, size, r2010, offset, object, true, false, &reason);
+      const FramingError error =
+          locator.prepare_object(data, size, r2010, offset, object, true, false);
+      const bool ok = error == FramingError::none;
       if (ok && object.framing_ok && resolve_handle_ref(handle, object.self_handle) == handle) {
         ++framed;
       } else {
         ADD_FAILURE() << "handle " << handle << " at " << offset << ": "
-                      << (reason != nullptr ? reason : "wrong own handle or framing");
+                      << (ok ? "wrong own handle or framing" : framing_error_name(error));
       }
     }
     std::printf("%s/%s: %s, %llu of %zu objects framed, %zu classes\n",
@@ -318,8 +318,8 @@ void exercise(const Bytes& file) {
   const bool r2010 = drawing.version >= DwgVersion::r2010;
   for (const auto& [handle, offset] : sections.handle_offsets) {
     PreparedObject object;
-    if (!locator.prepare_object(sections.object_data.data(), sections.object_data.size(), r2010,
-                                offset, object, true, true, nullptr)) {
+    if (locator.prepare_object(sections.object_data.data(), sections.object_data.size(), r2010,
+                               offset, object, true, true) != FramingError::none) {
       continue;
     }
     ASSERT_LE(object.offset + object.ms_bytes + object.umc_bytes + object.size_bytes,
