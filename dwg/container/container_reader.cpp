@@ -1,5 +1,7 @@
 #include "dwg/container/container_reader.h"
 
+#include "dwg/container/r2004_container.h"
+
 namespace dwg {
 
 DwgStatus DwgContainerReader::decode(const std::uint8_t* data, std::size_t size,
@@ -14,7 +16,7 @@ DwgStatus DwgContainerReader::decode(const std::uint8_t* data, std::size_t size,
     case DwgVersion::r2010:
     case DwgVersion::r2013:
     case DwgVersion::r2018:
-      return decode_r2004(data, size, sections);
+      return R2004Container().decode_r2004(data, size, sections);
     default:
       return make_status(kStatusInvalidStructure, "Unknown DWG version");
   }

@@ -1,3 +1,5 @@
+#include "dwg/container/r2004_container.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -7,7 +9,6 @@
 
 #include "dwg/bits/bit_reader.h"
 #include "dwg/bits/debug_log.h"
-#include "dwg/container/container_reader.h"
 #include "dwg/container/file_bytes.h"
 #include "dwg/container/r2004_codecs.h"
 #include "dwg/container/r2004_layout.h"
@@ -75,13 +76,13 @@ DecompressResult decompress_system_page(const std::uint8_t* src, std::uint32_t c
 
 }  // namespace
 
-DwgStatus DwgContainerReader::decode_r2004(const std::uint8_t* data, std::size_t size,
-                                           DwgSections& sections) {
+DwgStatus R2004Container::decode_r2004(const std::uint8_t* data, std::size_t size,
+                                       DwgSections& sections) {
   sections = DwgSections{};
   DwgStatus status = read_r2004_file_header(data, size);
   if (!status.ok()) return status;
 
-  const R2004FileHeader& header = r2004_header;
+  const R2004FileHeader& header = file_header_;
   if (header.header_size != kFileHeaderSize || header.section_map_addr == 0 ||
       !fits_in_file(header.section_map_addr, kMinSpaceAfterMapAddress, size) ||
       header.numsections >= kMaxNumSections) {
@@ -100,14 +101,14 @@ DwgStatus DwgContainerReader::decode_r2004(const std::uint8_t* data, std::size_t
   return assemble_sections(*this, data, size, sections);
 }
 
-DwgStatus DwgContainerReader::read_r2004_file_header(const std::uint8_t* data, std::size_t size) {
+DwgStatus R2004Container::read_r2004_file_header(const std::uint8_t* data, std::size_t size) {
   if (data == nullptr || size < kMinFileSize) {
     return make_status(kStatusInvalidStructure, "DWG data too small for R2004 header");
   }
   std::uint8_t plain[kFileHeaderSize];
   unmask_r2004_header(data + kFileHeaderOffset, plain, kFileHeaderSize);
 
-  R2004FileHeader& h = r2004_header;
+  R2004FileHeader& h = file_header_;
   h = R2004FileHeader{};
   std::copy(plain, plain + 12, h.header_id.begin());
   h.word_0c = load_u32_le(plain + 0x0C);
@@ -133,8 +134,8 @@ DwgStatus DwgContainerReader::read_r2004_file_header(const std::uint8_t* data, s
   return {};
 }
 
-DwgStatus DwgContainerReader::read_page_map(const std::uint8_t* data, std::size_t size) {
-  const std::uint64_t address = r2004_header.section_map_addr;
+DwgStatus R2004Container::read_page_map(const std::uint8_t* data, std::size_t size) {
+  const std::uint64_t address = file_header_.section_map_addr;
   if (!fits_in_file(address, kPageMapDataOffset, size)) {
     return make_status(kStatusInvalidStructure, "Section page map out of bounds");
   }
@@ -157,7 +158,7 @@ DwgStatus DwgContainerReader::read_page_map(const std::uint8_t* data, std::size_
     return make_status(kStatusMissingData, "Failed to decompress section page map");
   }
 
-  page_map.clear();
+  page_map_.clear();
   std::uint64_t running = kPageMapHeaderOffset;
   const std::size_t length = map.bytes.size();
   for (std::size_t pos = 0; length - pos >= kPageMapEntrySize;) {
@@ -171,20 +172,20 @@ DwgStatus DwgContainerReader::read_page_map(const std::uint8_t* data, std::size_
       if (length - pos < kGapEntryExtra) break;
       pos += kGapEntryExtra;
       running += entry.size;
-    } else if (static_cast<std::uint32_t>(entry.page_number) <= r2004_header.max_page_number) {
+    } else if (static_cast<std::uint32_t>(entry.page_number) <= file_header_.max_page_number) {
       running += entry.size;
     }
-    page_map.push_back(entry);
+    page_map_.push_back(entry);
   }
-  debug_log("[DWG] page_map: %zu entries\n", page_map.size());
+  debug_log("[DWG] page_map: %zu entries\n", page_map_.size());
   return {};
 }
 
-DwgStatus DwgContainerReader::read_section_info_page(const std::uint8_t* data, std::size_t size) {
-  const auto found = std::find_if(page_map.begin(), page_map.end(), [&](const PageMapEntry& e) {
-    return e.page_number == static_cast<std::int32_t>(r2004_header.section_info_id);
+DwgStatus R2004Container::read_section_info_page(const std::uint8_t* data, std::size_t size) {
+  const auto found = std::find_if(page_map_.begin(), page_map_.end(), [&](const PageMapEntry& e) {
+    return e.page_number == static_cast<std::int32_t>(file_header_.section_info_id);
   });
-  if (found == page_map.end()) {
+  if (found == page_map_.end()) {
     return make_status(kStatusInvalidStructure, "Section info page not found in page map");
   }
   const std::uint64_t offset = found->file_offset;
@@ -236,7 +237,7 @@ DwgStatus DwgContainerReader::read_section_info_page(const std::uint8_t* data, s
   return parse_section_info(std::move(info.bytes));
 }
 
-DwgStatus DwgContainerReader::parse_section_info(ByteVector payload) {
+DwgStatus R2004Container::parse_section_info(ByteVector payload) {
   BitReader reader(payload.data(), payload.size());
   const std::uint32_t num_desc = reader.read_rl();
   const std::uint32_t compressed = reader.read_rl();
@@ -246,7 +247,7 @@ DwgStatus DwgContainerReader::parse_section_info(ByteVector payload) {
   debug_log("[DWG] section_info: num_desc=%u compressed=%u max_size=%u encrypted=%u\n", num_desc,
             compressed, max_size, encrypted);
 
-  section_descriptors.clear();
+  section_descriptors_.clear();
   const std::uint32_t count = std::min(num_desc, kMaxSectionDescriptors);
   for (std::uint32_t index = 0; index < count && !reader.has_error(); ++index) {
     SectionDescriptor desc;
@@ -285,24 +286,24 @@ DwgStatus DwgContainerReader::parse_section_info(ByteVector payload) {
       page.start_offset = start_low | (start_high << 32);
       if (!reader.has_error()) desc.pages.push_back(page);
     }
-    section_descriptors.push_back(std::move(desc));
+    section_descriptors_.push_back(std::move(desc));
   }
-  if (section_descriptors.empty()) {
+  if (section_descriptors_.empty()) {
     return make_status(kStatusMissingData, "No section descriptors found");
   }
   return {};
 }
 
-DwgStatus DwgContainerReader::scan_page_headers(const std::uint8_t* data, std::size_t size) {
+DwgStatus R2004Container::scan_page_headers(const std::uint8_t* data, std::size_t size) {
   debug_log("[DWG] WARNING: section info failed, trying page header scan fallback\n");
-  if (page_map.empty()) {
+  if (page_map_.empty()) {
     return make_status(kStatusInvalidStructure, "No page map entries for fallback");
   }
   // The page map tells where every page's header is; the data pages among
   // them name their section and their place in it.
   std::map<std::uint32_t, SectionDescriptor> by_section;
   std::unordered_set<std::int32_t> seen;
-  for (const PageMapEntry& entry : page_map) {
+  for (const PageMapEntry& entry : page_map_) {
     if (entry.page_number <= 0 || !seen.insert(entry.page_number).second) continue;
     if (!fits_in_file(entry.file_offset, kDataPageHeaderSize, size)) continue;
     const DataPageHeader page = read_data_page_header(data, entry.file_offset);
@@ -323,15 +324,15 @@ DwgStatus DwgContainerReader::scan_page_headers(const std::uint8_t* data, std::s
 
   // The decompressed sizes are not in the page headers: each section is
   // taken as long as its pages can be.
-  section_descriptors.clear();
+  section_descriptors_.clear();
   for (auto& [number, desc] : by_section) {
     desc.size = std::uint64_t{desc.max_decompressed_size} * desc.page_count;
-    section_descriptors.push_back(std::move(desc));
+    section_descriptors_.push_back(std::move(desc));
   }
-  if (section_descriptors.empty()) {
+  if (section_descriptors_.empty()) {
     return make_status(kStatusMissingData, "Fallback: no sections found");
   }
-  debug_log("[DWG] fallback: found %zu sections\n", section_descriptors.size());
+  debug_log("[DWG] fallback: found %zu sections\n", section_descriptors_.size());
   return {};
 }
 

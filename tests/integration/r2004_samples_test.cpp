@@ -17,6 +17,7 @@
 #include "dwg/container/object_locator.h"
 #include "dwg/container/object_map.h"
 #include "dwg/container/r2004_codecs.h"
+#include "dwg/container/r2004_container.h"
 #include "dwg/container/r2004_layout.h"
 #include "tests/integration/export_support.h"
 #include "tests/support/samples.h"
@@ -37,30 +38,28 @@ std::vector<std::filesystem::path> paged_samples() {
   return files;
 }
 
-// Detects the version and decodes the container; the reader keeps the page
-// map and the descriptors.
-DwgContainerReader decode_container(const Bytes& file, DwgSections& sections, DwgStatus& status) {
-  DwgVersion version = DwgVersion::unknown;
-  status = detect_dwg_version(file.data(), file.size(), version);
-  DwgContainerReader reader(version);
-  if (status.ok()) status = reader.decode(file.data(), file.size(), sections);
-  return reader;
+// Decodes the paged container, which keeps the page map and the
+// descriptors.
+R2004Container decode_container(const Bytes& file, DwgSections& sections, DwgStatus& status) {
+  R2004Container container;
+  status = container.decode_r2004(file.data(), file.size(), sections);
+  return container;
 }
 
 // The first page-map entry of a page number.
-const PageMapEntry* find_page(const DwgContainerReader& reader, std::int32_t number) {
-  for (const PageMapEntry& entry : reader.page_map) {
+const PageMapEntry* find_page(const R2004Container& container, std::int32_t number) {
+  for (const PageMapEntry& entry : container.page_map()) {
     if (entry.page_number == number) return &entry;
   }
   return nullptr;
 }
 
-const PageMapEntry* find_section_info_page(const DwgContainerReader& reader) {
-  return find_page(reader, static_cast<std::int32_t>(reader.r2004_header.section_info_id));
+const PageMapEntry* find_section_info_page(const R2004Container& container) {
+  return find_page(container, static_cast<std::int32_t>(container.file_header().section_info_id));
 }
 
-const SectionDescriptor* find_descriptor(const DwgContainerReader& reader, const char* name) {
-  for (const SectionDescriptor& desc : reader.section_descriptors) {
+const SectionDescriptor* find_descriptor(const R2004Container& container, const char* name) {
+  for (const SectionDescriptor& desc : container.section_descriptors()) {
     if (std::string(desc.name.data()) == name) return &desc;
   }
   return nullptr;
@@ -98,31 +97,31 @@ TEST(R2004Samples, ContainerDecodesWithSectionsFoundByName) {
     const Bytes file = testsupport::read_file(path);
     DwgSections sections;
     DwgStatus status;
-    const DwgContainerReader reader = decode_container(file, sections, status);
+    const R2004Container container = decode_container(file, sections, status);
     ASSERT_EQ(status.code, 0) << status.message;
 
     // The unmasked file header.
-    EXPECT_STREQ(reader.r2004_header.header_id.data(), "AcFssFcAJMB");
-    EXPECT_EQ(reader.r2004_header.header_size, 108u);
+    EXPECT_STREQ(container.file_header().header_id.data(), "AcFssFcAJMB");
+    EXPECT_EQ(container.file_header().header_size, 108u);
 
     // The page map: declared size met, every page where a header is.
-    const std::uint64_t map_page = reader.r2004_header.section_map_addr + 0x100;
+    const std::uint64_t map_page = container.file_header().section_map_addr + 0x100;
     expect_system_page_meets_size(file, map_page, kPageMapTag);
-    ASSERT_FALSE(reader.page_map.empty());
-    for (const PageMapEntry& entry : reader.page_map) {
+    ASSERT_FALSE(container.page_map().empty());
+    for (const PageMapEntry& entry : container.page_map()) {
       if (entry.page_number < 0) continue;
       EXPECT_TRUE(lands_on_page_header(file, entry.file_offset))
           << "page " << entry.page_number << " at " << entry.file_offset;
     }
-    const PageMapEntry* info = find_section_info_page(reader);
+    const PageMapEntry* info = find_section_info_page(container);
     ASSERT_NE(info, nullptr);
     expect_system_page_meets_size(file, info->file_offset, kSectionInfoTag);
 
     // The four sections by their names, each built to its declared size.
-    const SectionDescriptor* header = find_descriptor(reader, "AcDb:Header");
-    const SectionDescriptor* classes = find_descriptor(reader, "AcDb:Classes");
-    const SectionDescriptor* map = find_descriptor(reader, "AcDb:Handles");
-    const SectionDescriptor* objects = find_descriptor(reader, "AcDb:AcDbObjects");
+    const SectionDescriptor* header = find_descriptor(container, "AcDb:Header");
+    const SectionDescriptor* classes = find_descriptor(container, "AcDb:Classes");
+    const SectionDescriptor* map = find_descriptor(container, "AcDb:Handles");
+    const SectionDescriptor* objects = find_descriptor(container, "AcDb:AcDbObjects");
     ASSERT_TRUE(header && classes && map && objects);
     EXPECT_EQ(sections.header_vars.size(), header->size);
     EXPECT_EQ(sections.classes.size(), classes->size);
@@ -145,30 +144,32 @@ TEST(R2004Samples, PageScanFindsTheSectionInfoPages) {
   for (const auto& path : paged_samples()) {
     SCOPED_TRACE(path.string());
     Bytes file = testsupport::read_file(path);
+    DwgVersion version = DwgVersion::unknown;
+    ASSERT_TRUE(detect_dwg_version(file.data(), file.size(), version).ok());
     DwgSections clean_sections;
     DwgStatus status;
-    const DwgContainerReader clean = decode_container(file, clean_sections, status);
+    const R2004Container clean = decode_container(file, clean_sections, status);
     ASSERT_TRUE(status.ok());
     const PageMapEntry* info = find_section_info_page(clean);
     ASSERT_NE(info, nullptr);
     file[info->file_offset] ^= 0xFF;
 
     DwgSections sections;
-    const DwgContainerReader scanned = decode_container(file, sections, status);
+    const R2004Container scanned = decode_container(file, sections, status);
     ASSERT_EQ(status.code, 0) << status.message;
-    ASSERT_TRUE(parse_object_map(clean.version, clean_sections).ok());
-    status = parse_object_map(scanned.version, sections);
+    ASSERT_TRUE(parse_object_map(version, clean_sections).ok());
+    status = parse_object_map(version, sections);
     ASSERT_TRUE(status.ok()) << status.message;
     EXPECT_EQ(sections.handle_offsets, clean_sections.handle_offsets);
     const Bytes& objects = clean_sections.object_data;
     ASSERT_GE(sections.object_data.size(), objects.size());
     EXPECT_TRUE(std::equal(objects.begin(), objects.end(), sections.object_data.begin()));
-    for (const SectionDescriptor& desc : clean.section_descriptors) {
+    for (const SectionDescriptor& desc : clean.section_descriptors()) {
       if (desc.pages.empty()) continue;
       const auto found =
-          std::find_if(scanned.section_descriptors.begin(), scanned.section_descriptors.end(),
+          std::find_if(scanned.section_descriptors().begin(), scanned.section_descriptors().end(),
                        [&](const SectionDescriptor& d) { return d.section_id == desc.section_id; });
-      ASSERT_NE(found, scanned.section_descriptors.end()) << desc.name.data();
+      ASSERT_NE(found, scanned.section_descriptors().end()) << desc.name.data();
       ASSERT_EQ(found->pages.size(), desc.pages.size()) << desc.name.data();
       for (std::size_t i = 0; i < desc.pages.size(); ++i) {
         EXPECT_EQ(found->pages[i].page_number, desc.pages[i].page_number);
@@ -351,13 +352,13 @@ TEST(R2004Robustness, ByteFlipsNeverCrash) {
     const Bytes file = testsupport::read_file(path);
     DwgSections unused;
     DwgStatus status;
-    const DwgContainerReader clean = decode_container(file, unused, status);
+    const R2004Container clean = decode_container(file, unused, status);
     ASSERT_TRUE(status.ok());
     // The file header, the page map, the section info and the first page of
     // each section that is read.
-    std::vector<std::uint64_t> starts = {0x80, clean.r2004_header.section_map_addr + 0x100};
+    std::vector<std::uint64_t> starts = {0x80, clean.file_header().section_map_addr + 0x100};
     std::vector<std::int32_t> pages = {
-        static_cast<std::int32_t>(clean.r2004_header.section_info_id)};
+        static_cast<std::int32_t>(clean.file_header().section_info_id)};
     for (const char* name : {"AcDb:Header", "AcDb:Classes", "AcDb:Handles", "AcDb:AcDbObjects"}) {
       const SectionDescriptor* desc = find_descriptor(clean, name);
       ASSERT_TRUE(desc != nullptr && !desc->pages.empty());
