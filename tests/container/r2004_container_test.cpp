@@ -8,7 +8,7 @@
 
 #include "dwg/container/r2004_container.h"
 #include "dwg/container/r2004_layout.h"
-#include "tests/container/r2004_test_image.h"
+#include "tests/support/r2004_test_image.h"
 
 namespace dwg {
 namespace {

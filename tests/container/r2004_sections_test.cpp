@@ -10,7 +10,7 @@
 #include "dwg/container/container_reader.h"
 #include "dwg/container/r2004_codecs.h"
 #include "dwg/container/r2004_sections.h"
-#include "tests/container/r2004_test_image.h"
+#include "tests/support/r2004_test_image.h"
 
 namespace dwg {
 namespace {
