@@ -29,21 +29,20 @@ struct Body {
   std::int64_t stored_size = -1;
 };
 
-BitWriter write_body(const Body& body_spec) {
+BitWriter write_body(const Body& fields) {
   BitWriter head;
-  if (body_spec.ot_type) {
-    head.write_ot(body_spec.type);
+  if (fields.ot_type) {
+    head.write_ot(fields.type);
   } else {
-    head.write_bs(body_spec.type);
+    head.write_bs(fields.type);
   }
   BitWriter rest;
-  rest.write_handle(0, body_spec.handle);
-  for (int i = 0; i < body_spec.payload_bytes; ++i) rest.write_rc(0x5A);
+  rest.write_handle(0, fields.handle);
+  for (int i = 0; i < fields.payload_bytes; ++i) rest.write_rc(0x5A);
   BitWriter body = head;
-  if (body_spec.with_size) {
+  if (fields.with_size) {
     const std::uint64_t end = head.bit_size() + 32 + rest.bit_size();
-    body.write_rl(
-        static_cast<std::uint32_t>(body_spec.stored_size < 0 ? end : body_spec.stored_size));
+    body.write_rl(static_cast<std::uint32_t>(fields.stored_size < 0 ? end : fields.stored_size));
   }
   body.append(rest);
   body.write_rc(0x40);  // a null handle: the handle stream
@@ -60,8 +59,8 @@ Bytes frame(const BitWriter& body, const Bytes& umc = {}) {
   return bytes;
 }
 
-Bytes object_bytes(const Body& body_spec) {
-  return frame(write_body(body_spec));
+Bytes object_bytes(const Body& fields) {
+  return frame(write_body(fields));
 }
 
 struct Framing {
@@ -357,112 +356,97 @@ TEST(RecoverFromCandidates, AcceptsAnObjectWhoseStoredSizeIsBad) {
   EXPECT_FALSE(out.framing_ok);
 }
 
-class ByteScan : public ::testing::Test {
- protected:
-  // Filler, the wanted object, filler.
-  void SetUp() override {
-    data.assign(40, 0xEE);
-    wanted_at = place(data, {object_bytes({.handle = 0x77})})[0];
-    data.resize(data.size() + 40, 0xEE);
-  }
-  bool recover(ObjectLocator& locator, std::uint64_t handle = 0x77) {
-    return locator.recover_object_offset(handle, 3, data.data(), data.size(), false, out);
-  }
-
-  Bytes data;
-  std::uint64_t wanted_at = 0;
-  DwgSections sections;
-  PreparedObject out;
-};
-
-TEST_F(ByteScan, FindsTheObjectWhenNoCandidateFrames) {
-  ObjectLocator locator(DwgVersion::r2000, &sections);
-  ASSERT_TRUE(recover(locator));
-  EXPECT_EQ(out.offset, wanted_at);
-  EXPECT_EQ(locator.scan_count, 1u);
-  EXPECT_EQ(locator.total_scanned, data.size()) << "no regions: the whole data";
-}
-
-TEST_F(ByteScan, MatchesOnlyObjectsWithAValidStoredSize) {
-  data.assign(40, 0xEE);
-  const Bytes bad = object_bytes({.handle = 0x77, .stored_size = 0});
-  data.insert(data.end(), bad.begin(), bad.end());
-  ObjectLocator locator(DwgVersion::r2000, &sections);
-  EXPECT_FALSE(recover(locator));
-  EXPECT_EQ(locator.total_scanned, data.size());
-}
-
-TEST_F(ByteScan, CandidatesComeFirst) {
-  sections.handle_candidates[0x77] = {wanted_at};
-  ObjectLocator locator(DwgVersion::r2000, &sections);
-  ASSERT_TRUE(recover(locator));
-  EXPECT_EQ(locator.scan_count, 0u);
-}
-
-TEST_F(ByteScan, FailsWithoutSections) {
-  ObjectLocator locator(DwgVersion::r2000, nullptr);
-  EXPECT_FALSE(recover(locator));
-  EXPECT_EQ(locator.scan_count, 0u);
-}
-
-TEST_F(ByteScan, TwoCopiesAreAmbiguousAndStillCharged) {
-  const Bytes copy = object_bytes({.handle = 0x77});
-  data.insert(data.end(), copy.begin(), copy.end());
-  ObjectLocator locator(DwgVersion::r2000, &sections);
-  EXPECT_FALSE(recover(locator));
-  EXPECT_GT(locator.total_scanned, wanted_at) << "positions tried up to the second copy";
-}
-
-TEST_F(ByteScan, OverlappingRegionsShowingOneObjectAreNotAmbiguous) {
-  sections.data_regions = {{0, data.size()}, {wanted_at, 20}};
-  ObjectLocator locator(DwgVersion::r2000, &sections);
-  ASSERT_TRUE(recover(locator));
-  EXPECT_EQ(out.offset, wanted_at);
-  EXPECT_EQ(locator.total_scanned, data.size() + 20);
-}
-
-TEST_F(ByteScan, RegionsAreClampedToTheData) {
-  sections.data_regions = {{30, ~std::uint64_t{0}}, {~std::uint64_t{0} - 4, 100}};
-  ObjectLocator locator(DwgVersion::r2000, &sections);
-  ASSERT_TRUE(recover(locator));
-  EXPECT_EQ(locator.total_scanned, data.size() - 30);
-}
-
-TEST_F(ByteScan, OneBudgetServesAllRegions) {
-  // The loop has 10 positions left: the first region uses them all, so the
-  // second region holding the object is never reached.
-  sections.data_regions = {{0, 20}, {20, data.size() - 20}};
-  ObjectLocator locator(DwgVersion::r2000, &sections);
-  locator.total_scanned = ObjectLocator::kMaxPositionsPerLoop - 10;
-  EXPECT_FALSE(recover(locator));
-  EXPECT_EQ(locator.total_scanned, ObjectLocator::kMaxPositionsPerLoop);
-  // Exhausted: the next scan starts nothing.
-  EXPECT_FALSE(recover(locator));
-  EXPECT_EQ(locator.total_scanned, ObjectLocator::kMaxPositionsPerLoop);
-  EXPECT_EQ(locator.scan_count, 2u);
-}
-
-TEST_F(ByteScan, PerScanBudgetCapsEachScan) {
+// Byte scans for handle 0x77, alone or after `earlier_scans` scans for a
+// handle that is not there, within the loop's budgets. Each case starts a
+// new locator.
+TEST(ByteScan, FindsTheOneObjectWithinItsBudgets) {
+  const Bytes wanted = object_bytes({.handle = 0x77});
+  const Bytes filler(40, 0xEE);
+  Bytes plain;
+  const std::uint64_t at = place(plain, {filler, wanted, filler})[1];
+  Bytes bad_size;
+  place(bad_size, {filler, object_bytes({.handle = 0x77, .stored_size = 0})});
+  Bytes two_copies;
+  const std::uint64_t second = place(two_copies, {filler, wanted, filler, wanted})[3];
   Bytes big(ObjectLocator::kMaxPositionsPerScan + 100, 0xEE);
-  const Bytes object = object_bytes({.handle = 0x77});
-  std::copy(object.begin(), object.end(), big.end() - static_cast<long>(object.size()));
-  sections.data_regions = {{0, 100}, {100, big.size() - 100}};
-  ObjectLocator locator(DwgVersion::r2000, &sections);
-  EXPECT_FALSE(locator.recover_object_offset(0x77, 3, big.data(), big.size(), false, out));
-  EXPECT_EQ(locator.total_scanned, ObjectLocator::kMaxPositionsPerScan);
-}
+  std::copy(wanted.begin(), wanted.end(), big.end() - static_cast<long>(wanted.size()));
+  const std::uint64_t size = plain.size();
+  constexpr std::uint64_t kNone = ~std::uint64_t{0};
+  constexpr std::uint64_t kLoop = ObjectLocator::kMaxPositionsPerLoop;
 
-TEST_F(ByteScan, The65thScanOfALoopFailsWithoutScanning) {
-  ObjectLocator locator(DwgVersion::r2000, &sections);
-  for (int i = 0; i < 64; ++i) ASSERT_FALSE(recover(locator, 0x55)) << i;
-  const std::uint64_t scanned = locator.total_scanned;
-  EXPECT_EQ(scanned, 64 * data.size());
-  EXPECT_FALSE(recover(locator));
-  EXPECT_EQ(locator.total_scanned, scanned);
-  EXPECT_EQ(locator.scan_count, 65u);
-  locator.reset_counters();
-  EXPECT_TRUE(recover(locator));
-  EXPECT_EQ(locator.scan_count, 1u);
+  struct Setup {
+    std::vector<DataRegion> regions = {};        // none: the whole data
+    std::vector<std::uint64_t> candidates = {};  // of handle 0x77
+    bool without_sections = false;
+    int earlier_scans = 0;
+    std::uint64_t scanned = 0;  // positions the loop tried before
+    bool reset = false;         // reset_counters() before the scan
+  };
+  struct Outcome {
+    std::uint64_t found_at;  // kNone: not recovered
+    std::uint64_t scans;
+    std::uint64_t scanned;
+  };
+  const struct {
+    const char* what;
+    const Bytes& data;
+    Setup setup;
+    Outcome outcome;
+  } cases[] = {
+      {"no candidate frames", plain, {}, {at, 1, size}},
+      {"only a valid stored size matches", bad_size, {}, {kNone, 1, bad_size.size()}},
+      {"candidates come first", plain, {.candidates = {at}}, {at, 0, 0}},
+      {"no sections", plain, {.without_sections = true}, {kNone, 0, 0}},
+      {"two copies are ambiguous and still charged", two_copies, {}, {kNone, 1, second + 1}},
+      {"overlapping regions showing one object",
+       plain,
+       {.regions = {{0, size}, {at, 20}}},
+       {at, 1, size + 20}},
+      {"regions are clamped to the data",
+       plain,
+       {.regions = {{30, kNone}, {kNone - 4, 100}}},
+       {at, 1, size - 30}},
+      // The first region takes the 10 positions left to the loop.
+      {"one budget serves all regions",
+       plain,
+       {.regions = {{0, 20}, {20, size - 20}}, .scanned = kLoop - 10},
+       {kNone, 1, kLoop}},
+      {"an exhausted loop scans nothing", plain, {.scanned = kLoop}, {kNone, 1, kLoop}},
+      {"the per-scan budget caps each scan",
+       big,
+       {.regions = {{0, 100}, {100, big.size() - 100}}},
+       {kNone, 1, ObjectLocator::kMaxPositionsPerScan}},
+      {"the 64th scan of a loop still runs", plain, {.earlier_scans = 63}, {at, 64, 64 * size}},
+      {"the 65th scan of a loop fails without scanning",
+       plain,
+       {.earlier_scans = 64},
+       {kNone, 65, 64 * size}},
+      {"a reset starts a new loop",
+       plain,
+       {.earlier_scans = 64, .scanned = kLoop, .reset = true},
+       {at, 1, size}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    DwgSections sections;
+    sections.data_regions = c.setup.regions;
+    if (!c.setup.candidates.empty()) sections.handle_candidates[0x77] = c.setup.candidates;
+    ObjectLocator locator(DwgVersion::r2000, c.setup.without_sections ? nullptr : &sections);
+    locator.total_scanned = c.setup.scanned;
+    PreparedObject out;
+    const auto recover = [&](std::uint64_t handle) {
+      return locator.recover_object_offset(handle, 3, c.data.data(), c.data.size(), false, out);
+    };
+    for (int i = 0; i < c.setup.earlier_scans; ++i) ASSERT_FALSE(recover(0x55)) << i;
+    if (c.setup.reset) locator.reset_counters();
+    const bool found = recover(0x77);
+    EXPECT_EQ(found, c.outcome.found_at != kNone);
+    if (found) {
+      EXPECT_EQ(out.offset, c.outcome.found_at);
+    }
+    EXPECT_EQ(locator.scan_count, c.outcome.scans);
+    EXPECT_EQ(locator.total_scanned, c.outcome.scanned);
+  }
 }
 
 }  // namespace
