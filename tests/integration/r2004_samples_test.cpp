@@ -38,14 +38,6 @@ std::vector<std::filesystem::path> paged_samples() {
   return files;
 }
 
-// Decodes the paged container, which keeps the page map and the
-// descriptors.
-R2004Container decode_container(const Bytes& file, DwgSections& sections, DwgStatus& status) {
-  R2004Container container;
-  status = container.decode_r2004(file.data(), file.size(), sections);
-  return container;
-}
-
 // The first page-map entry of a page number.
 const PageMapEntry* find_page(const R2004Container& container, std::int32_t number) {
   for (const PageMapEntry& entry : container.page_map()) {
@@ -96,8 +88,8 @@ TEST(R2004Samples, ContainerDecodesWithSectionsFoundByName) {
     SCOPED_TRACE(path.string());
     const Bytes file = testsupport::read_file(path);
     DwgSections sections;
-    DwgStatus status;
-    const R2004Container container = decode_container(file, sections, status);
+    R2004Container container;
+    const DwgStatus status = container.decode_r2004(file.data(), file.size(), sections);
     ASSERT_EQ(status.code, 0) << status.message;
 
     // The unmasked file header.
@@ -147,15 +139,15 @@ TEST(R2004Samples, PageScanFindsTheSectionInfoPages) {
     DwgVersion version = DwgVersion::unknown;
     ASSERT_TRUE(detect_dwg_version(file.data(), file.size(), version).ok());
     DwgSections clean_sections;
-    DwgStatus status;
-    const R2004Container clean = decode_container(file, clean_sections, status);
-    ASSERT_TRUE(status.ok());
+    R2004Container clean;
+    ASSERT_TRUE(clean.decode_r2004(file.data(), file.size(), clean_sections).ok());
     const PageMapEntry* info = find_section_info_page(clean);
     ASSERT_NE(info, nullptr);
     file[info->file_offset] ^= 0xFF;
 
     DwgSections sections;
-    const R2004Container scanned = decode_container(file, sections, status);
+    R2004Container scanned;
+    DwgStatus status = scanned.decode_r2004(file.data(), file.size(), sections);
     ASSERT_EQ(status.code, 0) << status.message;
     ASSERT_TRUE(parse_object_map(version, clean_sections).ok());
     status = parse_object_map(version, sections);
@@ -351,9 +343,8 @@ TEST(R2004Robustness, ByteFlipsNeverCrash) {
     SCOPED_TRACE(path.string());
     const Bytes file = testsupport::read_file(path);
     DwgSections unused;
-    DwgStatus status;
-    const R2004Container clean = decode_container(file, unused, status);
-    ASSERT_TRUE(status.ok());
+    R2004Container clean;
+    ASSERT_TRUE(clean.decode_r2004(file.data(), file.size(), unused).ok());
     // The file header, the page map, the section info and the first page of
     // each section that is read.
     std::vector<std::uint64_t> starts = {0x80, clean.file_header().section_map_addr + 0x100};
