@@ -68,22 +68,20 @@ void read_records_to_limit(BitReader& reader, DwgVersion version, std::uint64_t 
   }
 }
 
-void parse_r14(DwgStatus& status, const ByteVector& bytes, DwgSections& sections) {
+DwgStatus parse_r14(const ByteVector& bytes, DwgSections& sections) {
   if (bytes.size() <= 21 || bytes[0] != kSentinel[0] || bytes[1] != kSentinel[1]) {
-    status = make_status(kStatusInvalidStructure, "R14 classes section missing sentinel");
-    return;
+    return make_status(kStatusInvalidStructure, "R14 classes section missing sentinel");
   }
   const std::uint64_t rest = bytes.size() - kSentinelSize;
   BitReader reader(bytes.data() + kSentinelSize, rest);
   const std::uint64_t length = reader.read_rl();
   if (length > bytes.size() - 22 || length * 8 + 32 > rest * 8) {
-    status = make_status(kStatusInvalidStructure, "R14 classes section size invalid");
-    return;
+    return make_status(kStatusInvalidStructure, "R14 classes section size invalid");
   }
   const std::uint64_t end = length * 8 + 32;
   reader.set_limit(end);
   read_records_to_limit(reader, DwgVersion::r14, end, sections.classes_by_number);
-  status = DwgStatus{};
+  return {};
 }
 
 // The R2007+ records in full: the main stream up to the string stream,
@@ -267,17 +265,10 @@ std::uint64_t find_class_string_stream(const std::uint8_t* data, std::uint64_t s
   return 0;
 }
 
-void parse_classes(DwgStatus& status, DwgVersion version, DwgSections& sections,
-                   cad::EntitySink& sink) {
+DwgStatus parse_classes(DwgVersion version, DwgSections& sections, cad::EntitySink& sink) {
   const ByteVector& bytes = sections.classes;
-  if (bytes.empty()) {
-    status = DwgStatus{};
-    return;
-  }
-  if (version == DwgVersion::r14) {
-    parse_r14(status, bytes, sections);
-    return;
-  }
+  if (bytes.empty()) return {};
+  if (version == DwgVersion::r14) return parse_r14(bytes, sections);
   parse_r2000_and_later(version, bytes, sections);
   debug_log("[DWG] classes: %zu entries parsed\n", sections.classes_by_number.size());
   if (sections.classes_by_number.empty()) {
@@ -285,7 +276,7 @@ void parse_classes(DwgStatus& status, DwgVersion version, DwgSections& sections,
         "dwg_classes_unparsed", "Parse gap",
         "DWG Classes Section is present but class records were not decoded.", 1));
   }
-  status = DwgStatus{};
+  return {};
 }
 
 }  // namespace dwg

@@ -31,8 +31,7 @@ struct StringStreamCursor {
 // Fills `sections.classes_by_number` from `sections.classes`. Only an R14
 // section can fail; an empty result from a non-empty section adds the
 // dwg_classes_unparsed diagnostic to `sink`.
-void parse_classes(DwgStatus& status, DwgVersion version, DwgSections& sections,
-                   cad::EntitySink& sink);
+DwgStatus parse_classes(DwgVersion version, DwgSections& sections, cad::EntitySink& sink);
 
 // Bit position of the first class string of an R2007+ classes section whose
 // bytes after the sentinel are `data`, found by looking for the string

@@ -8,7 +8,6 @@
 #include "dwg/bits/dwg_status.h"
 #include "dwg/bits/dwg_version.h"
 #include "dwg/container/dwg_sections.h"
-#include "dwg/container/r2004_layout.h"
 
 namespace dwg {
 
@@ -19,30 +18,16 @@ class DwgContainerReader {
   explicit DwgContainerReader(DwgVersion version) : version(version) {}
 
   // Dispatches by version and fills `sections`.
-  void decode(DwgStatus& status, const std::uint8_t* data, std::size_t size, DwgSections& sections);
-
-  // R14 and R2000: the section-locator table of the file header.
-  void decode_r2000(DwgStatus& status, const std::uint8_t* data, std::size_t size,
-                    DwgSections& sections);
-  // The paged container of R2004, R2010, R2013 and R2018+.
-  void decode_r2004(DwgStatus& status, const std::uint8_t* data, std::size_t size,
-                    DwgSections& sections);
-  // The R2007 container.
-  void decode_r2007(DwgStatus& status, const std::uint8_t* data, std::size_t size,
-                    DwgSections& sections);
-
-  // Steps of decode_r2004.
-  void read_r2004_file_header(DwgStatus& status, const std::uint8_t* data, std::size_t size);
-  void read_page_map(DwgStatus& status, const std::uint8_t* data, std::size_t size);
-  void read_section_info_page(DwgStatus& status, const std::uint8_t* data, std::size_t size);
-  void parse_section_info(DwgStatus& status, ByteVector payload);
-  void scan_page_headers(DwgStatus& status, const std::uint8_t* data, std::size_t size);
+  DwgStatus decode(const std::uint8_t* data, std::size_t size, DwgSections& sections);
 
   DwgVersion version;
-  R2004FileHeader r2004_header;
-  std::vector<PageMapEntry> page_map;
-  std::vector<SectionDescriptor> section_descriptors;
   std::vector<cad::Diagnostic> diagnostics;
+
+ private:
+  // R14 and R2000: the section-locator table of the file header.
+  DwgStatus decode_r2000(const std::uint8_t* data, std::size_t size, DwgSections& sections);
+  // The R2007 container.
+  DwgStatus decode_r2007(const std::uint8_t* data, std::size_t size, DwgSections& sections);
 };
 
 }  // namespace dwg

@@ -16,14 +16,26 @@ namespace {
 constexpr int kMaxUmcBytes = 4;
 constexpr std::uint64_t kMinMainDataBits = 8;
 
+// Indexed by FramingError.
+constexpr auto kFramingErrorNames = std::to_array<const char*>({
+    "",
+    "offset_out_of_range",
+    "invalid_entity_size",
+    "invalid_ms_size",
+    "invalid_umc",
+    "entity_data_out_of_range",
+    "invalid_handle_stream_size",
+    "empty_main_data",
+    "object_type_read_failed",
+    "unknown_object_type",
+    "self_handle_read_failed",
+});
+static_assert(kFramingErrorNames.size() ==
+              static_cast<std::size_t>(FramingError::self_handle_read_failed) + 1);
+
 // Fixed type codes that real drawings hold although the type table has no
 // row for them.
 constexpr std::array<std::uint16_t, 6> kUnnamedFixedTypes = {38, 66, 68, 71, 72, 73};
-
-bool fail(const char* why, const char** reason) {
-  if (reason != nullptr) *reason = why;
-  return false;
-}
 
 // The R2010+ handle-stream size after the MS field; false when malformed.
 bool read_umc(const std::uint8_t* data, std::uint64_t size, std::uint64_t pos, std::uint64_t& value,
@@ -55,30 +67,61 @@ bool is_own_handle(std::uint64_t handle, const HandleRef& self) {
   return self.value == handle && resolve_handle_ref(handle, self) == handle;
 }
 
-}  // namespace
-
-bool ObjectLocator::prepare_object(const std::uint8_t* data, std::uint64_t size, bool r2010_framing,
-                                   std::uint64_t offset, PreparedObject& out,
-                                   bool strict_handle_stream, bool strict_type,
-                                   const char** reason) const {
-  if (data == nullptr || offset >= size) return fail("offset_out_of_range", reason);
-
-  BitReader size_reader(data + offset, size - offset);
-  const std::uint64_t size_bytes = size_reader.read_ms();
-  if (size_reader.has_error() || size_bytes == 0 || size_bytes > size - offset) {
-    return fail("invalid_entity_size", reason);
-  }
-  size_reader.align_to_byte();
-  const std::uint64_t ms_bytes = size_reader.position() / 8;
-  if (ms_bytes > size - offset) return fail("invalid_ms_size", reason);
-
+// The size fields of the object at `offset`: its MS size and, from R2010
+// on, the handle-stream size in bits (`umc`).
+struct ObjectSizes {
+  std::uint64_t ms_bytes = 0;
   std::uint64_t umc = 0;
   std::uint64_t umc_bytes = 0;
-  if (r2010_framing && !read_umc(data, size, offset + ms_bytes, umc, umc_bytes)) {
-    return fail("invalid_umc", reason);
+  std::uint64_t size_bytes = 0;
+  std::uint64_t body_offset = 0;
+};
+
+FramingError read_sizes(const std::uint8_t* data, std::uint64_t size, bool r2010_framing,
+                        std::uint64_t offset, ObjectSizes& out) {
+  if (data == nullptr || offset >= size) return FramingError::offset_out_of_range;
+  BitReader size_reader(data + offset, size - offset);
+  out.size_bytes = size_reader.read_ms();
+  if (size_reader.has_error() || out.size_bytes == 0 || out.size_bytes > size - offset) {
+    return FramingError::invalid_entity_size;
   }
-  const std::uint64_t body_offset = offset + ms_bytes + umc_bytes;
-  if (size_bytes > size - body_offset) return fail("entity_data_out_of_range", reason);
+  size_reader.align_to_byte();
+  out.ms_bytes = size_reader.position() / 8;
+  if (out.ms_bytes > size - offset) return FramingError::invalid_ms_size;
+  if (r2010_framing && !read_umc(data, size, offset + out.ms_bytes, out.umc, out.umc_bytes)) {
+    return FramingError::invalid_umc;
+  }
+  out.body_offset = offset + out.ms_bytes + out.umc_bytes;
+  if (out.size_bytes > size - out.body_offset) return FramingError::entity_data_out_of_range;
+  return FramingError::none;
+}
+
+}  // namespace
+
+const char* framing_error_name(FramingError error) {
+  const auto index = static_cast<std::size_t>(error);
+  return index < kFramingErrorNames.size() ? kFramingErrorNames[index] : "";
+}
+
+std::int32_t ObjectLocator::object_type(const std::uint8_t* data, std::uint64_t size,
+                                        bool r2010_framing, std::uint64_t offset) const {
+  ObjectSizes sizes;
+  if (read_sizes(data, size, r2010_framing, offset, sizes) != FramingError::none) return -1;
+  BitReader reader(data + sizes.body_offset, sizes.size_bytes);
+  const std::int32_t type = r2010_framing ? reader.read_ot() : reader.read_bs();
+  return reader.has_error() ? -1 : type;
+}
+
+FramingError ObjectLocator::prepare_object(const std::uint8_t* data, std::uint64_t size,
+                                           bool r2010_framing, std::uint64_t offset,
+                                           PreparedObject& out, bool strict_handle_stream,
+                                           bool strict_type) const {
+  ObjectSizes sizes;
+  const FramingError sizes_error = read_sizes(data, size, r2010_framing, offset, sizes);
+  if (sizes_error != FramingError::none) return sizes_error;
+  const std::uint64_t size_bytes = sizes.size_bytes;
+  const std::uint64_t umc = sizes.umc;
+  const std::uint64_t body_offset = sizes.body_offset;
 
   const std::uint64_t size_bits = size_bytes * 8;
   bool framing_ok = true;
@@ -86,10 +129,10 @@ bool ObjectLocator::prepare_object(const std::uint8_t* data, std::uint64_t size,
   if (r2010_framing && umc <= size_bits) {
     stream_start = size_bits - umc;
   } else if (r2010_framing) {
-    if (strict_handle_stream) return fail("invalid_handle_stream_size", reason);
+    if (strict_handle_stream) return FramingError::invalid_handle_stream_size;
     framing_ok = false;
   }
-  if (stream_start < kMinMainDataBits) return fail("empty_main_data", reason);
+  if (stream_start < kMinMainDataBits) return FramingError::empty_main_data;
 
   const std::uint8_t* body = data + body_offset;
   BitReader reader(body, size_bytes);
@@ -106,15 +149,15 @@ bool ObjectLocator::prepare_object(const std::uint8_t* data, std::uint64_t size,
       reader.set_limit(stored);
     }
   }
-  if (reader.has_error()) return fail("object_type_read_failed", reason);
-  if (strict_type && !is_known_type(type, sections)) return fail("unknown_object_type", reason);
+  if (reader.has_error()) return FramingError::object_type_read_failed;
+  if (strict_type && !is_known_type(type, sections)) return FramingError::unknown_object_type;
   const HandleRef self_handle = reader.read_handle();
-  if (reader.has_error()) return fail("self_handle_read_failed", reason);
+  if (reader.has_error()) return FramingError::self_handle_read_failed;
 
   out = PreparedObject{};
   out.offset = offset;
-  out.ms_bytes = ms_bytes;
-  out.umc_bytes = umc_bytes;
+  out.ms_bytes = sizes.ms_bytes;
+  out.umc_bytes = sizes.umc_bytes;
   out.size_bytes = size_bytes;
   out.size_bits = size_bits;
   out.handle_stream_start = stream_start;
@@ -130,14 +173,15 @@ bool ObjectLocator::prepare_object(const std::uint8_t* data, std::uint64_t size,
     out.has_string_stream = strings.has_string_stream();
     out.string_stream_pos = strings.string_bit_pos();
   }
-  return true;
+  return FramingError::none;
 }
 
 bool ObjectLocator::frames_handle(std::uint64_t handle, const std::uint8_t* data,
                                   std::uint64_t size, bool r2010_framing, std::uint64_t offset,
                                   bool strict, PreparedObject& out) const {
   PreparedObject framed;
-  if (!prepare_object(data, size, r2010_framing, offset, framed, strict, strict, nullptr)) {
+  if (prepare_object(data, size, r2010_framing, offset, framed, strict, strict) !=
+      FramingError::none) {
     return false;
   }
   if (!is_own_handle(handle, framed.self_handle)) return false;

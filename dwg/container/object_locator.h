@@ -8,6 +8,24 @@
 
 namespace dwg {
 
+// The check that failed when an object did not frame; none when it did.
+enum class FramingError : std::uint8_t {
+  none,
+  offset_out_of_range,
+  invalid_entity_size,
+  invalid_ms_size,
+  invalid_umc,
+  entity_data_out_of_range,
+  invalid_handle_stream_size,
+  empty_main_data,
+  object_type_read_failed,
+  unknown_object_type,
+  self_handle_read_failed,
+};
+
+// The enumerator's name as text; empty for none.
+const char* framing_error_name(FramingError error);
+
 // The framing of one object in the object data.
 struct PreparedObject {
   std::uint64_t offset = 0;      // start of the MS size field in `object_data`
@@ -42,11 +60,16 @@ class ObjectLocator {
     total_scanned = 0;
   }
 
-  // Frames the object at `offset` of `data`. On failure `out` is unchanged
-  // and `reason`, when given, names the failed check.
-  bool prepare_object(const std::uint8_t* data, std::uint64_t size, bool r2010_framing,
-                      std::uint64_t offset, PreparedObject& out, bool strict_handle_stream,
-                      bool strict_type, const char** reason) const;
+  // The type code of the object at `offset`, read after its size fields
+  // only; -1 when those do not frame or the type cannot be read.
+  std::int32_t object_type(const std::uint8_t* data, std::uint64_t size, bool r2010_framing,
+                           std::uint64_t offset) const;
+
+  // Frames the object at `offset` of `data`; the failed check, with `out`
+  // unchanged, when it does not frame.
+  FramingError prepare_object(const std::uint8_t* data, std::uint64_t size, bool r2010_framing,
+                              std::uint64_t offset, PreparedObject& out, bool strict_handle_stream,
+                              bool strict_type) const;
 
   // The one other candidate offset of `handle` that frames an object with
   // that handle; false when none or more than one does.

@@ -173,11 +173,8 @@ std::int64_t read_signed_modular_char(const std::uint8_t* data, std::size_t size
   return value.negative ? -magnitude : magnitude;
 }
 
-void parse_object_map(DwgStatus& status, DwgVersion version, DwgSections& sections) {
-  if (sections.object_map.empty()) {
-    status = make_status(kStatusMissingData, "No object map data");
-    return;
-  }
+DwgStatus parse_object_map(DwgVersion version, DwgSections& sections) {
+  if (sections.object_map.empty()) return make_status(kStatusMissingData, "No object map data");
   sections.handle_offsets.clear();
   sections.handle_candidates.clear();
   const bool relative_offsets = version <= DwgVersion::r2000;
@@ -192,7 +189,7 @@ void parse_object_map(DwgStatus& status, DwgVersion version, DwgSections& sectio
   debug_log("[DWG] object_map: %llu entries unique=%zu (data_size=%zu, final_off=%zu)\n",
             static_cast<unsigned long long>(pairs), sections.handle_offsets.size(),
             sections.object_map.size(), stop_pos);
-  status = DwgStatus{};
+  return {};
 }
 
 void collect_handle_candidates(DwgVersion version, DwgSections& sections) {

@@ -20,7 +20,7 @@ std::int64_t read_signed_modular_char(const std::uint8_t* data, std::size_t size
 // Reads `sections.object_map` into `handle_offsets` and clears
 // `handle_candidates`. Code 10 for an empty map; otherwise stops quietly at
 // the first bad section.
-void parse_object_map(DwgStatus& status, DwgVersion version, DwgSections& sections);
+DwgStatus parse_object_map(DwgVersion version, DwgSections& sections);
 
 // Adds the candidate offsets of every pair of `sections.object_map` to
 // `handle_candidates`, each value once per handle. Only recovery needs them,

@@ -30,17 +30,15 @@ ByteVector copy_span(const std::uint8_t* data, std::uint64_t begin, std::uint64_
 
 }  // namespace
 
-void DwgContainerReader::decode_r2000(DwgStatus& status, const std::uint8_t* data, std::size_t size,
-                                      DwgSections& sections) {
+DwgStatus DwgContainerReader::decode_r2000(const std::uint8_t* data, std::size_t size,
+                                           DwgSections& sections) {
   if (data == nullptr || size < kMinFileSize) {
-    status = make_status(kStatusInvalidStructure, "DWG data too small for R2000 sections");
-    return;
+    return make_status(kStatusInvalidStructure, "DWG data too small for R2000 sections");
   }
   const std::uint32_t count = load_u32_le(data + kLocatorCountOffset);
   if (count < 1 || count > kMaxLocatorRecords ||
       size < 43 + kLocatorRecordSize * static_cast<std::size_t>(count)) {
-    status = make_status(kStatusInvalidStructure, "R2000: invalid section locator table");
-    return;
+    return make_status(kStatusInvalidStructure, "R2000: invalid section locator table");
   }
 
   std::array<SectionSpan, 3> spans{};
@@ -50,8 +48,7 @@ void DwgContainerReader::decode_r2000(DwgStatus& status, const std::uint8_t* dat
     const std::uint64_t seeker = load_u32_le(record + 1);
     const std::uint64_t length = load_u32_le(record + 5);
     if (!fits_in_file(seeker, length, size)) {
-      status = make_status(kStatusInvalidStructure, "R2000: section outside file");
-      return;
+      return make_status(kStatusInvalidStructure, "R2000: section outside file");
     }
     if (number < spans.size()) spans[number] = SectionSpan{true, seeker, length};
   }
@@ -60,8 +57,7 @@ void DwgContainerReader::decode_r2000(DwgStatus& status, const std::uint8_t* dat
   const SectionSpan& classes = spans[kClasses];
   const SectionSpan& map = spans[kObjectMap];
   if (!header.seen || !classes.seen || !map.seen || map.seeker < classes.end()) {
-    status = make_status(kStatusInvalidStructure, "R2000: required sections missing or unordered");
-    return;
+    return make_status(kStatusInvalidStructure, "R2000: required sections missing or unordered");
   }
 
   sections = DwgSections{};
@@ -74,7 +70,7 @@ void DwgContainerReader::decode_r2000(DwgStatus& status, const std::uint8_t* dat
 
   debug_log("[R2000] Locator records=%u, object_data=%zu bytes\n", count,
             sections.object_data.size());
-  status = DwgStatus{};
+  return {};
 }
 
 }  // namespace dwg

@@ -1,3 +1,5 @@
+#include "dwg/container/r2004_container.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -7,7 +9,6 @@
 
 #include "dwg/bits/bit_reader.h"
 #include "dwg/bits/debug_log.h"
-#include "dwg/container/container_reader.h"
 #include "dwg/container/file_bytes.h"
 #include "dwg/container/r2004_codecs.h"
 #include "dwg/container/r2004_layout.h"
@@ -75,43 +76,39 @@ DecompressResult decompress_system_page(const std::uint8_t* src, std::uint32_t c
 
 }  // namespace
 
-void DwgContainerReader::decode_r2004(DwgStatus& status, const std::uint8_t* data, std::size_t size,
-                                      DwgSections& sections) {
+DwgStatus R2004Container::decode_r2004(const std::uint8_t* data, std::size_t size,
+                                       DwgSections& sections) {
   sections = DwgSections{};
-  read_r2004_file_header(status, data, size);
-  if (!status.ok()) return;
+  DwgStatus status = read_r2004_file_header(data, size);
+  if (!status.ok()) return status;
 
-  const R2004FileHeader& header = r2004_header;
+  const R2004FileHeader& header = file_header_;
   if (header.header_size != kFileHeaderSize || header.section_map_addr == 0 ||
       !fits_in_file(header.section_map_addr, kMinSpaceAfterMapAddress, size) ||
       header.numsections >= kMaxNumSections) {
-    status = make_status(kStatusInvalidStructure,
-                         "DWG section-page header metadata failed boundary validation");
-    return;
+    return make_status(kStatusInvalidStructure,
+                       "DWG section-page header metadata failed boundary validation");
   }
 
-  read_page_map(status, data, size);
-  if (!status.ok()) return;
+  status = read_page_map(data, size);
+  if (!status.ok()) return status;
 
-  read_section_info_page(status, data, size);
-  if (!status.ok()) {
-    scan_page_headers(status, data, size);
-    if (!status.ok()) return;
+  if (!read_section_info_page(data, size).ok()) {
+    status = scan_page_headers(data, size);
+    if (!status.ok()) return status;
   }
 
-  assemble_sections(status, *this, data, size, sections);
+  return assemble_sections(*this, data, size, sections);
 }
 
-void DwgContainerReader::read_r2004_file_header(DwgStatus& status, const std::uint8_t* data,
-                                                std::size_t size) {
+DwgStatus R2004Container::read_r2004_file_header(const std::uint8_t* data, std::size_t size) {
   if (data == nullptr || size < kMinFileSize) {
-    status = make_status(kStatusInvalidStructure, "DWG data too small for R2004 header");
-    return;
+    return make_status(kStatusInvalidStructure, "DWG data too small for R2004 header");
   }
   std::uint8_t plain[kFileHeaderSize];
   unmask_r2004_header(data + kFileHeaderOffset, plain, kFileHeaderSize);
 
-  R2004FileHeader& h = r2004_header;
+  R2004FileHeader& h = file_header_;
   h = R2004FileHeader{};
   std::copy(plain, plain + 12, h.header_id.begin());
   h.word_0c = load_u32_le(plain + 0x0C);
@@ -134,40 +131,34 @@ void DwgContainerReader::read_r2004_file_header(DwgStatus& status, const std::ui
       h.header_id.data(), h.header_size, h.section_map_id,
       static_cast<unsigned long long>(h.section_map_addr), static_cast<int>(h.section_info_id),
       h.numsections);
-  status = DwgStatus{};
+  return {};
 }
 
-void DwgContainerReader::read_page_map(DwgStatus& status, const std::uint8_t* data,
-                                       std::size_t size) {
-  const std::uint64_t address = r2004_header.section_map_addr;
+DwgStatus R2004Container::read_page_map(const std::uint8_t* data, std::size_t size) {
+  const std::uint64_t address = file_header_.section_map_addr;
   if (!fits_in_file(address, kPageMapDataOffset, size)) {
-    status = make_status(kStatusInvalidStructure, "Section page map out of bounds");
-    return;
+    return make_status(kStatusInvalidStructure, "Section page map out of bounds");
   }
   const SystemPageHeader header = read_system_page_header(data + address + kPageMapHeaderOffset);
   debug_log("[DWG] page_map_header: section_type=0x%08X decomp=%u comp=%u type=%u\n", header.tag,
             header.decompressed_size, header.compressed_size, header.compression_type);
   if (header.tag != kPageMapTag) {
-    status = make_status(kStatusInvalidStructure, "Invalid section page map tag");
-    return;
+    return make_status(kStatusInvalidStructure, "Invalid section page map tag");
   }
   if (header.compressed_size == 0 || header.decompressed_size == 0) {
-    status = make_status(kStatusInvalidStructure, "Invalid page map sizes");
-    return;
+    return make_status(kStatusInvalidStructure, "Invalid page map sizes");
   }
   const std::uint64_t payload = address + kPageMapDataOffset;
   if (!fits_in_file(payload, header.compressed_size, size)) {
-    status = make_status(kStatusInvalidStructure, "Page map data extends beyond file");
-    return;
+    return make_status(kStatusInvalidStructure, "Page map data extends beyond file");
   }
   const DecompressResult map =
       decompress_system_page(data + payload, header.compressed_size, header.decompressed_size);
   if (map.produced == 0) {
-    status = make_status(kStatusMissingData, "Failed to decompress section page map");
-    return;
+    return make_status(kStatusMissingData, "Failed to decompress section page map");
   }
 
-  page_map.clear();
+  page_map_.clear();
   std::uint64_t running = kPageMapHeaderOffset;
   const std::size_t length = map.bytes.size();
   for (std::size_t pos = 0; length - pos >= kPageMapEntrySize;) {
@@ -181,28 +172,25 @@ void DwgContainerReader::read_page_map(DwgStatus& status, const std::uint8_t* da
       if (length - pos < kGapEntryExtra) break;
       pos += kGapEntryExtra;
       running += entry.size;
-    } else if (static_cast<std::uint32_t>(entry.page_number) <= r2004_header.max_page_number) {
+    } else if (static_cast<std::uint32_t>(entry.page_number) <= file_header_.max_page_number) {
       running += entry.size;
     }
-    page_map.push_back(entry);
+    page_map_.push_back(entry);
   }
-  debug_log("[DWG] page_map: %zu entries\n", page_map.size());
-  status = DwgStatus{};
+  debug_log("[DWG] page_map: %zu entries\n", page_map_.size());
+  return {};
 }
 
-void DwgContainerReader::read_section_info_page(DwgStatus& status, const std::uint8_t* data,
-                                                std::size_t size) {
-  const auto found = std::find_if(page_map.begin(), page_map.end(), [&](const PageMapEntry& e) {
-    return e.page_number == static_cast<std::int32_t>(r2004_header.section_info_id);
+DwgStatus R2004Container::read_section_info_page(const std::uint8_t* data, std::size_t size) {
+  const auto found = std::find_if(page_map_.begin(), page_map_.end(), [&](const PageMapEntry& e) {
+    return e.page_number == static_cast<std::int32_t>(file_header_.section_info_id);
   });
-  if (found == page_map.end()) {
-    status = make_status(kStatusInvalidStructure, "Section info page not found in page map");
-    return;
+  if (found == page_map_.end()) {
+    return make_status(kStatusInvalidStructure, "Section info page not found in page map");
   }
   const std::uint64_t offset = found->file_offset;
   if (!fits_in_file(offset, kSystemPageHeaderSize, size)) {
-    status = make_status(kStatusInvalidStructure, "Section info page out of bounds");
-    return;
+    return make_status(kStatusInvalidStructure, "Section info page out of bounds");
   }
   const SystemPageHeader header = read_system_page_header(data + offset);
   debug_log("[DWG] section_info page: offset=0x%llx tag=0x%08X decomp=%u comp=%u type=%u\n",
@@ -214,17 +202,15 @@ void DwgContainerReader::read_section_info_page(DwgStatus& status, const std::ui
   std::uint32_t declared = 0;
   if (header.tag == kSectionInfoTag) {
     if (header.compressed_size == 0 || header.decompressed_size == 0) {
-      status = make_status(kStatusInvalidStructure, "Invalid section info sizes");
-      return;
+      return make_status(kStatusInvalidStructure, "Invalid section info sizes");
     }
     payload = offset + kSystemPageHeaderSize;
     compressed = header.compressed_size;
     declared = header.decompressed_size;
   } else {
     if (!fits_in_file(offset, kDataPageHeaderSize, size)) {
-      status = make_status(kStatusInvalidStructure,
-                           "Section info page out of bounds for encrypted header");
-      return;
+      return make_status(kStatusInvalidStructure,
+                         "Section info page out of bounds for encrypted header");
     }
     const DataPageHeader page = read_data_page_header(data, offset);
     debug_log(
@@ -232,31 +218,26 @@ void DwgContainerReader::read_section_info_page(DwgStatus& status, const std::ui
         "decomp=%u\n",
         page.tag, page.section_number, page.data_size, page.page_size);
     if (page.tag != kDataPageTag) {
-      status =
-          make_status(kStatusInvalidStructure, "Section info page has invalid encrypted header");
-      return;
+      return make_status(kStatusInvalidStructure, "Section info page has invalid encrypted header");
     }
     if (page.data_size == 0 || page.page_size == 0) {
-      status = make_status(kStatusInvalidStructure, "Invalid section info page sizes");
-      return;
+      return make_status(kStatusInvalidStructure, "Invalid section info page sizes");
     }
     payload = offset + kDataPageHeaderSize;
     compressed = page.data_size;
     declared = page.page_size;
   }
   if (!fits_in_file(payload, compressed, size)) {
-    status = make_status(kStatusInvalidStructure, "Section info data extends beyond file");
-    return;
+    return make_status(kStatusInvalidStructure, "Section info data extends beyond file");
   }
   DecompressResult info = decompress_system_page(data + payload, compressed, declared);
   if (info.produced == 0) {
-    status = make_status(kStatusMissingData, "Failed to decompress section info");
-    return;
+    return make_status(kStatusMissingData, "Failed to decompress section info");
   }
-  parse_section_info(status, std::move(info.bytes));
+  return parse_section_info(std::move(info.bytes));
 }
 
-void DwgContainerReader::parse_section_info(DwgStatus& status, ByteVector payload) {
+DwgStatus R2004Container::parse_section_info(ByteVector payload) {
   BitReader reader(payload.data(), payload.size());
   const std::uint32_t num_desc = reader.read_rl();
   const std::uint32_t compressed = reader.read_rl();
@@ -266,7 +247,7 @@ void DwgContainerReader::parse_section_info(DwgStatus& status, ByteVector payloa
   debug_log("[DWG] section_info: num_desc=%u compressed=%u max_size=%u encrypted=%u\n", num_desc,
             compressed, max_size, encrypted);
 
-  section_descriptors.clear();
+  section_descriptors_.clear();
   const std::uint32_t count = std::min(num_desc, kMaxSectionDescriptors);
   for (std::uint32_t index = 0; index < count && !reader.has_error(); ++index) {
     SectionDescriptor desc;
@@ -305,25 +286,24 @@ void DwgContainerReader::parse_section_info(DwgStatus& status, ByteVector payloa
       page.start_offset = start_low | (start_high << 32);
       if (!reader.has_error()) desc.pages.push_back(page);
     }
-    section_descriptors.push_back(std::move(desc));
+    section_descriptors_.push_back(std::move(desc));
   }
-  status = section_descriptors.empty()
-               ? make_status(kStatusMissingData, "No section descriptors found")
-               : DwgStatus{};
+  if (section_descriptors_.empty()) {
+    return make_status(kStatusMissingData, "No section descriptors found");
+  }
+  return {};
 }
 
-void DwgContainerReader::scan_page_headers(DwgStatus& status, const std::uint8_t* data,
-                                           std::size_t size) {
+DwgStatus R2004Container::scan_page_headers(const std::uint8_t* data, std::size_t size) {
   debug_log("[DWG] WARNING: section info failed, trying page header scan fallback\n");
-  if (page_map.empty()) {
-    status = make_status(kStatusInvalidStructure, "No page map entries for fallback");
-    return;
+  if (page_map_.empty()) {
+    return make_status(kStatusInvalidStructure, "No page map entries for fallback");
   }
   // The page map tells where every page's header is; the data pages among
   // them name their section and their place in it.
   std::map<std::uint32_t, SectionDescriptor> by_section;
   std::unordered_set<std::int32_t> seen;
-  for (const PageMapEntry& entry : page_map) {
+  for (const PageMapEntry& entry : page_map_) {
     if (entry.page_number <= 0 || !seen.insert(entry.page_number).second) continue;
     if (!fits_in_file(entry.file_offset, kDataPageHeaderSize, size)) continue;
     const DataPageHeader page = read_data_page_header(data, entry.file_offset);
@@ -344,17 +324,16 @@ void DwgContainerReader::scan_page_headers(DwgStatus& status, const std::uint8_t
 
   // The decompressed sizes are not in the page headers: each section is
   // taken as long as its pages can be.
-  section_descriptors.clear();
+  section_descriptors_.clear();
   for (auto& [number, desc] : by_section) {
     desc.size = std::uint64_t{desc.max_decompressed_size} * desc.page_count;
-    section_descriptors.push_back(std::move(desc));
+    section_descriptors_.push_back(std::move(desc));
   }
-  if (section_descriptors.empty()) {
-    status = make_status(kStatusMissingData, "Fallback: no sections found");
-    return;
+  if (section_descriptors_.empty()) {
+    return make_status(kStatusMissingData, "Fallback: no sections found");
   }
-  debug_log("[DWG] fallback: found %zu sections\n", section_descriptors.size());
-  status = DwgStatus{};
+  debug_log("[DWG] fallback: found %zu sections\n", section_descriptors_.size());
+  return {};
 }
 
 }  // namespace dwg

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "dwg/bits/debug_log.h"
-#include "dwg/container/container_reader.h"
 #include "dwg/container/file_bytes.h"
 #include "dwg/container/r2004_codecs.h"
+#include "dwg/container/r2004_container.h"
 #include "dwg/container/to_upper.h"
 
 namespace dwg {
@@ -107,7 +107,7 @@ struct PageLookup {
   std::uint32_t data_size = 0;
 };
 
-PageLookup locate_page(const SectionBuildContext& context, std::int32_t page_number) {
+PageLookup locate_page(const R2004SectionBuild& context, std::int32_t page_number) {
   PageLookup page;
   const auto found = context.pages_by_number.find(page_number);
   if (found == context.pages_by_number.end()) return page;
@@ -136,7 +136,7 @@ std::uint64_t page_window(const SectionDescriptor& desc, const PageLookup& page)
 
 // Charges `bytes` to the budget of the whole build; false, charging
 // nothing, when they do not fit.
-bool take_budget(SectionBuildContext& context, std::uint64_t bytes) {
+bool take_budget(R2004SectionBuild& context, std::uint64_t bytes) {
   if (bytes > context.byte_budget) return false;
   context.byte_budget -= bytes;
   return true;
@@ -164,7 +164,7 @@ bool page_is_usable(const SectionPage& record, const PageLookup& page) {
 
 // Writes one page's bytes at its start offset in `out`, growing it within the
 // section's `total` and the build's budget; the bytes written.
-std::size_t place_page(SectionBuildContext& context, const SectionDescriptor& desc,
+std::size_t place_page(R2004SectionBuild& context, const SectionDescriptor& desc,
                        const std::string& name, const SectionPage& record, const PageLookup& page,
                        std::uint64_t total, ByteVector& out) {
   const std::uint64_t start = record.start_offset;
@@ -193,7 +193,7 @@ std::size_t place_page(SectionBuildContext& context, const SectionDescriptor& de
   return static_cast<std::size_t>(window);
 }
 
-void build_object_map(SectionBuildContext& context, const SectionDescriptor& desc) {
+void build_object_map(R2004SectionBuild& context, const SectionDescriptor& desc) {
   ByteVector& map = context.sections.object_map;
   map.clear();
   context.sections.object_map_page_size = desc.max_decompressed_size;
@@ -226,7 +226,7 @@ void build_object_map(SectionBuildContext& context, const SectionDescriptor& des
             context.sections.object_map_page_size);
 }
 
-void build_object_data(SectionBuildContext& context, const std::vector<SectionDescriptor>& all,
+void build_object_data(R2004SectionBuild& context, const std::vector<SectionDescriptor>& all,
                        const std::vector<std::size_t>& listed) {
   DwgSections& sections = context.sections;
   std::uint64_t reserve = 0;
@@ -252,14 +252,14 @@ void build_object_data(SectionBuildContext& context, const std::vector<SectionDe
 
 }  // namespace
 
-void assemble_sections(DwgStatus& status, const DwgContainerReader& reader,
-                       const std::uint8_t* data, std::size_t size, DwgSections& sections) {
-  const std::vector<SectionDescriptor>& descriptors = reader.section_descriptors;
+DwgStatus assemble_sections(const R2004Container& container, const std::uint8_t* data,
+                            std::size_t size, DwgSections& sections) {
+  const std::vector<SectionDescriptor>& descriptors = container.section_descriptors();
   SectionRoles roles = match_by_name(descriptors);
   if (!roles.singles_complete()) match_by_order(descriptors, roles);
 
-  SectionBuildContext context{reader, size, data, sections, {}, 0, r2004_output_bound(size)};
-  for (const PageMapEntry& entry : reader.page_map) {
+  R2004SectionBuild context{size, data, sections, {}, 0, r2004_output_bound(size)};
+  for (const PageMapEntry& entry : container.page_map()) {
     context.pages_by_number.emplace(entry.page_number, &entry);
   }
 
@@ -281,10 +281,10 @@ void assemble_sections(DwgStatus& status, const DwgContainerReader& reader,
     debug_log("[DWG] auxiliary section '%s': %zu bytes\n", name.c_str(), bytes.size());
     sections.aux_sections.push_back(AuxSection{name, std::move(bytes)});
   }
-  status = DwgStatus{};
+  return {};
 }
 
-ByteVector assemble_section(SectionBuildContext& context, const SectionDescriptor& desc,
+ByteVector assemble_section(R2004SectionBuild& context, const SectionDescriptor& desc,
                             bool record_regions) {
   const std::string name = descriptor_name(desc);
   debug_log("[DWG] decompressing section '%s' (%zu pages)\n", name.c_str(), desc.pages.size());

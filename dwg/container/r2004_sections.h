@@ -11,11 +11,11 @@
 
 namespace dwg {
 
-class DwgContainerReader;
+class R2004Container;
 
-// What building one section needs: the reader's page map and the file.
-struct SectionBuildContext {
-  const DwgContainerReader& reader;
+// What building the sections of an R2004 container needs: the file and its
+// pages by number.
+struct R2004SectionBuild {
   std::uint64_t file_size;
   const std::uint8_t* file_data;
   DwgSections& sections;
@@ -29,14 +29,14 @@ struct SectionBuildContext {
 };
 
 // Picks the header, classes, object-map, object-data and auxiliary sections
-// among the reader's descriptors and builds them into `sections`. Always
+// among the container's descriptors and builds them into `sections`. Always
 // succeeds; single bad pages are skipped.
-void assemble_sections(DwgStatus& status, const DwgContainerReader& reader,
-                       const std::uint8_t* data, std::size_t size, DwgSections& sections);
+DwgStatus assemble_sections(const R2004Container& container, const std::uint8_t* data,
+                            std::size_t size, DwgSections& sections);
 
 // The bytes of one section, its pages decompressed to their start offsets;
 // empty when the section is rejected or none of its pages can be placed.
-ByteVector assemble_section(SectionBuildContext& context, const SectionDescriptor& descriptor,
+ByteVector assemble_section(R2004SectionBuild& context, const SectionDescriptor& descriptor,
                             bool record_regions);
 
 // Whether the upper-cased text contains the upper-cased needle; a null

@@ -90,7 +90,7 @@ DwgStatus DwgParser::parse_image(const std::uint8_t* data, std::uint64_t size,
   // A container that fails, of any version, fails the conversion: an empty
   // drawing would pass a damaged file off as a converted one.
   DwgContainerReader container(version);
-  container.decode(status, data, size, sections);
+  status = container.decode(data, size, sections);
   if (!status.ok()) return status;
   for (cad::Diagnostic& diagnostic : container.diagnostics) {
     sink.add_diagnostic(std::move(diagnostic));
@@ -118,9 +118,7 @@ DwgStatus DwgParser::probe_header_variables(cad::EntitySink& sink) {
 }
 
 DwgStatus DwgParser::parse_classes(cad::EntitySink& sink) {
-  DwgStatus status;
-  dwg::parse_classes(status, version, sections, sink);
-  return status;
+  return dwg::parse_classes(version, sections, sink);
 }
 
 void DwgParser::report_auxiliary_sections(cad::EntitySink& sink) {
@@ -128,20 +126,20 @@ void DwgParser::report_auxiliary_sections(cad::EntitySink& sink) {
 }
 
 DwgStatus DwgParser::parse_object_map() {
-  DwgStatus status;
-  dwg::parse_object_map(status, version, sections);
-  return status;
+  return dwg::parse_object_map(version, sections);
 }
 
 void DwgParser::post_process(ParseContext& context, cad::PostProcessSink& sink) {
   post_process_objects(*this, context, sink);
 }
 
-bool DwgParser::prepare_object(const std::uint8_t* data, std::uint64_t size, bool r2010_framing,
-                               std::uint64_t offset, PreparedObject& out, bool strict_handle_stream,
-                               bool strict_type, const char** reason) const {
-  return locator != nullptr && locator->prepare_object(data, size, r2010_framing, offset, out,
-                                                       strict_handle_stream, strict_type, reason);
+FramingError DwgParser::prepare_object(const std::uint8_t* data, std::uint64_t size,
+                                       bool r2010_framing, std::uint64_t offset,
+                                       PreparedObject& out, bool strict_handle_stream,
+                                       bool strict_type) const {
+  if (locator == nullptr) return FramingError::offset_out_of_range;
+  return locator->prepare_object(data, size, r2010_framing, offset, out, strict_handle_stream,
+                                 strict_type);
 }
 
 bool DwgParser::recover_from_candidates(std::uint64_t handle, std::uint64_t failed_offset,

@@ -31,10 +31,11 @@ class DwgParser : public ParserState {
   DwgStatus parse_objects(cad::PostProcessSink& sink);
   void post_process(ParseContext& context, cad::PostProcessSink& sink);
 
-  // Forwarders to the locator; false when there is none.
-  bool prepare_object(const std::uint8_t* data, std::uint64_t size, bool r2010_framing,
-                      std::uint64_t offset, PreparedObject& out, bool strict_handle_stream,
-                      bool strict_type, const char** reason) const;
+  // Forwarders to the locator; without one, prepare_object fails with
+  // offset_out_of_range and the recoveries return false.
+  FramingError prepare_object(const std::uint8_t* data, std::uint64_t size, bool r2010_framing,
+                              std::uint64_t offset, PreparedObject& out, bool strict_handle_stream,
+                              bool strict_type) const;
   bool recover_from_candidates(std::uint64_t handle, std::uint64_t failed_offset,
                                const std::uint8_t* data, std::uint64_t size, bool r2010_framing,
                                PreparedObject& out) const;

@@ -306,8 +306,8 @@ std::int32_t peek_object_type(DwgParser& parser, const ParseContext& context,
   const auto mapped = parser.sections.handle_offsets.find(handle);
   if (mapped != parser.sections.handle_offsets.end()) {
     offset = mapped->second;
-    if (parser.prepare_object(data.data(), data.size(), r2010, offset, prepared, false, false,
-                              nullptr)) {
+    if (parser.prepare_object(data.data(), data.size(), r2010, offset, prepared, false, false) ==
+        FramingError::none) {
       return prepared.type;
     }
   }

@@ -80,15 +80,15 @@ class ObjectLoop {
  private:
   // The object of `handle` framed at its offset, or found again.
   bool frame(std::uint64_t handle, std::uint64_t offset, PreparedObject& object) {
-    const char* reason = "";
-    if (!parser_.prepare_object(data_, size_, version_.from_r2010, offset, object, false, false,
-                                &reason)) {
+    const FramingError error =
+        parser_.prepare_object(data_, size_, version_.from_r2010, offset, object, false, false);
+    if (error != FramingError::none) {
       if (!parser_.recover_object_offset(handle, offset, data_, size_, version_.from_r2010,
                                          object)) {
         if (counters_.offsets_unrecovered < kMaxInvalidOffsetLines) {
           debug_log("[DWG] object-map invalid: handle=%llu offset=%zu reason=%s\n",
                     static_cast<unsigned long long>(handle), static_cast<std::size_t>(offset),
-                    reason);
+                    framing_error_name(error));
         }
         ++counters_.error_count;
         ++counters_.offsets_unrecovered;

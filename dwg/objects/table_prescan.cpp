@@ -72,10 +72,15 @@ class TablePrescan {
   // a plausible main-data size; no recovery is tried.
   std::optional<ScannedObject> scan(std::uint64_t handle, std::uint64_t offset,
                                     std::int32_t wanted) const {
+    // Most objects are of another type: their type code alone rules them out.
+    const ObjectLocator* locator = parser_.locator.get();
+    if (locator == nullptr ||
+        locator->object_type(data_, size_, version_.from_r2010, offset) != wanted) {
+      return std::nullopt;
+    }
     PreparedObject framing;
-    if (!parser_.prepare_object(data_, size_, version_.from_r2010, offset, framing, false, false,
-                                nullptr) ||
-        framing.type != wanted) {
+    if (locator->prepare_object(data_, size_, version_.from_r2010, offset, framing, false, false) !=
+        FramingError::none) {
       return std::nullopt;
     }
     // Before R2010 the main-data size follows the type; R14 stores it later.

@@ -115,7 +115,7 @@ Parsed parse(DwgVersion version, const Bytes& bytes) {
   sections.classes = bytes;
   cad::SceneGraph scene;
   Parsed parsed;
-  parse_classes(parsed.status, version, sections, scene);
+  parsed.status = parse_classes(version, sections, scene);
   for (const auto& [number, info] : sections.classes_by_number) {
     parsed.classes[number] = {info.dxf_name, info.is_entity};
   }

@@ -29,21 +29,20 @@ struct Body {
   std::int64_t stored_size = -1;
 };
 
-BitWriter write_body(const Body& body_spec) {
+BitWriter write_body(const Body& fields) {
   BitWriter head;
-  if (body_spec.ot_type) {
-    head.write_ot(body_spec.type);
+  if (fields.ot_type) {
+    head.write_ot(fields.type);
   } else {
-    head.write_bs(body_spec.type);
+    head.write_bs(fields.type);
   }
   BitWriter rest;
-  rest.write_handle(0, body_spec.handle);
-  for (int i = 0; i < body_spec.payload_bytes; ++i) rest.write_rc(0x5A);
+  rest.write_handle(0, fields.handle);
+  for (int i = 0; i < fields.payload_bytes; ++i) rest.write_rc(0x5A);
   BitWriter body = head;
-  if (body_spec.with_size) {
+  if (fields.with_size) {
     const std::uint64_t end = head.bit_size() + 32 + rest.bit_size();
-    body.write_rl(
-        static_cast<std::uint32_t>(body_spec.stored_size < 0 ? end : body_spec.stored_size));
+    body.write_rl(static_cast<std::uint32_t>(fields.stored_size < 0 ? end : fields.stored_size));
   }
   body.append(rest);
   body.write_rc(0x40);  // a null handle: the handle stream
@@ -60,23 +59,22 @@ Bytes frame(const BitWriter& body, const Bytes& umc = {}) {
   return bytes;
 }
 
-Bytes object_bytes(const Body& body_spec) {
-  return frame(write_body(body_spec));
+Bytes object_bytes(const Body& fields) {
+  return frame(write_body(fields));
 }
 
 struct Framing {
-  bool ok = false;
+  FramingError error = FramingError::none;
   PreparedObject object;
-  std::string reason;
+
+  bool ok() const { return error == FramingError::none; }
 };
 
 Framing prepare(const ObjectLocator& locator, const Bytes& data, std::uint64_t offset,
                 bool r2010 = false, bool strict_stream = false, bool strict_type = false) {
   Framing result;
-  const char* reason = nullptr;
-  result.ok = locator.prepare_object(data.data(), data.size(), r2010, offset, result.object,
-                                     strict_stream, strict_type, &reason);
-  if (reason != nullptr) result.reason = reason;
+  result.error = locator.prepare_object(data.data(), data.size(), r2010, offset, result.object,
+                                        strict_stream, strict_type);
   return result;
 }
 
@@ -86,7 +84,7 @@ TEST(PrepareObject, R2000FramesSizeTypeHandleStreamAndOwnHandle) {
   const Bytes object = object_bytes({});
   data.insert(data.end(), object.begin(), object.end());
   const Framing f = prepare(locator, data, 5);
-  ASSERT_TRUE(f.ok) << f.reason;
+  ASSERT_TRUE(f.ok()) << framing_error_name(f.error);
   const PreparedObject& o = f.object;
   EXPECT_EQ(o.offset, 5u);
   EXPECT_EQ(o.ms_bytes, 2u);
@@ -109,7 +107,7 @@ TEST(PrepareObject, R14ReadsTheOwnHandleRightAfterTheType) {
     const ObjectLocator locator(DwgVersion::r14, nullptr);
     const Bytes data = object_bytes({.type = type, .handle = 0x1F, .with_size = false});
     const Framing f = prepare(locator, data, 0);
-    ASSERT_TRUE(f.ok) << f.reason;
+    ASSERT_TRUE(f.ok()) << framing_error_name(f.error);
     EXPECT_EQ(f.object.type, type);
     EXPECT_EQ(f.object.self_handle.value, 0x1Fu);
     EXPECT_TRUE(f.object.framing_ok);
@@ -123,24 +121,15 @@ TEST(PrepareObject, BadStoredSizeFallsBackToTheObjectEnd) {
   for (const std::int64_t stored : {std::int64_t{0}, std::int64_t{42}, std::int64_t{100000}}) {
     // 0, at the RL's own end (10 + 32 bits), and beyond the object.
     const Framing f = prepare(locator, object_bytes({.stored_size = stored}), 0);
-    ASSERT_TRUE(f.ok) << stored << " " << f.reason;
+    ASSERT_TRUE(f.ok()) << stored << " " << framing_error_name(f.error);
     EXPECT_FALSE(f.object.framing_ok) << stored;
     EXPECT_EQ(f.object.handle_stream_start, f.object.size_bits) << stored;
     EXPECT_EQ(f.object.handle_stream_bits, 0u);
   }
 }
 
-TEST(PrepareObject, OwnHandleMustFitBeforeTheHandleStream) {
-  const ObjectLocator locator(DwgVersion::r2000, nullptr);
-  // The stored size ends the main data 8 bits after the RL: room for the
-  // handle's first byte only.
-  const Framing f = prepare(locator, object_bytes({.handle = 0x2A, .stored_size = 10 + 32 + 8}), 0);
-  EXPECT_FALSE(f.ok);
-  EXPECT_EQ(f.reason, "self_handle_read_failed");
-}
-
-TEST(PrepareObject, RejectsBrokenFraming) {
-  const ObjectLocator locator(DwgVersion::r2000, nullptr);
+// Every failed check has its own code and name, and leaves `out` as it was.
+TEST(PrepareObject, FailuresNameTheFailedCheck) {
   const Bytes good = object_bytes({});
   Bytes long_ms = good;
   long_ms[0] = 0x7F;  // MS value far beyond the data
@@ -152,34 +141,73 @@ TEST(PrepareObject, RejectsBrokenFraming) {
   BitWriter short_body;
   short_body.write_bs(kLine);
   short_body.write_rc(0);  // too short for the RL
-  const BitWriter empty_body;
+  // The stored size ends the main data 8 bits after the RL: room for the
+  // handle's first byte only.
+  const Bytes cramped_handle = object_bytes({.handle = 0x2A, .stored_size = 10 + 32 + 8});
 
+  const BitWriter r2010_body = write_body({.with_size = false, .ot_type = true});
+  const auto r2010_bits = static_cast<std::uint8_t>(r2010_body.bytes().size() * 8);
+  BitWriter ms;
+  ms.write_ms(1);
+  Bytes only_ms = ms.bytes();
+  only_ms.push_back(0x80);  // a UMC that continues past the data
+
+  using enum FramingError;
   const struct {
-    const char* name;
-    Bytes data;
+    const char* what;
+    DwgVersion version;
+    Bytes data;  // empty: no data at all
     std::uint64_t offset;
-    const char* reason;
+    bool strict_stream;
+    bool strict_type;
+    FramingError error;
+    const char* name;
   } cases[] = {
-      {"offset at the end", good, good.size(), "offset_out_of_range"},
-      {"offset far beyond", good, ~std::uint64_t{0}, "offset_out_of_range"},
-      {"last byte", good, good.size() - 1, "invalid_entity_size"},
-      {"size beyond data", long_ms, 0, "invalid_entity_size"},
-      {"size 0", zero_ms, 0, "invalid_entity_size"},
-      {"body cut short", cut, 0, "entity_data_out_of_range"},
-      {"too short for the RL", frame(short_body), 0, "object_type_read_failed"},
+      {"no data", DwgVersion::r2000, Bytes{}, 0, false, false, offset_out_of_range,
+       "offset_out_of_range"},
+      {"offset at the end", DwgVersion::r2000, good, good.size(), true, true, offset_out_of_range,
+       "offset_out_of_range"},
+      {"offset far beyond", DwgVersion::r2000, good, ~std::uint64_t{0}, true, true,
+       offset_out_of_range, "offset_out_of_range"},
+      {"last byte", DwgVersion::r2000, good, good.size() - 1, true, true, invalid_entity_size,
+       "invalid_entity_size"},
+      {"size beyond data", DwgVersion::r2000, long_ms, 0, true, true, invalid_entity_size,
+       "invalid_entity_size"},
+      {"size 0", DwgVersion::r2000, zero_ms, 0, true, true, invalid_entity_size,
+       "invalid_entity_size"},
+      {"body cut short", DwgVersion::r2000, cut, 0, true, true, entity_data_out_of_range,
+       "entity_data_out_of_range"},
+      {"too short for the RL", DwgVersion::r2000, frame(short_body), 0, true, true,
+       object_type_read_failed, "object_type_read_failed"},
+      {"type not known", DwgVersion::r2000, object_bytes({.type = 37}), 0, false, true,
+       unknown_object_type, "unknown_object_type"},
+      {"own handle cut by the stored size", DwgVersion::r2000, cramped_handle, 0, false, false,
+       self_handle_read_failed, "self_handle_read_failed"},
+      {"UMC of five bytes", DwgVersion::r2010, frame(r2010_body, {0x81, 0x81, 0x81, 0x81, 0x01}), 0,
+       false, false, invalid_umc, "invalid_umc"},
+      {"UMC past the data", DwgVersion::r2010, only_ms, 0, false, false, invalid_umc,
+       "invalid_umc"},
+      // Two-byte UMC of 0x80 + 0x100 bits: above the object's size.
+      {"handle stream above the object", DwgVersion::r2010, frame(r2010_body, {0x80, 0x03}), 0,
+       true, false, invalid_handle_stream_size, "invalid_handle_stream_size"},
+      {"main data below 8 bits", DwgVersion::r2010,
+       frame(r2010_body, {static_cast<std::uint8_t>(r2010_bits - 4)}), 0, false, false,
+       empty_main_data, "empty_main_data"},
   };
   for (const auto& c : cases) {
-    Framing f;
-    f.object.type = 999;  // must stay as it was
-    const char* reason = nullptr;
-    f.ok = locator.prepare_object(c.data.data(), c.data.size(), false, c.offset, f.object, true,
-                                  true, &reason);
-    EXPECT_FALSE(f.ok) << c.name;
-    EXPECT_STREQ(reason, c.reason) << c.name;
-    EXPECT_EQ(f.object.type, 999) << c.name;
+    SCOPED_TRACE(c.what);
+    const ObjectLocator locator(c.version, nullptr);
+    PreparedObject out;
+    out.type = 999;  // must stay as it was
+    const std::uint8_t* data = c.data.empty() ? nullptr : c.data.data();
+    const FramingError error =
+        locator.prepare_object(data, c.data.size(), c.version >= DwgVersion::r2010, c.offset, out,
+                               c.strict_stream, c.strict_type);
+    EXPECT_EQ(error, c.error) << framing_error_name(error);
+    EXPECT_STREQ(framing_error_name(error), c.name);
+    EXPECT_EQ(out.type, 999);
   }
-  PreparedObject out;
-  EXPECT_FALSE(locator.prepare_object(nullptr, 0, false, 0, out, false, false, nullptr));
+  EXPECT_STREQ(framing_error_name(none), "");
 }
 
 TEST(PrepareObject, R2010HandleStreamSize) {
@@ -188,7 +216,7 @@ TEST(PrepareObject, R2010HandleStreamSize) {
   const std::uint64_t bits = body.bytes().size() * 8;
 
   Framing f = prepare(locator, frame(body, {8}), 0, true, true);
-  ASSERT_TRUE(f.ok) << f.reason;
+  ASSERT_TRUE(f.ok()) << framing_error_name(f.error);
   EXPECT_EQ(f.object.umc_bytes, 1u);
   EXPECT_EQ(f.object.handle_stream_start, bits - 8);
   EXPECT_EQ(f.object.handle_stream_bits, 8u);
@@ -198,23 +226,10 @@ TEST(PrepareObject, R2010HandleStreamSize) {
   // Two-byte UMC of 0x80 + 0x100 bits: above the object's size.
   const Bytes too_large = frame(body, {0x80, 0x03});
   f = prepare(locator, too_large, 0, true, false);
-  ASSERT_TRUE(f.ok) << f.reason;
+  ASSERT_TRUE(f.ok()) << framing_error_name(f.error);
   EXPECT_FALSE(f.object.framing_ok);
   EXPECT_EQ(f.object.handle_stream_start, bits);
   EXPECT_EQ(f.object.umc_bytes, 2u);
-  f = prepare(locator, too_large, 0, true, true);
-  EXPECT_EQ(f.reason, "invalid_handle_stream_size");
-
-  EXPECT_EQ(prepare(locator, frame(body, {0x81, 0x81, 0x81, 0x81, 0x01}), 0, true).reason,
-            "invalid_umc");
-  EXPECT_EQ(prepare(locator, frame(body, {static_cast<std::uint8_t>(bits - 4)}), 0, true).reason,
-            "empty_main_data");
-  Bytes only_ms;
-  BitWriter ms;
-  ms.write_ms(1);
-  only_ms = ms.bytes();
-  only_ms.push_back(0x80);  // a UMC that continues past the data
-  EXPECT_EQ(prepare(locator, only_ms, 0, true).reason, "invalid_umc");
 }
 
 TEST(PrepareObject, StrictTypeAcceptsKnownTypesAndDeclaredClasses) {
@@ -231,13 +246,11 @@ TEST(PrepareObject, StrictTypeAcceptsKnownTypesAndDeclaredClasses) {
   for (const auto& c : cases) {
     const Bytes data = object_bytes({.type = c.type});
     const Framing strict = prepare(locator, data, 0, false, false, true);
-    EXPECT_EQ(strict.ok, c.accepted) << c.type;
-    if (!c.accepted) {
-      EXPECT_EQ(strict.reason, "unknown_object_type") << c.type;
-    }
-    EXPECT_TRUE(prepare(locator, data, 0).ok) << c.type << " without the strict test";
+    EXPECT_EQ(strict.error, c.accepted ? FramingError::none : FramingError::unknown_object_type)
+        << c.type;
+    EXPECT_TRUE(prepare(locator, data, 0).ok()) << c.type << " without the strict test";
   }
-  EXPECT_FALSE(prepare(without_classes, object_bytes({.type = 500}), 0, false, false, true).ok);
+  EXPECT_FALSE(prepare(without_classes, object_bytes({.type = 500}), 0, false, false, true).ok());
 }
 
 TEST(PrepareObject, R2007LocatesTheStringStream) {
@@ -254,7 +267,7 @@ TEST(PrepareObject, R2007LocatesTheStringStream) {
   main.write_rc(0x40);
   const ObjectLocator locator(DwgVersion::r2007, nullptr);
   const Framing f = prepare(locator, frame(main), 0);
-  ASSERT_TRUE(f.ok) << f.reason;
+  ASSERT_TRUE(f.ok()) << framing_error_name(f.error);
   EXPECT_EQ(f.object.handle_stream_start, end);
   EXPECT_TRUE(f.object.has_string_stream);
   EXPECT_EQ(f.object.string_stream_pos, end - 17 - 48);
@@ -292,9 +305,7 @@ TEST(RecoverFromCandidates, CollectsTheMapsCandidatesOnFirstUse) {
   DwgSections sections;
   // One section: size word, the pair (handle 8, offset at[1]), check bytes; then the end.
   sections.object_map = {0x00, 0x04, 0x08, static_cast<std::uint8_t>(at[1]), 0xAA, 0xBB, 0, 0};
-  DwgStatus status;
-  parse_object_map(status, DwgVersion::r2000, sections);
-  ASSERT_TRUE(status.ok());
+  ASSERT_TRUE(parse_object_map(DwgVersion::r2000, sections).ok());
   EXPECT_TRUE(sections.handle_candidates.empty()) << "nothing collected before recovery";
   const ObjectLocator locator(DwgVersion::r2000, &sections);
   PreparedObject out;
@@ -345,112 +356,97 @@ TEST(RecoverFromCandidates, AcceptsAnObjectWhoseStoredSizeIsBad) {
   EXPECT_FALSE(out.framing_ok);
 }
 
-class ByteScan : public ::testing::Test {
- protected:
-  // Filler, the wanted object, filler.
-  void SetUp() override {
-    data.assign(40, 0xEE);
-    wanted_at = place(data, {object_bytes({.handle = 0x77})})[0];
-    data.resize(data.size() + 40, 0xEE);
-  }
-  bool recover(ObjectLocator& locator, std::uint64_t handle = 0x77) {
-    return locator.recover_object_offset(handle, 3, data.data(), data.size(), false, out);
-  }
-
-  Bytes data;
-  std::uint64_t wanted_at = 0;
-  DwgSections sections;
-  PreparedObject out;
-};
-
-TEST_F(ByteScan, FindsTheObjectWhenNoCandidateFrames) {
-  ObjectLocator locator(DwgVersion::r2000, &sections);
-  ASSERT_TRUE(recover(locator));
-  EXPECT_EQ(out.offset, wanted_at);
-  EXPECT_EQ(locator.scan_count, 1u);
-  EXPECT_EQ(locator.total_scanned, data.size()) << "no regions: the whole data";
-}
-
-TEST_F(ByteScan, MatchesOnlyObjectsWithAValidStoredSize) {
-  data.assign(40, 0xEE);
-  const Bytes bad = object_bytes({.handle = 0x77, .stored_size = 0});
-  data.insert(data.end(), bad.begin(), bad.end());
-  ObjectLocator locator(DwgVersion::r2000, &sections);
-  EXPECT_FALSE(recover(locator));
-  EXPECT_EQ(locator.total_scanned, data.size());
-}
-
-TEST_F(ByteScan, CandidatesComeFirst) {
-  sections.handle_candidates[0x77] = {wanted_at};
-  ObjectLocator locator(DwgVersion::r2000, &sections);
-  ASSERT_TRUE(recover(locator));
-  EXPECT_EQ(locator.scan_count, 0u);
-}
-
-TEST_F(ByteScan, FailsWithoutSections) {
-  ObjectLocator locator(DwgVersion::r2000, nullptr);
-  EXPECT_FALSE(recover(locator));
-  EXPECT_EQ(locator.scan_count, 0u);
-}
-
-TEST_F(ByteScan, TwoCopiesAreAmbiguousAndStillCharged) {
-  const Bytes copy = object_bytes({.handle = 0x77});
-  data.insert(data.end(), copy.begin(), copy.end());
-  ObjectLocator locator(DwgVersion::r2000, &sections);
-  EXPECT_FALSE(recover(locator));
-  EXPECT_GT(locator.total_scanned, wanted_at) << "positions tried up to the second copy";
-}
-
-TEST_F(ByteScan, OverlappingRegionsShowingOneObjectAreNotAmbiguous) {
-  sections.data_regions = {{0, data.size()}, {wanted_at, 20}};
-  ObjectLocator locator(DwgVersion::r2000, &sections);
-  ASSERT_TRUE(recover(locator));
-  EXPECT_EQ(out.offset, wanted_at);
-  EXPECT_EQ(locator.total_scanned, data.size() + 20);
-}
-
-TEST_F(ByteScan, RegionsAreClampedToTheData) {
-  sections.data_regions = {{30, ~std::uint64_t{0}}, {~std::uint64_t{0} - 4, 100}};
-  ObjectLocator locator(DwgVersion::r2000, &sections);
-  ASSERT_TRUE(recover(locator));
-  EXPECT_EQ(locator.total_scanned, data.size() - 30);
-}
-
-TEST_F(ByteScan, OneBudgetServesAllRegions) {
-  // The loop has 10 positions left: the first region uses them all, so the
-  // second region holding the object is never reached.
-  sections.data_regions = {{0, 20}, {20, data.size() - 20}};
-  ObjectLocator locator(DwgVersion::r2000, &sections);
-  locator.total_scanned = ObjectLocator::kMaxPositionsPerLoop - 10;
-  EXPECT_FALSE(recover(locator));
-  EXPECT_EQ(locator.total_scanned, ObjectLocator::kMaxPositionsPerLoop);
-  // Exhausted: the next scan starts nothing.
-  EXPECT_FALSE(recover(locator));
-  EXPECT_EQ(locator.total_scanned, ObjectLocator::kMaxPositionsPerLoop);
-  EXPECT_EQ(locator.scan_count, 2u);
-}
-
-TEST_F(ByteScan, PerScanBudgetCapsEachScan) {
+// Byte scans for handle 0x77, alone or after `earlier_scans` scans for a
+// handle that is not there, within the loop's budgets. Each case starts a
+// new locator.
+TEST(ByteScan, FindsTheOneObjectWithinItsBudgets) {
+  const Bytes wanted = object_bytes({.handle = 0x77});
+  const Bytes filler(40, 0xEE);
+  Bytes plain;
+  const std::uint64_t at = place(plain, {filler, wanted, filler})[1];
+  Bytes bad_size;
+  place(bad_size, {filler, object_bytes({.handle = 0x77, .stored_size = 0})});
+  Bytes two_copies;
+  const std::uint64_t second = place(two_copies, {filler, wanted, filler, wanted})[3];
   Bytes big(ObjectLocator::kMaxPositionsPerScan + 100, 0xEE);
-  const Bytes object = object_bytes({.handle = 0x77});
-  std::copy(object.begin(), object.end(), big.end() - static_cast<long>(object.size()));
-  sections.data_regions = {{0, 100}, {100, big.size() - 100}};
-  ObjectLocator locator(DwgVersion::r2000, &sections);
-  EXPECT_FALSE(locator.recover_object_offset(0x77, 3, big.data(), big.size(), false, out));
-  EXPECT_EQ(locator.total_scanned, ObjectLocator::kMaxPositionsPerScan);
-}
+  std::copy(wanted.begin(), wanted.end(), big.end() - static_cast<long>(wanted.size()));
+  const std::uint64_t size = plain.size();
+  constexpr std::uint64_t kNone = ~std::uint64_t{0};
+  constexpr std::uint64_t kLoop = ObjectLocator::kMaxPositionsPerLoop;
 
-TEST_F(ByteScan, The65thScanOfALoopFailsWithoutScanning) {
-  ObjectLocator locator(DwgVersion::r2000, &sections);
-  for (int i = 0; i < 64; ++i) ASSERT_FALSE(recover(locator, 0x55)) << i;
-  const std::uint64_t scanned = locator.total_scanned;
-  EXPECT_EQ(scanned, 64 * data.size());
-  EXPECT_FALSE(recover(locator));
-  EXPECT_EQ(locator.total_scanned, scanned);
-  EXPECT_EQ(locator.scan_count, 65u);
-  locator.reset_counters();
-  EXPECT_TRUE(recover(locator));
-  EXPECT_EQ(locator.scan_count, 1u);
+  struct Setup {
+    std::vector<DataRegion> regions = {};        // none: the whole data
+    std::vector<std::uint64_t> candidates = {};  // of handle 0x77
+    bool without_sections = false;
+    int earlier_scans = 0;
+    std::uint64_t scanned = 0;  // positions the loop tried before
+    bool reset = false;         // reset_counters() before the scan
+  };
+  struct Outcome {
+    std::uint64_t found_at;  // kNone: not recovered
+    std::uint64_t scans;
+    std::uint64_t scanned;
+  };
+  const struct {
+    const char* what;
+    const Bytes& data;
+    Setup setup;
+    Outcome outcome;
+  } cases[] = {
+      {"no candidate frames", plain, {}, {at, 1, size}},
+      {"only a valid stored size matches", bad_size, {}, {kNone, 1, bad_size.size()}},
+      {"candidates come first", plain, {.candidates = {at}}, {at, 0, 0}},
+      {"no sections", plain, {.without_sections = true}, {kNone, 0, 0}},
+      {"two copies are ambiguous and still charged", two_copies, {}, {kNone, 1, second + 1}},
+      {"overlapping regions showing one object",
+       plain,
+       {.regions = {{0, size}, {at, 20}}},
+       {at, 1, size + 20}},
+      {"regions are clamped to the data",
+       plain,
+       {.regions = {{30, kNone}, {kNone - 4, 100}}},
+       {at, 1, size - 30}},
+      // The first region takes the 10 positions left to the loop.
+      {"one budget serves all regions",
+       plain,
+       {.regions = {{0, 20}, {20, size - 20}}, .scanned = kLoop - 10},
+       {kNone, 1, kLoop}},
+      {"an exhausted loop scans nothing", plain, {.scanned = kLoop}, {kNone, 1, kLoop}},
+      {"the per-scan budget caps each scan",
+       big,
+       {.regions = {{0, 100}, {100, big.size() - 100}}},
+       {kNone, 1, ObjectLocator::kMaxPositionsPerScan}},
+      {"the 64th scan of a loop still runs", plain, {.earlier_scans = 63}, {at, 64, 64 * size}},
+      {"the 65th scan of a loop fails without scanning",
+       plain,
+       {.earlier_scans = 64},
+       {kNone, 65, 64 * size}},
+      {"a reset starts a new loop",
+       plain,
+       {.earlier_scans = 64, .scanned = kLoop, .reset = true},
+       {at, 1, size}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    DwgSections sections;
+    sections.data_regions = c.setup.regions;
+    if (!c.setup.candidates.empty()) sections.handle_candidates[0x77] = c.setup.candidates;
+    ObjectLocator locator(DwgVersion::r2000, c.setup.without_sections ? nullptr : &sections);
+    locator.total_scanned = c.setup.scanned;
+    PreparedObject out;
+    const auto recover = [&](std::uint64_t handle) {
+      return locator.recover_object_offset(handle, 3, c.data.data(), c.data.size(), false, out);
+    };
+    for (int i = 0; i < c.setup.earlier_scans; ++i) ASSERT_FALSE(recover(0x55)) << i;
+    if (c.setup.reset) locator.reset_counters();
+    const bool found = recover(0x77);
+    EXPECT_EQ(found, c.outcome.found_at != kNone);
+    if (found) {
+      EXPECT_EQ(out.offset, c.outcome.found_at);
+    }
+    EXPECT_EQ(locator.scan_count, c.outcome.scans);
+    EXPECT_EQ(locator.total_scanned, c.outcome.scanned);
+  }
 }
 
 }  // namespace

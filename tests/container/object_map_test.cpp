@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "dwg/container/object_map.h"
@@ -99,8 +100,7 @@ class MapWriter {
 // Reads the map and collects its candidates, as recovery does on first use.
 DwgStatus parse(DwgVersion version, DwgSections& sections, const Bytes& map) {
   sections.object_map = map;
-  DwgStatus status;
-  parse_object_map(status, version, sections);
+  const DwgStatus status = parse_object_map(version, sections);
   collect_handle_candidates(version, sections);
   return status;
 }
@@ -110,69 +110,101 @@ std::vector<std::uint64_t> candidates(const DwgSections& sections, std::uint64_t
   return it == sections.handle_candidates.end() ? std::vector<std::uint64_t>{} : it->second;
 }
 
-TEST(ObjectMap, EmptyMapIsAnError) {
-  DwgSections sections;
-  sections.handle_offsets[1] = 2;
-  const DwgStatus status = parse(DwgVersion::r2000, sections, {});
-  EXPECT_EQ(status.code, 10);
-  EXPECT_EQ(status.message, "No object map data");
-  EXPECT_EQ(sections.handle_offsets.size(), 1u) << "nothing else changes";
-}
-
-TEST(ObjectMap, FirstSizeWordZeroGivesNoEntries) {
-  DwgSections sections;
-  sections.handle_offsets[1] = 2;
-  EXPECT_EQ(parse(DwgVersion::r2000, sections, MapWriter().end().bytes).code, 0);
-  EXPECT_TRUE(sections.handle_offsets.empty());
-  EXPECT_TRUE(sections.handle_candidates.empty());
-}
-
-TEST(ObjectMap, R2000OffsetsAreRelativeToTheObjectData) {
-  DwgSections sections;
-  sections.object_data_base = 1000;
-  ASSERT_EQ(
-      parse(DwgVersion::r2000, sections, MapWriter().section({{1, 1500}, {2, 20}}).end().bytes)
-          .code,
-      0);
-  EXPECT_EQ(sections.handle_offsets.at(1), 500u);
-  EXPECT_EQ(sections.handle_offsets.at(3), 520u);
-  EXPECT_EQ(candidates(sections, 1), (std::vector<std::uint64_t>{1500, 500}));
-  EXPECT_EQ(candidates(sections, 3), (std::vector<std::uint64_t>{1520, 520}));
-}
-
-TEST(ObjectMap, OffsetBelowTheBaseStaysAsRead) {
-  DwgSections sections;
-  sections.object_data_base = 1000;
-  ASSERT_EQ(parse(DwgVersion::r2000, sections, MapWriter().section({{4, 300}}).end().bytes).code,
-            0);
-  EXPECT_EQ(sections.handle_offsets.at(4), 300u);
-  EXPECT_EQ(candidates(sections, 4), (std::vector<std::uint64_t>{300}));
-}
-
-TEST(ObjectMap, SectionsRestartWhileRunningSumsGiveCandidates) {
-  DwgSections sections;
-  const Bytes map = MapWriter().section({{5, 100}, {1, 10}}).section({{7, 200}}).end().bytes;
-  ASSERT_EQ(parse(DwgVersion::r2004, sections, map).code, 0);
-  EXPECT_EQ(sections.handle_offsets.at(5), 100u);
-  EXPECT_EQ(sections.handle_offsets.at(6), 110u);
-  EXPECT_EQ(sections.handle_offsets.at(7), 200u) << "handle and offset restart per section";
-  // Running over all sections: handle 13 at offset 310.
-  EXPECT_EQ(candidates(sections, 7), (std::vector<std::uint64_t>{200, 310}));
-  EXPECT_EQ(candidates(sections, 13), (std::vector<std::uint64_t>{200, 310}));
-}
-
-TEST(ObjectMap, HandleZeroHasAnOffsetButNoCandidates) {
-  DwgSections sections;
-  ASSERT_EQ(parse(DwgVersion::r2000, sections, MapWriter().section({{0, 40}}).end().bytes).code, 0);
-  EXPECT_EQ(sections.handle_offsets.at(0), 40u);
-  EXPECT_TRUE(sections.handle_candidates.empty());
-}
-
-TEST(ObjectMap, NegativeOffsetsGiveNoCandidates) {
-  DwgSections sections;
-  ASSERT_EQ(parse(DwgVersion::r2004, sections, MapWriter().section({{2, -8}}).end().bytes).code, 0);
-  EXPECT_EQ(sections.handle_offsets.at(2), static_cast<std::uint64_t>(-8));
-  EXPECT_TRUE(candidates(sections, 2).empty());
+// Every case starts from a stale offset and candidate, which a read map
+// replaces.
+TEST(ObjectMap, OffsetsAndCandidatesOfTheMapsPairs) {
+  using Offsets = std::unordered_map<std::uint64_t, std::uint64_t>;
+  using Candidates = std::unordered_map<std::uint64_t, std::vector<std::uint64_t>>;
+  constexpr std::uint64_t kStale = 99;
+  const struct {
+    const char* what;
+    DwgVersion version;
+    std::uint64_t object_data_base;
+    Bytes map;
+    int code;
+    const char* message;
+    Offsets offsets;
+    Candidates candidates;
+  } cases[] = {
+      {"an empty map is an error and changes nothing",
+       DwgVersion::r2000,
+       0,
+       {},
+       10,
+       "No object map data",
+       {{kStale, 2}},
+       {{kStale, {2}}}},
+      {"a first size word of zero gives no entries",
+       DwgVersion::r2000,
+       0,
+       MapWriter().end().bytes,
+       0,
+       "",
+       {},
+       {}},
+      {"R2000 offsets are relative to the object data",
+       DwgVersion::r2000,
+       1000,
+       MapWriter().section({{1, 1500}, {2, 20}}).end().bytes,
+       0,
+       "",
+       {{1, 500}, {3, 520}},
+       {{1, {1500, 500}}, {3, {1520, 520}}}},
+      {"an offset below the base stays as read",
+       DwgVersion::r2000,
+       1000,
+       MapWriter().section({{4, 300}}).end().bytes,
+       0,
+       "",
+       {{4, 300}},
+       {{4, {300}}}},
+      // Handle and offset restart per section; running over all sections,
+      // the last pair is handle 13 at offset 310.
+      {"sections restart while running sums give candidates",
+       DwgVersion::r2004,
+       0,
+       MapWriter().section({{5, 100}, {1, 10}}).section({{7, 200}}).end().bytes,
+       0,
+       "",
+       {{5, 100}, {6, 110}, {7, 200}},
+       {{5, {100}}, {6, {110}}, {7, {200, 310}}, {13, {200, 310}}}},
+      {"handle zero has an offset but no candidates",
+       DwgVersion::r2000,
+       0,
+       MapWriter().section({{0, 40}}).end().bytes,
+       0,
+       "",
+       {{0, 40}},
+       {}},
+      {"negative offsets give no candidates",
+       DwgVersion::r2004,
+       0,
+       MapWriter().section({{2, -8}}).end().bytes,
+       0,
+       "",
+       {{2, static_cast<std::uint64_t>(-8)}},
+       {}},
+      {"a later pair of the same handle overwrites",
+       DwgVersion::r2000,
+       0,
+       MapWriter().section({{4, 40}}).section({{4, 80}}).end().bytes,
+       0,
+       "",
+       {{4, 80}},
+       {{4, {40, 80, 120}}, {8, {80, 120}}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    DwgSections sections;
+    sections.object_data_base = c.object_data_base;
+    sections.handle_offsets[kStale] = 2;
+    sections.handle_candidates[kStale] = {2};
+    const DwgStatus status = parse(c.version, sections, c.map);
+    EXPECT_EQ(status.code, c.code);
+    EXPECT_EQ(status.message, c.message);
+    EXPECT_EQ(sections.handle_offsets, c.offsets);
+    EXPECT_EQ(sections.handle_candidates, c.candidates);
+  }
 }
 
 TEST(ObjectMap, R2007MarkerAddsShiftedCandidates) {
@@ -226,15 +258,6 @@ TEST(ObjectMap, SectionRunningPastTheMapStopsButKeepsEarlierPairs) {
   ASSERT_EQ(parse(DwgVersion::r2000, sections, map).code, 0);
   EXPECT_EQ(sections.handle_offsets.size(), 1u);
   EXPECT_EQ(sections.handle_offsets.at(1), 10u);
-}
-
-TEST(ObjectMap, LaterPairOfTheSameHandleOverwrites) {
-  DwgSections sections;
-  ASSERT_EQ(parse(DwgVersion::r2000, sections,
-                  MapWriter().section({{4, 40}}).section({{4, 80}}).end().bytes)
-                .code,
-            0);
-  EXPECT_EQ(sections.handle_offsets.at(4), 80u);
 }
 
 TEST(ObjectMap, RepeatedHandleKeepsABoundedCandidateList) {

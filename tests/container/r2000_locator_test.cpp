@@ -50,9 +50,7 @@ DwgSections filled_sections() {
 DwgStatus decode(const std::vector<std::uint8_t>& file, DwgSections& sections,
                  DwgVersion version = DwgVersion::r2000) {
   DwgContainerReader reader(version);
-  DwgStatus status;
-  reader.decode(status, file.data(), file.size(), sections);
-  return status;
+  return reader.decode(file.data(), file.size(), sections);
 }
 
 const std::vector<Record> kValid = {{0, 400, 20}, {1, 420, 30}, {2, 600, 40}};

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "dwg/container/r2004_codecs.h"
-#include "tests/container/r2004_test_image.h"
+#include "tests/support/r2004_test_image.h"
 
 namespace dwg {
 namespace {

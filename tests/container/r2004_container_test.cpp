@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "dwg/container/container_reader.h"
+#include "dwg/container/r2004_container.h"
 #include "dwg/container/r2004_layout.h"
-#include "tests/container/r2004_test_image.h"
+#include "tests/support/r2004_test_image.h"
 
 namespace dwg {
 namespace {
@@ -18,10 +18,8 @@ using testsupport::R2004TestImage;
 using testsupport::section_bytes;
 using testsupport::set_u32;
 
-DwgStatus decode(const Bytes& file, DwgContainerReader& reader, DwgSections& sections) {
-  DwgStatus status;
-  reader.decode(status, file.data(), file.size(), sections);
-  return status;
+DwgStatus decode(const Bytes& file, R2004Container& container, DwgSections& sections) {
+  return container.decode_r2004(file.data(), file.size(), sections);
 }
 
 // Header, classes and object map, a gap, three object pages and a raw
@@ -38,12 +36,12 @@ R2004TestImage typical_image() {
 TEST(R2004Container, DecodesASyntheticImage) {
   R2004TestImage image = typical_image();
   const Bytes file = image.build();
-  DwgContainerReader reader(DwgVersion::r2004);
+  R2004Container container;
   DwgSections sections;
-  const DwgStatus status = decode(file, reader, sections);
+  const DwgStatus status = decode(file, container, sections);
   ASSERT_EQ(status.code, 0) << status.message;
 
-  EXPECT_STREQ(reader.r2004_header.header_id.data(), "AcFssFcAJMB");
+  EXPECT_STREQ(container.file_header().header_id.data(), "AcFssFcAJMB");
   EXPECT_EQ(sections.header_vars, section_bytes(40, 1));
   EXPECT_EQ(sections.classes, section_bytes(40, 2));
   EXPECT_EQ(sections.object_map, section_bytes(50, 3));
@@ -58,12 +56,12 @@ TEST(R2004Container, DecodesASyntheticImage) {
   EXPECT_EQ(sections.aux_sections[0].bytes, section_bytes(20, 5));
 
   // The gap takes its place in the file: every page lies where it was put.
-  ASSERT_GE(reader.page_map.size(), image.pages.size());
+  ASSERT_GE(container.page_map().size(), image.pages.size());
   for (std::size_t i = 0; i < image.pages.size(); ++i) {
-    EXPECT_EQ(reader.page_map[i].page_number, image.pages[i].number);
-    EXPECT_EQ(reader.page_map[i].file_offset, image.page_offsets[i]) << i;
+    EXPECT_EQ(container.page_map()[i].page_number, image.pages[i].number);
+    EXPECT_EQ(container.page_map()[i].file_offset, image.page_offsets[i]) << i;
   }
-  EXPECT_EQ(reader.page_map.back().file_offset, image.page_map_offset);
+  EXPECT_EQ(container.page_map().back().file_offset, image.page_map_offset);
 }
 
 TEST(R2004Container, PageAboveTheHighestNumberDoesNotAdvanceTheOffset) {
@@ -71,15 +69,12 @@ TEST(R2004Container, PageAboveTheHighestNumberDoesNotAdvanceTheOffset) {
   image.add_required_sections();
   image.max_page_number = 1;
   const Bytes file = image.build();
-  DwgContainerReader reader(DwgVersion::r2004);
-  DwgStatus status;
-  reader.read_r2004_file_header(status, file.data(), file.size());
-  ASSERT_TRUE(status.ok());
-  reader.read_page_map(status, file.data(), file.size());
-  ASSERT_TRUE(status.ok());
-  ASSERT_GE(reader.page_map.size(), 3u);
-  EXPECT_EQ(reader.page_map[1].file_offset, image.page_offsets[1]);
-  EXPECT_EQ(reader.page_map[2].file_offset, reader.page_map[1].file_offset);
+  R2004Container container;
+  ASSERT_TRUE(container.read_r2004_file_header(file.data(), file.size()).ok());
+  ASSERT_TRUE(container.read_page_map(file.data(), file.size()).ok());
+  ASSERT_GE(container.page_map().size(), 3u);
+  EXPECT_EQ(container.page_map()[1].file_offset, image.page_offsets[1]);
+  EXPECT_EQ(container.page_map()[2].file_offset, container.page_map()[1].file_offset);
 }
 
 TEST(R2004Container, StructuralFaultsFailWithEmptySections) {
@@ -120,10 +115,10 @@ TEST(R2004Container, StructuralFaultsFailWithEmptySections) {
     if (c.change_image) c.change_image(image);
     Bytes file = image.build();
     if (c.change_file) c.change_file(file, image);
-    DwgContainerReader reader(DwgVersion::r2004);
+    R2004Container container;
     DwgSections sections;
     sections.object_data = {1, 2, 3};
-    const DwgStatus status = decode(file, reader, sections);
+    const DwgStatus status = decode(file, container, sections);
     EXPECT_EQ(status.code, c.code);
     EXPECT_EQ(status.message, c.message);
     if (c.code != 0) {
@@ -149,21 +144,21 @@ TEST(R2004Container, FallbackRebuildsDescriptorsInSectionOrder) {
   std::reverse(image.pages.begin(), image.pages.end());
   image.section_info_missing = true;
   const Bytes file = image.build();
-  DwgContainerReader reader(DwgVersion::r2004);
+  R2004Container container;
   DwgSections sections;
-  ASSERT_EQ(decode(file, reader, sections).code, 0);
+  ASSERT_EQ(decode(file, container, sections).code, 0);
 
   const std::vector<std::string> names = {"AcDb:Header",     "Section_2", "AcDb:Classes",
                                           "AcDb:Handles",    "Section_5", "Section_6",
                                           "AcDb:AcDbObjects"};
-  ASSERT_EQ(reader.section_descriptors.size(), names.size());
+  ASSERT_EQ(container.section_descriptors().size(), names.size());
   for (std::uint32_t i = 0; i < names.size(); ++i) {
-    const SectionDescriptor& desc = reader.section_descriptors[i];
+    const SectionDescriptor& desc = container.section_descriptors()[i];
     EXPECT_EQ(desc.section_id, i + 1);
     EXPECT_EQ(std::string(desc.name.data()), names[i]);
     EXPECT_EQ(desc.compression, 2u);
   }
-  const SectionDescriptor& objects = reader.section_descriptors[6];
+  const SectionDescriptor& objects = container.section_descriptors()[6];
   ASSERT_EQ(objects.pages.size(), 3u);
   std::vector<std::uint64_t> starts;
   for (const SectionPage& page : objects.pages) starts.push_back(page.start_offset);
@@ -187,10 +182,10 @@ TEST(R2004Container, DescriptorListBounds) {
     image.descriptors.resize(250);
     image.num_desc_override = 250;
     const Bytes file = image.build();
-    DwgContainerReader reader(DwgVersion::r2004);
+    R2004Container container;
     DwgSections sections;
-    ASSERT_EQ(decode(file, reader, sections).code, 0);
-    EXPECT_EQ(reader.section_descriptors.size(), 200u);
+    ASSERT_EQ(decode(file, container, sections).code, 0);
+    EXPECT_EQ(container.section_descriptors().size(), 200u);
   }
   {
     // The page records of a descriptor with too many pages cannot be
@@ -202,11 +197,11 @@ TEST(R2004Container, DescriptorListBounds) {
     huge.page_count = 100001;
     image.descriptors.insert(image.descriptors.begin() + 2, huge);
     const Bytes file = image.build();
-    DwgContainerReader reader(DwgVersion::r2004);
+    R2004Container container;
     DwgSections sections;
-    ASSERT_EQ(decode(file, reader, sections).code, 0);
-    ASSERT_EQ(reader.section_descriptors.size(), 2u);
-    EXPECT_STREQ(reader.section_descriptors[1].name.data(), "AcDb:Classes");
+    ASSERT_EQ(decode(file, container, sections).code, 0);
+    ASSERT_EQ(container.section_descriptors().size(), 2u);
+    EXPECT_STREQ(container.section_descriptors()[1].name.data(), "AcDb:Classes");
     EXPECT_TRUE(sections.object_map.empty());
   }
   {
@@ -214,11 +209,11 @@ TEST(R2004Container, DescriptorListBounds) {
     R2004TestImage image = typical_image();
     image.descriptors.back().page_count = 3;
     const Bytes file = image.build();
-    DwgContainerReader reader(DwgVersion::r2004);
+    R2004Container container;
     DwgSections sections;
-    ASSERT_EQ(decode(file, reader, sections).code, 0);
-    ASSERT_EQ(reader.section_descriptors.size(), image.descriptors.size());
-    EXPECT_EQ(reader.section_descriptors.back().pages.size(), 1u);
+    ASSERT_EQ(decode(file, container, sections).code, 0);
+    ASSERT_EQ(container.section_descriptors().size(), image.descriptors.size());
+    EXPECT_EQ(container.section_descriptors().back().pages.size(), 1u);
   }
 }
 

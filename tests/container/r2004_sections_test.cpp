@@ -10,7 +10,7 @@
 #include "dwg/container/container_reader.h"
 #include "dwg/container/r2004_codecs.h"
 #include "dwg/container/r2004_sections.h"
-#include "tests/container/r2004_test_image.h"
+#include "tests/support/r2004_test_image.h"
 
 namespace dwg {
 namespace {
@@ -33,8 +33,7 @@ DwgSections decode(R2004TestImage& image) {
   const Bytes file = image.build();
   DwgContainerReader reader(DwgVersion::r2010);
   DwgSections sections;
-  DwgStatus status;
-  reader.decode(status, file.data(), file.size(), sections);
+  const DwgStatus status = reader.decode(file.data(), file.size(), sections);
   EXPECT_EQ(status.code, 0) << status.message;
   return sections;
 }

@@ -30,10 +30,9 @@ DwgStatus load(const Bytes& file, DwgVersion& version, DwgSections& sections) {
   DwgStatus status = detect_dwg_version(file.data(), file.size(), version);
   if (!status.ok()) return status;
   DwgContainerReader reader(version);
-  reader.decode(status, file.data(), file.size(), sections);
+  status = reader.decode(file.data(), file.size(), sections);
   if (!status.ok()) return status;
-  parse_object_map(status, version, sections);
-  return status;
+  return parse_object_map(version, sections);
 }
 
 std::vector<std::uint64_t> sorted_handles(const DwgSections& sections) {
@@ -71,21 +70,21 @@ TEST(ContainerSamples, EveryObjectFramesAtItsMappedOffsetWithItsOwnHandle) {
     for (const std::uint64_t handle : sorted_handles(sections)) {
       const std::uint64_t offset = sections.handle_offsets.at(handle);
       PreparedObject object;
-      const char* reason = nullptr;
-      const bool ok =
-          locator.prepare_object(data, size, false, offset, object, true, true, &reason);
+      const FramingError error =
+          locator.prepare_object(data, size, false, offset, object, true, true);
+      const bool ok = error == FramingError::none;
       // Class-based objects are known only once the classes are read.
-      const bool class_object =
-          !ok && std::string(reason) == "unknown_object_type" &&
-          locator.prepare_object(data, size, false, offset, object, true, false, nullptr) &&
-          object.type >= 500;
+      const bool class_object = error == FramingError::unknown_object_type &&
+                                locator.prepare_object(data, size, false, offset, object, true,
+                                                       false) == FramingError::none &&
+                                object.type >= 500;
       if ((ok || class_object) && object.framing_ok &&
           resolve_handle_ref(handle, object.self_handle) == handle) {
         ++framed;
         continue;
       }
       ADD_FAILURE() << "handle " << handle << " at " << offset << " type " << object.type << ": "
-                    << (reason != nullptr ? reason : "wrong own handle or framing");
+                    << (ok ? "wrong own handle or framing" : framing_error_name(error));
       if (locator.recover_object_offset(handle, offset, data, size, false, object)) ++recoveries;
     }
     std::printf("%s/%s: %s, %llu of %zu objects framed, %llu recoveries, %llu byte scans\n",
@@ -120,7 +119,8 @@ TEST(ContainerSamples, ByteScanFindsObjectsAgainOrGivesUp) {
     for (const std::uint64_t handle : sorted_handles(sections)) {
       const std::uint64_t offset = sections.handle_offsets.at(handle);
       PreparedObject object;
-      ASSERT_TRUE(locator.prepare_object(data, size, false, offset, object, false, false, nullptr));
+      ASSERT_EQ(locator.prepare_object(data, size, false, offset, object, false, false),
+                FramingError::none);
       if (object.type >= 500 ||
           std::find(seen_types.begin(), seen_types.end(), object.type) != seen_types.end()) {
         continue;
@@ -147,7 +147,8 @@ void frame_all(DwgVersion version, DwgSections& sections, int byte_scans) {
   const std::uint64_t size = sections.object_data.size();
   for (const auto& [handle, offset] : sections.handle_offsets) {
     PreparedObject object;
-    bool ok = locator.prepare_object(data, size, false, offset, object, true, true, nullptr) &&
+    bool ok = locator.prepare_object(data, size, false, offset, object, true, true) ==
+                  FramingError::none &&
               resolve_handle_ref(handle, object.self_handle) == handle;
     if (!ok) {
       ok = byte_scans-- > 0
@@ -203,9 +204,7 @@ TEST(ContainerRobustness, TruncatedSectionsFrameInsideTheirBounds) {
       sections.object_map.resize(clean.object_map.size() * i / 12);
       sections.object_data = clean.object_data;
       sections.object_data.resize(clean.object_data.size() * (i + 1) / 13);
-      DwgStatus status;
-      parse_object_map(status, version, sections);
-      EXPECT_EQ(status.code, i == 0 ? 10 : 0);
+      EXPECT_EQ(parse_object_map(version, sections).code, i == 0 ? 10 : 0);
       frame_all(version, sections, i % 4 == 0 ? 1 : 0);
     }
   }

@@ -115,8 +115,9 @@ TEST(ParsedSamples, SortKeysNameEntitiesOfTheDrawing) {
         const auto offset = sections.handle_offsets.find(entity);
         ASSERT_NE(offset, sections.handle_offsets.end()) << entity;
         dwg::PreparedObject object;
-        ASSERT_TRUE(parser.prepare_object(sections.object_data.data(), sections.object_data.size(),
-                                          r2010, offset->second, object, false, false, nullptr));
+        ASSERT_EQ(parser.prepare_object(sections.object_data.data(), sections.object_data.size(),
+                                        r2010, offset->second, object, false, false),
+                  dwg::FramingError::none);
         EXPECT_TRUE(dwg::is_graphic_type(object.type)) << entity << " type " << object.type;
       }
       std::set<std::int32_t> keys;

@@ -17,6 +17,7 @@
 #include "dwg/container/object_locator.h"
 #include "dwg/container/object_map.h"
 #include "dwg/container/r2004_codecs.h"
+#include "dwg/container/r2004_container.h"
 #include "dwg/container/r2004_layout.h"
 #include "tests/integration/export_support.h"
 #include "tests/support/samples.h"
@@ -37,30 +38,20 @@ std::vector<std::filesystem::path> paged_samples() {
   return files;
 }
 
-// Detects the version and decodes the container; the reader keeps the page
-// map and the descriptors.
-DwgContainerReader decode_container(const Bytes& file, DwgSections& sections, DwgStatus& status) {
-  DwgVersion version = DwgVersion::unknown;
-  status = detect_dwg_version(file.data(), file.size(), version);
-  DwgContainerReader reader(version);
-  if (status.ok()) reader.decode(status, file.data(), file.size(), sections);
-  return reader;
-}
-
 // The first page-map entry of a page number.
-const PageMapEntry* find_page(const DwgContainerReader& reader, std::int32_t number) {
-  for (const PageMapEntry& entry : reader.page_map) {
+const PageMapEntry* find_page(const R2004Container& container, std::int32_t number) {
+  for (const PageMapEntry& entry : container.page_map()) {
     if (entry.page_number == number) return &entry;
   }
   return nullptr;
 }
 
-const PageMapEntry* find_section_info_page(const DwgContainerReader& reader) {
-  return find_page(reader, static_cast<std::int32_t>(reader.r2004_header.section_info_id));
+const PageMapEntry* find_section_info_page(const R2004Container& container) {
+  return find_page(container, static_cast<std::int32_t>(container.file_header().section_info_id));
 }
 
-const SectionDescriptor* find_descriptor(const DwgContainerReader& reader, const char* name) {
-  for (const SectionDescriptor& desc : reader.section_descriptors) {
+const SectionDescriptor* find_descriptor(const R2004Container& container, const char* name) {
+  for (const SectionDescriptor& desc : container.section_descriptors()) {
     if (std::string(desc.name.data()) == name) return &desc;
   }
   return nullptr;
@@ -97,32 +88,32 @@ TEST(R2004Samples, ContainerDecodesWithSectionsFoundByName) {
     SCOPED_TRACE(path.string());
     const Bytes file = testsupport::read_file(path);
     DwgSections sections;
-    DwgStatus status;
-    const DwgContainerReader reader = decode_container(file, sections, status);
+    R2004Container container;
+    const DwgStatus status = container.decode_r2004(file.data(), file.size(), sections);
     ASSERT_EQ(status.code, 0) << status.message;
 
     // The unmasked file header.
-    EXPECT_STREQ(reader.r2004_header.header_id.data(), "AcFssFcAJMB");
-    EXPECT_EQ(reader.r2004_header.header_size, 108u);
+    EXPECT_STREQ(container.file_header().header_id.data(), "AcFssFcAJMB");
+    EXPECT_EQ(container.file_header().header_size, 108u);
 
     // The page map: declared size met, every page where a header is.
-    const std::uint64_t map_page = reader.r2004_header.section_map_addr + 0x100;
+    const std::uint64_t map_page = container.file_header().section_map_addr + 0x100;
     expect_system_page_meets_size(file, map_page, kPageMapTag);
-    ASSERT_FALSE(reader.page_map.empty());
-    for (const PageMapEntry& entry : reader.page_map) {
+    ASSERT_FALSE(container.page_map().empty());
+    for (const PageMapEntry& entry : container.page_map()) {
       if (entry.page_number < 0) continue;
       EXPECT_TRUE(lands_on_page_header(file, entry.file_offset))
           << "page " << entry.page_number << " at " << entry.file_offset;
     }
-    const PageMapEntry* info = find_section_info_page(reader);
+    const PageMapEntry* info = find_section_info_page(container);
     ASSERT_NE(info, nullptr);
     expect_system_page_meets_size(file, info->file_offset, kSectionInfoTag);
 
     // The four sections by their names, each built to its declared size.
-    const SectionDescriptor* header = find_descriptor(reader, "AcDb:Header");
-    const SectionDescriptor* classes = find_descriptor(reader, "AcDb:Classes");
-    const SectionDescriptor* map = find_descriptor(reader, "AcDb:Handles");
-    const SectionDescriptor* objects = find_descriptor(reader, "AcDb:AcDbObjects");
+    const SectionDescriptor* header = find_descriptor(container, "AcDb:Header");
+    const SectionDescriptor* classes = find_descriptor(container, "AcDb:Classes");
+    const SectionDescriptor* map = find_descriptor(container, "AcDb:Handles");
+    const SectionDescriptor* objects = find_descriptor(container, "AcDb:AcDbObjects");
     ASSERT_TRUE(header && classes && map && objects);
     EXPECT_EQ(sections.header_vars.size(), header->size);
     EXPECT_EQ(sections.classes.size(), classes->size);
@@ -145,31 +136,32 @@ TEST(R2004Samples, PageScanFindsTheSectionInfoPages) {
   for (const auto& path : paged_samples()) {
     SCOPED_TRACE(path.string());
     Bytes file = testsupport::read_file(path);
+    DwgVersion version = DwgVersion::unknown;
+    ASSERT_TRUE(detect_dwg_version(file.data(), file.size(), version).ok());
     DwgSections clean_sections;
-    DwgStatus status;
-    const DwgContainerReader clean = decode_container(file, clean_sections, status);
-    ASSERT_TRUE(status.ok());
+    R2004Container clean;
+    ASSERT_TRUE(clean.decode_r2004(file.data(), file.size(), clean_sections).ok());
     const PageMapEntry* info = find_section_info_page(clean);
     ASSERT_NE(info, nullptr);
     file[info->file_offset] ^= 0xFF;
 
     DwgSections sections;
-    const DwgContainerReader scanned = decode_container(file, sections, status);
+    R2004Container scanned;
+    DwgStatus status = scanned.decode_r2004(file.data(), file.size(), sections);
     ASSERT_EQ(status.code, 0) << status.message;
-    parse_object_map(status, clean.version, clean_sections);
-    ASSERT_TRUE(status.ok());
-    parse_object_map(status, scanned.version, sections);
+    ASSERT_TRUE(parse_object_map(version, clean_sections).ok());
+    status = parse_object_map(version, sections);
     ASSERT_TRUE(status.ok()) << status.message;
     EXPECT_EQ(sections.handle_offsets, clean_sections.handle_offsets);
     const Bytes& objects = clean_sections.object_data;
     ASSERT_GE(sections.object_data.size(), objects.size());
     EXPECT_TRUE(std::equal(objects.begin(), objects.end(), sections.object_data.begin()));
-    for (const SectionDescriptor& desc : clean.section_descriptors) {
+    for (const SectionDescriptor& desc : clean.section_descriptors()) {
       if (desc.pages.empty()) continue;
       const auto found =
-          std::find_if(scanned.section_descriptors.begin(), scanned.section_descriptors.end(),
+          std::find_if(scanned.section_descriptors().begin(), scanned.section_descriptors().end(),
                        [&](const SectionDescriptor& d) { return d.section_id == desc.section_id; });
-      ASSERT_NE(found, scanned.section_descriptors.end()) << desc.name.data();
+      ASSERT_NE(found, scanned.section_descriptors().end()) << desc.name.data();
       ASSERT_EQ(found->pages.size(), desc.pages.size()) << desc.name.data();
       for (std::size_t i = 0; i < desc.pages.size(); ++i) {
         EXPECT_EQ(found->pages[i].page_number, desc.pages[i].page_number);
@@ -191,12 +183,11 @@ DwgStatus load(const Bytes& file, LoadedDrawing& drawing) {
   DwgStatus status = detect_dwg_version(file.data(), file.size(), drawing.version);
   if (!status.ok()) return status;
   DwgContainerReader reader(drawing.version);
-  reader.decode(status, file.data(), file.size(), drawing.sections);
+  status = reader.decode(file.data(), file.size(), drawing.sections);
   if (!status.ok()) return status;
-  parse_classes(status, drawing.version, drawing.sections, drawing.scene);
+  status = parse_classes(drawing.version, drawing.sections, drawing.scene);
   if (!status.ok()) return status;
-  parse_object_map(status, drawing.version, drawing.sections);
-  return status;
+  return parse_object_map(drawing.version, drawing.sections);
 }
 
 TEST(R2004Samples, EveryObjectFramesWithItsOwnHandleAndClassesAreNamed) {
@@ -226,16 +217,16 @@ TEST(R2004Samples, EveryObjectFramesWithItsOwnHandleAndClassesAreNamed) {
     std::uint64_t framed = 0;
     for (const auto& [handle, offset] : sections.handle_offsets) {
       PreparedObject object;
-      const char* reason = nullptr;
       // Type 80 is a fixed type without a row in the type table, so the type
       // test is left out here.
-      const bool ok =
-          locator.prepare_object(data, size, r2010, offset, object, true, false, &reason);
+      const FramingError error =
+          locator.prepare_object(data, size, r2010, offset, object, true, false);
+      const bool ok = error == FramingError::none;
       if (ok && object.framing_ok && resolve_handle_ref(handle, object.self_handle) == handle) {
         ++framed;
       } else {
         ADD_FAILURE() << "handle " << handle << " at " << offset << ": "
-                      << (reason != nullptr ? reason : "wrong own handle or framing");
+                      << (ok ? "wrong own handle or framing" : framing_error_name(error));
       }
     }
     std::printf("%s/%s: %s, %llu of %zu objects framed, %zu classes\n",
@@ -320,8 +311,8 @@ void exercise(const Bytes& file) {
   const bool r2010 = drawing.version >= DwgVersion::r2010;
   for (const auto& [handle, offset] : sections.handle_offsets) {
     PreparedObject object;
-    if (!locator.prepare_object(sections.object_data.data(), sections.object_data.size(), r2010,
-                                offset, object, true, true, nullptr)) {
+    if (locator.prepare_object(sections.object_data.data(), sections.object_data.size(), r2010,
+                               offset, object, true, true) != FramingError::none) {
       continue;
     }
     ASSERT_LE(object.offset + object.ms_bytes + object.umc_bytes + object.size_bytes,
@@ -352,14 +343,13 @@ TEST(R2004Robustness, ByteFlipsNeverCrash) {
     SCOPED_TRACE(path.string());
     const Bytes file = testsupport::read_file(path);
     DwgSections unused;
-    DwgStatus status;
-    const DwgContainerReader clean = decode_container(file, unused, status);
-    ASSERT_TRUE(status.ok());
+    R2004Container clean;
+    ASSERT_TRUE(clean.decode_r2004(file.data(), file.size(), unused).ok());
     // The file header, the page map, the section info and the first page of
     // each section that is read.
-    std::vector<std::uint64_t> starts = {0x80, clean.r2004_header.section_map_addr + 0x100};
+    std::vector<std::uint64_t> starts = {0x80, clean.file_header().section_map_addr + 0x100};
     std::vector<std::int32_t> pages = {
-        static_cast<std::int32_t>(clean.r2004_header.section_info_id)};
+        static_cast<std::int32_t>(clean.file_header().section_info_id)};
     for (const char* name : {"AcDb:Header", "AcDb:Classes", "AcDb:Handles", "AcDb:AcDbObjects"}) {
       const SectionDescriptor* desc = find_descriptor(clean, name);
       ASSERT_TRUE(desc != nullptr && !desc->pages.empty());

@@ -1,4 +1,4 @@
-#include "tests/container/r2004_test_image.h"
+#include "tests/support/r2004_test_image.h"
 
 #include <algorithm>
 #include <stdexcept>
