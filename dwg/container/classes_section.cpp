@@ -7,6 +7,7 @@
 #include "dwg/bits/bit_reader.h"
 #include "dwg/bits/code_page.h"
 #include "dwg/bits/debug_log.h"
+#include "dwg/bits/version_features.h"
 
 namespace dwg {
 
@@ -32,8 +33,8 @@ struct ClassRecord {
 
 // One class record of the main stream; R2007+ names come from the reader's
 // string stream.
-ClassRecord read_class_record(BitReader& reader, DwgVersion version) {
-  const bool utf16 = version >= DwgVersion::r2007;
+ClassRecord read_class_record(BitReader& reader, const VersionFeatures& version) {
+  const bool utf16 = version.from_r2007;
   const auto text = [&] { return utf16 ? reader.read_tu() : reader.read_tv(); };
   ClassRecord record;
   record.number = reader.read_bs();
@@ -43,7 +44,7 @@ ClassRecord read_class_record(BitReader& reader, DwgVersion version) {
   record.dxf_name = text();
   reader.read_b();  // was a zombie
   record.item_class_id = reader.read_bs();
-  if (version >= DwgVersion::r2004) {
+  if (version.from_r2004) {
     reader.read_bl();  // instance count
     reader.read_bs();  // format version
     reader.read_bs();  // maintenance version
@@ -59,7 +60,7 @@ void store(ClassMap& classes, const ClassRecord& record) {
 }
 
 // Records up to the reader's limit; one that does not fit ends the loop.
-void read_records_to_limit(BitReader& reader, DwgVersion version, std::uint64_t end,
+void read_records_to_limit(BitReader& reader, const VersionFeatures& version, std::uint64_t end,
                            ClassMap& classes) {
   while (!reader.has_error() && reader.position() < end) {
     const ClassRecord record = read_class_record(reader, version);
@@ -80,7 +81,7 @@ DwgStatus parse_r14(const ByteVector& bytes, DwgSections& sections) {
   }
   const std::uint64_t end = length * 8 + 32;
   reader.set_limit(end);
-  read_records_to_limit(reader, DwgVersion::r14, end, sections.classes_by_number);
+  read_records_to_limit(reader, VersionFeatures(DwgVersion::r14), end, sections.classes_by_number);
   return {};
 }
 
@@ -99,7 +100,7 @@ bool read_r2007_records(const std::uint8_t* data, std::uint64_t size, std::uint6
   reader.seek(header_end);
   reader.set_limit(strings);
   ClassMap found;
-  read_records_to_limit(reader, DwgVersion::r2007, strings, found);
+  read_records_to_limit(reader, VersionFeatures(DwgVersion::r2007), strings, found);
   if (reader.has_error() || found.empty()) return false;
   sections.classes_by_number = std::move(found);
   return true;
@@ -132,20 +133,21 @@ void read_string_triples(const std::uint8_t* data, std::uint64_t size, std::uint
   }
 }
 
-void parse_r2000_and_later(DwgVersion version, const ByteVector& bytes, DwgSections& sections) {
+void parse_r2000_and_later(const VersionFeatures& version, const ByteVector& bytes,
+                           DwgSections& sections) {
   const bool sentinel = bytes.size() >= kSentinelSize &&
                         std::equal(std::begin(kSentinel), std::end(kSentinel), bytes.begin());
   const std::uint8_t* data = bytes.data() + (sentinel ? kSentinelSize : 0);
   const std::uint64_t size = bytes.size() - (sentinel ? kSentinelSize : 0);
   BitReader reader(data, size);
-  reader.set_r2007_text(version >= DwgVersion::r2007);
+  reader.set_r2007_text(version.from_r2007);
   const std::uint64_t length = reader.read_rl();
   std::uint64_t main_bits = 0;
-  if (version >= DwgVersion::r2007) {
+  if (version.from_r2007) {
     reader.read_rl();
     main_bits = reader.read_rl();
   }
-  if (version >= DwgVersion::r2004) {
+  if (version.from_r2004) {
     reader.read_bs();  // highest class number
     reader.read_rc();
     reader.read_rc();
@@ -153,7 +155,7 @@ void parse_r2000_and_later(DwgVersion version, const ByteVector& bytes, DwgSecti
   }
   if (reader.has_error()) return;
 
-  if (version < DwgVersion::r2007) {
+  if (!version.from_r2007) {
     const std::uint64_t end = std::min(length * 8 + 32, size * 8);
     reader.set_limit(end);
     read_records_to_limit(reader, version, end, sections.classes_by_number);
@@ -268,8 +270,9 @@ std::uint64_t find_class_string_stream(const std::uint8_t* data, std::uint64_t s
 DwgStatus parse_classes(DwgVersion version, DwgSections& sections, cad::EntitySink& sink) {
   const ByteVector& bytes = sections.classes;
   if (bytes.empty()) return {};
-  if (version == DwgVersion::r14) return parse_r14(bytes, sections);
-  parse_r2000_and_later(version, bytes, sections);
+  const VersionFeatures features(version);
+  if (features.r14) return parse_r14(bytes, sections);
+  parse_r2000_and_later(features, bytes, sections);
   debug_log("[DWG] classes: %zu entries parsed\n", sections.classes_by_number.size());
   if (sections.classes_by_number.empty()) {
     sink.add_diagnostic(cad::make_diagnostic(

@@ -140,7 +140,7 @@ FramingError ObjectLocator::prepare_object(const std::uint8_t* data, std::uint64
   const std::uint16_t type = r2010_framing ? reader.read_ot() : reader.read_bs();
   // R2000 to R2007 store the main data's size in bits right after the type;
   // R14 objects carry no such field here.
-  if (!r2010_framing && version >= DwgVersion::r2000) {
+  if (!r2010_framing && features.from_r2000) {
     const std::uint64_t stored = reader.read_rl();
     if (reader.has_error() || stored == 0 || stored > size_bits || stored <= reader.position()) {
       framing_ok = false;
@@ -165,7 +165,7 @@ FramingError ObjectLocator::prepare_object(const std::uint8_t* data, std::uint64
   out.framing_ok = framing_ok;
   out.type = type;
   out.self_handle = self_handle;
-  if (version >= DwgVersion::r2007 && stream_start != 0 &&
+  if (features.from_r2007 && stream_start != 0 &&
       stream_start <= std::numeric_limits<std::uint32_t>::max()) {
     BitReader strings(body, size_bytes);
     strings.set_limit(stream_start);

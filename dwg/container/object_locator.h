@@ -4,6 +4,7 @@
 
 #include "dwg/bits/dwg_version.h"
 #include "dwg/bits/handle_ref.h"
+#include "dwg/bits/version_features.h"
 #include "dwg/container/dwg_sections.h"
 
 namespace dwg {
@@ -53,7 +54,8 @@ class ObjectLocator {
   static constexpr std::uint64_t kMaxPositionsPerLoop = 0x4000000;
 
   // `sections` is not owned and may be null: then every recovery fails.
-  ObjectLocator(DwgVersion version, DwgSections* sections) : version(version), sections(sections) {}
+  ObjectLocator(DwgVersion version, DwgSections* sections)
+      : version(version), features(version), sections(sections) {}
 
   void reset_counters() {
     scan_count = 0;
@@ -83,6 +85,7 @@ class ObjectLocator {
                              PreparedObject& out);
 
   DwgVersion version;
+  VersionFeatures features;
   DwgSections* sections;
   std::uint64_t scan_count = 0;     // byte scans started since the last reset
   std::uint64_t total_scanned = 0;  // positions tried by those scans

@@ -101,6 +101,32 @@ TEST(PrepareObject, R2000FramesSizeTypeHandleStreamAndOwnHandle) {
   EXPECT_FALSE(o.has_string_stream);
 }
 
+TEST(ObjectType, ReadsTheTypeAfterTheSizeFieldsOnly) {
+  const ObjectLocator locator(DwgVersion::r2010, nullptr);
+  const Bytes object =
+      frame(write_body({.type = kLayer, .with_size = false, .ot_type = true}), {0x08});
+  Bytes cut_short = object;
+  cut_short.resize(3);
+  const struct {
+    const char* name;
+    Bytes data;
+    std::uint64_t offset;
+    bool r2010;
+    std::int32_t type;
+  } cases[] = {
+      {"R2010 object", object, 0, true, kLayer},
+      {"R2000 object", object_bytes({.type = kLine}), 0, false, kLine},
+      {"offset at the end", object, object.size(), true, -1},
+      {"size beyond the data", cut_short, 0, true, -1},
+      {"unterminated handle-stream size",
+       frame(write_body({.type = kLayer, .ot_type = true}), {0x80, 0x80, 0x80, 0x80}), 0, true, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(locator.object_type(c.data.data(), c.data.size(), c.r2010, c.offset), c.type);
+  }
+}
+
 TEST(PrepareObject, R14ReadsTheOwnHandleRightAfterTheType) {
   // Graphic or not, an R14 object stores no main-data size after its type.
   for (const std::uint16_t type : {kLine, kLayer}) {
