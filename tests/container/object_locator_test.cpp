@@ -7,6 +7,7 @@
 #include "dwg/container/object_locator.h"
 #include "dwg/container/object_map.h"
 #include "tests/support/bit_writer.h"
+#include "tests/support/object_image.h"
 
 namespace dwg {
 namespace {
@@ -49,14 +50,8 @@ BitWriter write_body(const Body& fields) {
   return body;
 }
 
-// MS size, optional UMC handle-stream size, then the body bytes.
 Bytes frame(const BitWriter& body, const Bytes& umc = {}) {
-  BitWriter out;
-  out.write_ms(static_cast<std::uint32_t>(body.bytes().size()));
-  for (const std::uint8_t byte : umc) out.write_rc(byte);
-  Bytes bytes = out.bytes();
-  bytes.insert(bytes.end(), body.bytes().begin(), body.bytes().end());
-  return bytes;
+  return testsupport::framed_object(body.bytes(), umc);
 }
 
 Bytes object_bytes(const Body& fields) {

@@ -5,11 +5,13 @@
 #include <vector>
 
 #include "dwg/container/object_map.h"
+#include "tests/support/object_map_writer.h"
 
 namespace dwg {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using testsupport::MapWriter;
 
 TEST(ModularChar, UnsignedForms) {
   const struct {
@@ -55,47 +57,6 @@ TEST(ModularChar, SignedForms) {
     EXPECT_EQ(pos, c.consumed);
   }
 }
-
-// Builds object-map sections: big-endian size, pairs, two check bytes.
-class MapWriter {
- public:
-  MapWriter& section(const std::vector<std::pair<std::uint32_t, std::int32_t>>& pairs) {
-    Bytes body;
-    for (const auto& [dh, doff] : pairs) {
-      put_unsigned(body, dh);
-      put_signed(body, doff);
-    }
-    return raw_section(static_cast<std::uint16_t>(body.size() + 2), body);
-  }
-  MapWriter& raw_section(std::uint16_t size, const Bytes& body) {
-    bytes.push_back(static_cast<std::uint8_t>(size >> 8));
-    bytes.push_back(static_cast<std::uint8_t>(size));
-    bytes.insert(bytes.end(), body.begin(), body.end());
-    bytes.push_back(0xAA);  // check bytes, not verified
-    bytes.push_back(0xBB);
-    return *this;
-  }
-  MapWriter& end() { return raw_section(0, {}); }
-
-  Bytes bytes;
-
- private:
-  static void put_unsigned(Bytes& out, std::uint32_t v) {
-    while (v >= 0x80) {
-      out.push_back(static_cast<std::uint8_t>(0x80 | (v & 0x7F)));
-      v >>= 7;
-    }
-    out.push_back(static_cast<std::uint8_t>(v));
-  }
-  static void put_signed(Bytes& out, std::int32_t value) {
-    std::uint32_t v = value < 0 ? static_cast<std::uint32_t>(-value) : value;
-    while (v >= 0x40) {
-      out.push_back(static_cast<std::uint8_t>(0x80 | (v & 0x7F)));
-      v >>= 7;
-    }
-    out.push_back(static_cast<std::uint8_t>(v | (value < 0 ? 0x40 : 0)));
-  }
-};
 
 // Reads the map and collects its candidates, as recovery does on first use.
 DwgStatus parse(DwgVersion version, DwgSections& sections, const Bytes& map) {
@@ -262,7 +223,7 @@ TEST(ObjectMap, SectionRunningPastTheMapStopsButKeepsEarlierPairs) {
 
 TEST(ObjectMap, RepeatedHandleKeepsABoundedCandidateList) {
   // A hostile map: one handle with a new offset in every pair.
-  std::vector<std::pair<std::uint32_t, std::int32_t>> pairs = {{1, 1}};
+  std::vector<std::pair<std::uint64_t, std::int64_t>> pairs = {{1, 1}};
   while (pairs.size() < 600) pairs.push_back({0, 1});
   MapWriter writer;
   for (int i = 0; i < 200; ++i) writer.section(pairs);

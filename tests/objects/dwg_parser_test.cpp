@@ -11,7 +11,8 @@
 #include "cad/scene_graph.h"
 #include "dwg/bits/code_page.h"
 #include "dwg/objects/dwg_parser.h"
-#include "tests/objects/object_image.h"
+#include "tests/support/object_image.h"
+#include "tests/support/object_map_writer.h"
 
 namespace dwg {
 namespace {
@@ -28,31 +29,10 @@ void put_u32(Bytes& file, std::size_t at, std::uint32_t value) {
   for (int i = 0; i < 4; ++i) file[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
-// The object map of `image` for object data that starts at `base` in the file.
-Bytes object_map(const ObjectImage& image, std::uint64_t base) {
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> entries(image.offsets.begin(),
-                                                               image.offsets.end());
-  std::sort(entries.begin(), entries.end());
-  BitWriter pairs;
-  std::uint64_t handle = 0;
-  std::int64_t offset = 0;
-  for (const auto& [h, o] : entries) {
-    pairs.write_modular_char(h - handle);
-    pairs.write_signed_modular_char(static_cast<std::int64_t>(base + o) - offset);
-    handle = h;
-    offset = static_cast<std::int64_t>(base + o);
-  }
-  const std::size_t section = pairs.bytes().size() + 2;
-  Bytes map{static_cast<std::uint8_t>(section >> 8), static_cast<std::uint8_t>(section)};
-  map.insert(map.end(), pairs.bytes().begin(), pairs.bytes().end());
-  map.insert(map.end(), {0, 0, 0, 0});  // check bytes, then the end marker
-  return map;
-}
-
 // An R2000 file: header with three locator records, header variables,
 // classes, the object data of `image` and its object map.
 Bytes r2000_file(const ObjectImage& image, std::uint16_t code_page = 30) {
-  const Bytes map = object_map(image, kObjectDataAt);
+  const Bytes map = testsupport::object_map(image.offsets, kObjectDataAt);
   const std::size_t map_at = kObjectDataAt + image.data.size();
   Bytes file(std::max<std::size_t>(map_at + map.size(), 256), 0);
   std::memcpy(file.data(), "AC1015", 6);

@@ -7,7 +7,7 @@
 
 #include "cad/scene_graph.h"
 #include "dwg/entities/parse_state.h"
-#include "tests/objects/object_image.h"
+#include "tests/support/object_image.h"
 
 namespace {
 

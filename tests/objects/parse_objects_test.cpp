@@ -8,7 +8,7 @@
 #include "cad/scene_graph.h"
 #include "dwg/container/object_locator.h"
 #include "dwg/objects/dwg_parser.h"
-#include "tests/objects/object_image.h"
+#include "tests/support/object_image.h"
 
 namespace dwg {
 namespace {

@@ -20,6 +20,18 @@ struct ObjectParts {
   BitWriter handles;
 };
 
+// An object as the object data holds it: its MS size, the R2010+
+// handle-stream size bytes `umc`, then its bytes.
+inline std::vector<std::uint8_t> framed_object(const std::vector<std::uint8_t>& body,
+                                               const std::vector<std::uint8_t>& umc = {}) {
+  BitWriter out;
+  out.write_ms(static_cast<std::uint32_t>(body.size()));
+  for (const std::uint8_t byte : umc) out.write_rc(byte);
+  std::vector<std::uint8_t> bytes = out.bytes();
+  bytes.insert(bytes.end(), body.begin(), body.end());
+  return bytes;
+}
+
 // Object data and object map of a small drawing, built object by object.
 class ObjectImage {
  public:
@@ -37,11 +49,9 @@ class ObjectImage {
 
   // Appends pre-built object bytes after their MS size field.
   std::uint64_t add_raw(std::uint64_t handle, const std::vector<std::uint8_t>& body) {
-    BitWriter size;
-    size.write_ms(static_cast<std::uint32_t>(body.size()));
     const std::uint64_t offset = data.size();
-    data.insert(data.end(), size.bytes().begin(), size.bytes().end());
-    data.insert(data.end(), body.begin(), body.end());
+    const std::vector<std::uint8_t> object = framed_object(body);
+    data.insert(data.end(), object.begin(), object.end());
     offsets[handle] = offset;
     return offset;
   }
