@@ -101,6 +101,11 @@ void EntityDecoder::decode_entity(BitReader& reader, std::int32_t type, const ca
   if (added) classify_new_entities(sink, before);
 }
 
+void EntityDecoder::count_unreadable(std::int32_t type, DispatchStats& stats) {
+  ++stats.entities_dispatched_by_type[type];
+  ++stats.entities_decoded_by_type[type + kFailureKeyOffset];
+}
+
 void EntityDecoder::dispatch_by_type(std::int32_t type, const cad::Entity& tmpl,
                                      cad::EntitySink& sink, const VersionFeatures& version,
                                      PendingPolyline2D& pending) {

@@ -22,6 +22,10 @@ class EntityDecoder {
   static void decode_entity(BitReader& reader, std::int32_t type, const cad::Entity& tmpl,
                             const char* class_name, DecodeContext& context);
 
+  // Counts a graphic object whose prologue or common data could not be read
+  // as dispatched and failed.
+  static void count_unreadable(std::int32_t type, DispatchStats& stats);
+
   // The per-type dispatch counts as a table on standard error.
   static void print_parse_stats(const DispatchStats& stats);
 

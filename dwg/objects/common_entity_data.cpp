@@ -7,16 +7,24 @@ namespace dwg {
 namespace {
 
 constexpr std::int32_t kByLayer = 256;
+constexpr std::uint32_t kRgbColorMethod = 0xC2;
 constexpr std::int32_t kLinetypeByHandle = -2;
 constexpr std::int32_t kPlotStyleByHandle = -2;
 constexpr std::int32_t kPlotStyleDictionaryDefault = -3;
 
+}  // namespace
+
 void set_true_color(cad::Entity& entity, std::uint32_t value) {
+  // The top byte is the colour method: 0xC2 is a colour of its own, any
+  // other method no true colour.
+  if ((value >> 24) != kRgbColorMethod) return;
   entity.true_color = {static_cast<std::uint8_t>(value >> 16),
                        static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value),
                        0xFF};
   entity.has_true_color = true;
 }
+
+namespace {
 
 // R14: a plain BS; 0 is by block, 256 by layer.
 void read_color_r14(BitReader& reader, cad::Entity& entity) {
@@ -24,8 +32,21 @@ void read_color_r14(BitReader& reader, cad::Entity& entity) {
   entity.color_index = c > kByLayer ? kByLayer : c;
 }
 
+// The flags of an R2004+ colour word: 0x8000 a true colour follows, unless
+// 0x4000 makes it a colour-book colour, whose DBCOLOR object the handle
+// stream names; then 0x2000 a transparency follows.
+void read_color_flags(BitReader& reader, std::uint16_t word, cad::Entity& entity,
+                      EntityHandleLayout& layout) {
+  if (word & 0x4000) {
+    layout.color_book = true;
+  } else if (word & 0x8000) {
+    set_true_color(entity, reader.read_bl());
+  }
+  if (word & 0x2000) reader.read_bl();
+}
+
 // R2000 and R2004: a BS whose 16-bit form carries the true-colour flags.
-void read_color_r2000(BitReader& reader, cad::Entity& entity) {
+void read_color_r2000(BitReader& reader, cad::Entity& entity, EntityHandleLayout& layout) {
   std::int32_t c = 0;
   if (reader.read_b()) {
     c = reader.read_b() ? kByLayer : 0;
@@ -34,23 +55,16 @@ void read_color_r2000(BitReader& reader, cad::Entity& entity) {
   } else {
     const std::uint16_t word = reader.read_rs();
     c = word & 0x1FF;
-    if (word & 0x8000) set_true_color(entity, reader.read_bl());
-    if (word & 0x2000) reader.read_bl();
+    read_color_flags(reader, word, entity, layout);
   }
   entity.color_index = c > kByLayer ? kByLayer : c;
 }
 
-// R2007 and later: a BS flag word, then the colour value or a colour-book handle.
-void read_color_r2007(BitReader& reader, cad::Entity& entity) {
+// R2007 and later: a BS flag word and what its flags say follows.
+void read_color_r2007(BitReader& reader, cad::Entity& entity, EntityHandleLayout& layout) {
   const std::uint16_t word = reader.read_bs();
   std::int32_t c = word & 0x1FF;
-  if (word & 0x2000) reader.read_bl();
-  if (word & 0x4000) {
-    reader.read_handle();
-  } else if (word & 0x8000) {
-    const std::uint32_t value = reader.read_bl();
-    if (value != 0 && (value & 0xFFFFFF) != 0) set_true_color(entity, value);
-  }
+  read_color_flags(reader, word, entity, layout);
   if (!entity.has_true_color && c > kByLayer) c = 7;
   entity.color_index = c;
 }
@@ -106,7 +120,7 @@ void read_common_r2000(BitReader& reader, const VersionFeatures& version, cad::E
   } else {
     layout.xdic_missing = flag;
   }
-  read_color_r2000(reader, entity);
+  read_color_r2000(reader, entity, layout);
   read_linetype_scale(reader, entity);
   apply_linetype_flags(reader.read_bits(2), entity);
   apply_plot_style_flags(reader.read_bits(2), entity);
@@ -120,7 +134,7 @@ void read_common_r2007(BitReader& reader, const VersionFeatures& version, cad::E
   layout.num_reactors = reader.read_bl();
   layout.xdic_missing = reader.read_b();
   if (version.from_r2013) reader.read_b();
-  read_color_r2007(reader, entity);
+  read_color_r2007(reader, entity, layout);
   read_linetype_scale(reader, entity);
   apply_linetype_flags(reader.read_bits(2), entity);
   apply_plot_style_flags(reader.read_bits(2), entity);

@@ -19,7 +19,14 @@ struct EntityHandleLayout {
   bool no_links = true;
   // R14: no linetype handle follows the layer.
   bool linetype_by_layer = true;
+  // R2004 and later: a colour-book colour, whose DBCOLOR handle follows the
+  // extension dictionary.
+  bool color_book = false;
 };
+
+// Gives the entity the true colour of a 32-bit colour value whose top byte
+// is the RGB colour method (0xC2); any other value leaves it unchanged.
+void set_true_color(cad::Entity& entity, std::uint32_t value);
 
 // Reads the common data at the reader's position into the template entity
 // (colour, linetype scale, visibility, linetype and plot-style markers,

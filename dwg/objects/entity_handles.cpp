@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <vector>
 
 #include "dwg/bits/object_type_codes.h"
 #include "dwg/container/object_locator.h"
+#include "dwg/objects/color_book.h"
 #include "dwg/objects/dwg_parser.h"
 
 namespace dwg {
@@ -43,6 +45,7 @@ void read_handle_run(BitReader& reader, std::uint64_t self, std::size_t max_coun
 struct EntityHandleRefs {
   std::uint64_t owner = 0;
   std::uint64_t xdictionary = 0;
+  std::uint64_t color_book = 0;  // the DBCOLOR of a colour-book colour
   std::uint64_t layer_ref = 0;
   std::uint64_t linetype_ref = 0;  // R14: the linetype handle after the layer
   std::array<std::uint64_t, kMaxCandidates> candidates{};
@@ -63,8 +66,9 @@ void skip_links(BitReader& reader, const EntityHandleLayout& layout) {
 }
 
 // The stream holds: the owner (entity mode 0 only), the reactors, the
-// extension dictionary, R2000's previous/next links, the layer, R14's
-// linetype and links, then the type's own handles.
+// extension dictionary, the DBCOLOR of a colour-book colour, R2000's
+// previous/next links, the layer, R14's linetype and links, then the type's
+// own handles.
 EntityHandleRefs read_handle_set(BitReader& reader, std::uint64_t self,
                                  const VersionFeatures& version, const EntityHandleLayout& layout) {
   EntityHandleRefs refs;
@@ -74,6 +78,7 @@ EntityHandleRefs read_handle_set(BitReader& reader, std::uint64_t self,
   if ((version.up_to_r2000 || !layout.xdic_missing) && !reader.has_error()) {
     refs.xdictionary = read_single(reader, self);
   }
+  if (layout.color_book && !reader.has_error()) refs.color_book = read_single(reader, self);
   if (version.r2000) skip_links(reader, layout);
   if (!reader.has_error()) refs.layer_ref = read_single(reader, self);
   if (!version.from_r2000) {
@@ -234,6 +239,8 @@ struct HandleStreamJob {
     std::vector<cad::Entity>& entities = sink.entities();
     const std::int32_t layer = find_layer(refs);
     const std::int32_t linetype = find_linetype(refs);
+    std::optional<std::uint32_t> book_color;
+    if (refs.color_book != 0) book_color = color_book_value(parser, refs.color_book);
     const bool text_type = object.type() == kTypeText || object.type() == kTypeMtext;
     const std::int32_t text_style =
         text_type ? first_candidate_in(parser.tables.text_style_handles, refs) : -1;
@@ -246,6 +253,7 @@ struct HandleStreamJob {
         references.owner_candidates[i] = {refs.owner};
         entity.owner_handle = refs.owner;
       }
+      if (book_color) set_true_color(entity, *book_color);
       if (layer >= 0) {
         entity.layer = layer;
         ++context.counters.layers_resolved;

@@ -140,7 +140,7 @@ class ObjectLoop {
       return;
     }
     if (!prologue_.read_rest(main, graphic)) {
-      ++counters_.error_count;
+      count_unreadable(type, graphic);
       return;
     }
 
@@ -148,7 +148,7 @@ class ObjectLoop {
     EntityHandleLayout layout;
     const BitReader common_data = main;
     if (!read_entity_common(version_, main, graphic, tmpl, layout)) {
-      ++counters_.error_count;
+      count_unreadable(type, graphic);
       return;
     }
     decode_custom_annotation({object, graphic, tmpl, main.position()}, version_, parser_.sections,
@@ -163,6 +163,13 @@ class ObjectLoop {
       read_non_graphic(main, common_data, object);
       ++counters_.non_graphic_count;
     }
+  }
+
+  // An entity that cannot be read is a decode failure, and so skipped in the
+  // result rather than lost.
+  void count_unreadable(std::int32_t type, bool graphic) {
+    ++counters_.error_count;
+    if (graphic) EntityDecoder::count_unreadable(type, context_.dispatch);
   }
 
   static cad::Entity entity_template(std::uint64_t handle, std::int32_t type) {

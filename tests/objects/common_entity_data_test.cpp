@@ -105,6 +105,7 @@ struct ColorCase {
   std::int32_t color_index;
   bool has_true_color;
   std::array<std::uint8_t, 4> true_color;
+  bool color_book = false;
 };
 
 constexpr std::array<std::uint8_t, 4> kNoTrueColor{0, 0, 0, 0xFF};
@@ -117,12 +118,7 @@ TEST(ReadEntityCommon, ColorByVersion) {
       w.write_bl(b);
     };
   };
-  const auto handle_then_bl = [](std::uint32_t v) {
-    return [v](BitWriter& w) {
-      w.write_bl(v);  // bit 13: transparency
-      w.write_handle(5, 0x2A);
-    };
-  };
+  const auto nothing = [](BitWriter&) {};
   const ColorCase cases[] = {
       {"r14 by block stays 0", DwgVersion::r14, bs_color(0), 0, false, kNoTrueColor},
       {"r14 by layer", DwgVersion::r14, bs_color(256), 256, false, kNoTrueColor},
@@ -134,12 +130,17 @@ TEST(ReadEntityCommon, ColorByVersion) {
       {"r2000 word 0 stays by block", DwgVersion::r2000, bs_code_color(0, 0), 0, false,
        kNoTrueColor},
       {"r2000 word above 256", DwgVersion::r2000, bs_code_color(0, 300), 256, false, kNoTrueColor},
+      // A colour value's top byte is its method: 0xC2 a colour of its own.
       {"r2004 true colour",
        DwgVersion::r2004,
-       word_color(0, 0x8000 | 5, bl(0x00FF8000)),
+       word_color(0, 0x8000 | 5, bl(0xC2FF8000)),
        5,
        true,
        {0xFF, 0x80, 0x00, 0xFF}},
+      {"r2004 index method is no true colour", DwgVersion::r2004,
+       word_color(0, 0x8000 | 5, bl(0xC3000005)), 5, false, kNoTrueColor},
+      {"r2004 value without method", DwgVersion::r2004, word_color(0, 0x8000 | 5, bl(0x00FF8000)),
+       5, false, kNoTrueColor},
       {"r2004 true black",
        DwgVersion::r2004,
        word_color(0, 0x8000 | 7, bl(0xC2000000)),
@@ -148,24 +149,40 @@ TEST(ReadEntityCommon, ColorByVersion) {
        {0x00, 0x00, 0x00, 0xFF}},
       {"r2004 transparency after colour",
        DwgVersion::r2004,
-       word_color(0, 0xA000 | 3, bl_then_bl(0x00102030, 0x12345678)),
+       word_color(0, 0xA000 | 3, bl_then_bl(0xC2102030, 0x12345678)),
        3,
        true,
        {0x10, 0x20, 0x30, 0xFF}},
+      // A colour-book colour stores nothing here: its DBCOLOR handle is in
+      // the handle stream (CIRCLE 0x99F of the mixed drawing).
+      {"r2004 colour book", DwgVersion::r2004, word_color(0, 0xC000 | 42, nothing), 42, false,
+       kNoTrueColor, true},
       {"r2007 by block stays 0", DwgVersion::r2007, bs_color(0), 0, false, kNoTrueColor},
       {"r2007 by layer", DwgVersion::r2007, bs_color(256), 256, false, kNoTrueColor},
       {"r2007 above 256 without true colour", DwgVersion::r2007, bs_color(300), 7, false,
        kNoTrueColor},
       {"r2007 true colour keeps index",
        DwgVersion::r2007,
-       word_color(0, 0x8000 | 300, bl(0x00FF8000)),
+       word_color(0, 0x8000 | 300, bl(0xC2FF8000)),
        300,
        true,
        {0xFF, 0x80, 0x00, 0xFF}},
-      {"r2007 black value is no true colour", DwgVersion::r2007,
-       word_color(0, 0x8000 | 5, bl(0xC2000000)), 5, false, kNoTrueColor},
-      {"r2007 book handle reads no value", DwgVersion::r2010,
-       word_color(0, 0xE000 | 4, handle_then_bl(0x11)), 4, false, kNoTrueColor},
+      {"r2007 true black",
+       DwgVersion::r2007,
+       word_color(0, 0x8000 | 5, bl(0xC2000000)),
+       5,
+       true,
+       {0x00, 0x00, 0x00, 0xFF}},
+      // The colour comes before the transparency (LINE 0x9D4 of the mixed
+      // drawing: #803DC2).
+      {"r2010 transparency after colour",
+       DwgVersion::r2010,
+       word_color(0, 0xA000 | 183, bl_then_bl(0xC2803DC2, 0x02000033)),
+       183,
+       true,
+       {0x80, 0x3D, 0xC2, 0xFF}},
+      {"r2010 colour book", DwgVersion::r2010, word_color(0, 0xC000 | 42, nothing), 42, false,
+       kNoTrueColor, true},
       {"r2018 index", DwgVersion::r2018, bs_color(1), 1, false, kNoTrueColor},
   };
   for (const ColorCase& c : cases) {
@@ -178,6 +195,7 @@ TEST(ReadEntityCommon, ColorByVersion) {
     EXPECT_EQ(d.entity.color_index, c.color_index);
     EXPECT_EQ(d.entity.has_true_color, c.has_true_color);
     EXPECT_EQ(d.entity.true_color, c.true_color);
+    EXPECT_EQ(d.layout.color_book, c.color_book);
   }
 }
 

@@ -78,11 +78,12 @@ INSTANTIATE_TEST_SUITE_P(Versions, LineObjects,
 
 // A LINE whose prologue carries extended data and a preview before its
 // common data.
-ObjectParts line_with_prologue(std::uint16_t eed_size, std::uint32_t preview_size) {
+ObjectParts line_with_prologue(std::uint16_t eed_size, std::uint32_t preview_size,
+                               std::uint64_t handle = 0x20) {
   ObjectParts parts;
   parts.before_size.write_bs(19);
   BitWriter& data = parts.after_size;
-  data.write_handle(0, 0x20);
+  data.write_handle(0, handle);
   data.write_bs(eed_size);
   if (eed_size != 0) data.write_handle(5, 0x12);
   if (eed_size != 0 && eed_size <= 4) {
@@ -131,15 +132,16 @@ TEST(ObjectPrologue, PreviewBeyondTheMainDataSkipsTheObject) {
   // A second object makes the preview size smaller than the object data.
   image.add(0x21, testsupport::line_object(DwgVersion::r2000, 0x21, 0, 0, 1, 1));
   image.data.resize(image.data.size() + 4096);
-  ObjectParts parts = line_with_prologue(0, 4000);
-  image.add(0x22, parts);
+  image.add(0x22, line_with_prologue(0, 4000, 0x22));
   DwgParser parser;
   cad::SceneGraph graph;
   ASSERT_EQ(run_loop(parser, graph, DwgVersion::r2000, image).code, 0);
   ASSERT_EQ(graph.entities().size(), 2u);
   EXPECT_EQ(graph.entities()[0].handle, 0x20u);
   EXPECT_EQ(graph.entities()[1].handle, 0x21u);
-  EXPECT_EQ(find_diagnostic(graph, "dwg_entity_decode_failed"), nullptr);
+  const cad::Diagnostic* failed = find_diagnostic(graph, "dwg_entity_decode_failed");
+  ASSERT_NE(failed, nullptr);
+  EXPECT_EQ(failed->count, 1);
 }
 
 TEST(ObjectLoop, SkipsObjectsThatDoNotFrameOrCarryAnotherHandle) {
@@ -174,6 +176,10 @@ TEST(ObjectLoop, CountsEntitiesThatDoNotDecode) {
     parts.after_size.write_b(true);  // the coordinates are missing
     image.add(handle, parts);
   }
+  // Common data cut short: the entity is lost before its decoder, and counted.
+  ObjectParts cut = testsupport::object_start(DwgVersion::r2000, 19, 0x23, true);
+  cut.after_size.write_bb(0);
+  image.add(0x23, cut);
   image.add(0x30, testsupport::line_object(DwgVersion::r2000, 0x30, 0, 0, 1, 1));
   DwgParser parser;
   cad::SceneGraph graph;
@@ -181,7 +187,7 @@ TEST(ObjectLoop, CountsEntitiesThatDoNotDecode) {
   EXPECT_EQ(graph.entities().size(), 1u);
   const cad::Diagnostic* failed = find_diagnostic(graph, "dwg_entity_decode_failed");
   ASSERT_NE(failed, nullptr);
-  EXPECT_EQ(failed->count, 3);
+  EXPECT_EQ(failed->count, 4);
   EXPECT_EQ(failed->category, "Parse gap");
   EXPECT_EQ(failed->message, "Some graphic DWG entities could not be decoded.");
   EXPECT_EQ(failed->version, "R2000/AC1015");
