@@ -32,10 +32,10 @@ struct TableHandles {
   HandleIndexMap dim_style_handles;
 };
 
-// The block definition between its BLOCK and ENDBLK.
+// The block definition between its BLOCK and ENDBLK; its base point is its
+// BLOCK_HEADER's.
 struct OpenBlock {
   std::string current_block_name;
-  cad::Point3f current_block_base_point;
   std::uint64_t current_block_first_entity = 0;
   std::uint64_t current_block_handle = 0;
   std::uint64_t current_block_header_handle = 0;
@@ -106,11 +106,12 @@ struct PendingReferences {
   std::uint64_t insert_fallback_count = 0;
 };
 
-// Block names and indices by the handles that refer to a block.
+// Block names, base points and indices by the handles that refer to a block.
 struct BlockMaps {
   HandleNameMap block_names_by_handle;
   HandleIndexMap block_index_by_handle;  // BLOCK or BLOCK_HEADER handle -> block index
   std::unordered_map<std::uint64_t, std::uint64_t> block_header_by_owned_handle;
+  std::unordered_map<std::uint64_t, cad::Point3f> block_base_points;  // by BLOCK_HEADER
 };
 
 // Classification and handle graph of the custom annotation objects.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "dwg/bits/debug_log.h"
+#include "dwg/entities/geometry_helpers.h"
 #include "dwg/entities/table_records.h"
 
 namespace dwg {
@@ -23,26 +24,43 @@ cad::Diagnostic layout_failure() {
 
 }  // namespace
 
+BlockHeaderFields read_block_header_fields(BitReader& main, const VersionFeatures& version) {
+  BlockHeaderFields fields;
+  fields.name = main.read_text();
+  main.read_b();                            // 64-flag
+  if (version.up_to_r2004) main.read_bs();  // xref index
+  main.read_b();                            // xref dependent
+  main.read_b();                            // anonymous
+  main.read_b();                            // has attributes
+  const bool xref = main.read_b();
+  const bool xref_overlaid = main.read_b();
+  fields.is_xref = xref || xref_overlaid;
+  if (version.from_r2000) main.read_b();   // loaded
+  if (version.from_r2004) main.read_bl();  // owned objects
+  const double x = main.read_bd();
+  const double y = main.read_bd();
+  const double z = main.read_bd();
+  fields.complete = !main.has_error();
+  if (fields.complete)
+    fields.base_point = {clamp_to_float(x), clamp_to_float(y), clamp_to_float(z)};
+  return fields;
+}
+
 void read_block_header(BitReader& main, const ObjectView& object, const VersionFeatures& version,
                        BlockHeaderMaps& maps) {
   const std::uint64_t handle = object.handle();
-  const std::string name = main.read_text();
-  main.read_bs();
-  main.read_b();
-  main.read_b();
-  const bool xref = main.read_b();
-  const bool xref_overlaid = main.read_b();
-  if (version.from_r2000) main.read_b();
-  if (xref || xref_overlaid) maps.xref_blocks[handle] = true;
+  const BlockHeaderFields fields = read_block_header_fields(main, version);
+  const std::string& name = fields.name;
+  if (fields.is_xref) maps.xref_blocks[handle] = true;
   if (!name.empty()) maps.block_header_names[handle] = name;
+  if (fields.complete) maps.blocks.block_base_points[handle] = fields.base_point;
 
+  // The stream starts with the block control object, then the handles the
+  // header owns: its BLOCK, entities and ENDBLK among them.
   std::uint32_t collected = 0;
   if (object.handle_stream_usable()) {
     BitReader stream = object.handle_stream();
-    const std::uint64_t owner = resolve_handle_ref(handle, stream.read_handle());
-    if (!stream.has_error() && owner != 0 && !name.empty()) {
-      maps.blocks.block_names_by_handle[owner] = name;
-    }
+    stream.read_handle();
     for (std::uint32_t i = 0; i < kMaxBlockHeaderHandles; ++i) {
       const std::uint64_t owned = resolve_handle_ref(handle, stream.read_handle());
       if (stream.has_error()) break;

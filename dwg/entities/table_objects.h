@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <unordered_map>
 
+#include "cad/point3f.h"
 #include "cad/post_process_sink.h"
 #include "dwg/bits/bit_reader.h"
 #include "dwg/bits/version_features.h"
@@ -11,15 +13,29 @@
 
 namespace dwg {
 
-// Where a BLOCK_HEADER's name, external-reference flag and owned handles go.
+// What the parse keeps of a BLOCK_HEADER's main data.
+struct BlockHeaderFields {
+  std::string name;
+  bool is_xref = false;  // an external reference, attached or overlaid
+  cad::Point3f base_point;
+  bool complete = false;  // everything up to the base point was read
+};
+
+// Reads the fields from the main reader after the common data: the name,
+// the flags (the xref index only up to R2004), R2004's owned-object count
+// and the base point.
+BlockHeaderFields read_block_header_fields(BitReader& main, const VersionFeatures& version);
+
+// Where a BLOCK_HEADER's name, base point, external-reference flag and owned
+// handles go.
 struct BlockHeaderMaps {
   HandleNameMap& block_header_names;
   std::unordered_map<std::uint64_t, bool>& xref_blocks;
   BlockMaps& blocks;
 };
 
-// BLOCK_HEADER: the block's name and external-reference flags from the main
-// data, its owner and owned handles from the handle stream.
+// BLOCK_HEADER: the block's name, flags and base point from the main data,
+// its owned handles from the handle stream.
 void read_block_header(BitReader& main, const ObjectView& object, const VersionFeatures& version,
                        BlockHeaderMaps& maps);
 

@@ -15,6 +15,9 @@ namespace dwg {
 namespace {
 
 constexpr std::uint32_t kMaxReactors = 1024;
+// Entity mode 1: an entity of the active paper space, which stores no owner.
+constexpr std::uint8_t kEntityModePaper = 1;
+constexpr std::uint8_t kPaperSpaceCode = 2;
 constexpr std::size_t kMaxCandidates = 30;
 constexpr std::size_t kMaxRunHandles = 30;
 constexpr std::uint64_t kFallbackShiftBits = 96;
@@ -235,7 +238,8 @@ struct HandleStreamJob {
     }
   }
 
-  void apply_to_entities(const EntityHandleRefs& refs, std::uint64_t first, std::uint64_t count) {
+  void apply_to_entities(const EntityHandleRefs& refs, const EntityHandleLayout& layout,
+                         std::uint64_t first, std::uint64_t count) {
     std::vector<cad::Entity>& entities = sink.entities();
     const std::int32_t layer = find_layer(refs);
     const std::int32_t linetype = find_linetype(refs);
@@ -254,6 +258,7 @@ struct HandleStreamJob {
         entity.owner_handle = refs.owner;
       }
       if (book_color) set_true_color(entity, *book_color);
+      if (layout.entity_mode == kEntityModePaper) entity.space = kPaperSpaceCode;
       if (layer >= 0) {
         entity.layer = layer;
         ++context.counters.layers_resolved;
@@ -295,7 +300,7 @@ void read_entity_handles(DwgParser& parser, ParseContext& context, const ObjectV
   }
 
   const std::int32_t type = object.type();
-  job.apply_to_entities(refs, first_new_entity, count);
+  job.apply_to_entities(refs, layout, first_new_entity, count);
   if (type == kTypeInsert || type == kTypeMinsert) job.capture_insert(refs, count - 1);
   if (type == kTypeViewport && refs.stream_ok) {
     job.add_viewport_frozen_layers(refs, first_new_entity, count);

@@ -250,11 +250,12 @@ DwgStatus DwgParser::parse_objects(cad::PostProcessSink& sink) {
   ParseContext context;
   context.counters.start_time_ns = monotonic_ns();
   locator->reset_counters();
-  prescan_tables(*this, sink, context.blocks.block_names_by_handle);
+  prescan_tables(*this, sink, context.blocks);
   // Most objects of a drawing are entities; reserving for them once avoids
   // holding two copies of the entity vector while it grows.
   sink.reserve(std::min<std::uint64_t>(sections.handle_offsets.size(), size / kMinEntityBytes), 0);
   ObjectLoop(*this, context, sink).run();
+  assign_block_members(context.blocks, sink);
 
   if (is_debug_enabled()) EntityDecoder::print_parse_stats(context.dispatch);
   const std::uint64_t failures = decode_failures(context.dispatch);

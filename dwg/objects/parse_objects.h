@@ -6,8 +6,8 @@
 namespace dwg {
 
 // Reads the LTYPE, LAYER and BLOCK_HEADER objects once, straight from the
-// object data, so that their handle maps and block names exist before the
-// first entity refers to them. Block names go to `names` by owner handle.
-void prescan_tables(DwgParser& parser, cad::EntitySink& sink, HandleNameMap& names);
+// object data, so that their handle maps, block names and base points exist
+// before the first entity or block refers to them.
+void prescan_tables(DwgParser& parser, cad::EntitySink& sink, BlockMaps& blocks);
 
 }  // namespace dwg

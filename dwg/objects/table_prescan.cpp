@@ -3,6 +3,7 @@
 
 #include "dwg/bits/debug_log.h"
 #include "dwg/bits/object_type_codes.h"
+#include "dwg/entities/table_objects.h"
 #include "dwg/entities/table_records.h"
 #include "dwg/objects/common_entity_data.h"
 #include "dwg/objects/object_prologue.h"
@@ -20,21 +21,21 @@ struct ScannedObject {
 
 class TablePrescan {
  public:
-  TablePrescan(DwgParser& parser, cad::EntitySink& sink, HandleNameMap& names)
+  TablePrescan(DwgParser& parser, cad::EntitySink& sink, BlockMaps& blocks)
       : parser_(parser),
         version_(parser.features),
         data_(parser.sections.object_data.data()),
         size_(parser.sections.object_data.size()),
         prologue_(parser.features, size_),
         sink_(sink),
-        names_(names) {}
+        base_points_(blocks.block_base_points) {}
 
   void run() {
     prescan_table_type(kTypeLinetype);
     prescan_table_type(kTypeLayer);
     prescan_block_headers();
-    debug_log("[DWG] BLOCK_HEADER pre-scan: %zu names loaded, %zu reverse maps, map=%p size=%zu\n",
-              names_loaded_, reverse_maps_, static_cast<const void*>(&names_), names_.size());
+    debug_log("[DWG] BLOCK_HEADER pre-scan: %zu names loaded, %zu base points\n", names_loaded_,
+              base_points_.size());
     debug_log("[DWG] Pre-scan: %zu layer handles, %zu linetype handles, %zu block names loaded\n",
               parser_.tables.layer_handles.size(), parser_.tables.linetype_handles.size(),
               parser_.sections.block_header_names.size());
@@ -49,22 +50,16 @@ class TablePrescan {
     }
   }
 
+  // Names and base points; the blocks' other handles wait for the loop.
   void prescan_block_headers() {
     for (const auto& [handle, offset] : parser_.sections.handle_offsets) {
       std::optional<ScannedObject> scanned = scan(handle, offset, kTypeBlockHeader);
       if (!scanned) continue;
-      std::string name = scanned->reader.read_text();
-      if (name.empty() || scanned->reader.has_error()) continue;
-      parser_.sections.block_header_names[handle] = name;
+      const BlockHeaderFields fields = read_block_header_fields(scanned->reader, version_);
+      if (fields.name.empty()) continue;
+      parser_.sections.block_header_names[handle] = fields.name;
       ++names_loaded_;
-      const ObjectView& object = scanned->object;
-      const std::uint64_t start = object.handle_stream_start();
-      if (start == 0 || start >= object.size_bits()) continue;
-      BitReader stream = object.handle_stream();
-      const std::uint64_t owner = resolve_handle_ref(handle, stream.read_handle());
-      if (stream.has_error() || owner == 0 || owner == handle) continue;
-      names_[owner] = std::move(name);
-      ++reverse_maps_;
+      if (fields.complete) base_points_[handle] = fields.base_point;
     }
   }
 
@@ -105,15 +100,14 @@ class TablePrescan {
   std::uint64_t size_;
   ObjectPrologue prologue_;
   cad::EntitySink& sink_;
-  HandleNameMap& names_;
+  std::unordered_map<std::uint64_t, cad::Point3f>& base_points_;
   std::size_t names_loaded_ = 0;
-  std::size_t reverse_maps_ = 0;
 };
 
 }  // namespace
 
-void prescan_tables(DwgParser& parser, cad::EntitySink& sink, HandleNameMap& names) {
-  TablePrescan(parser, sink, names).run();
+void prescan_tables(DwgParser& parser, cad::EntitySink& sink, BlockMaps& blocks) {
+  TablePrescan(parser, sink, blocks).run();
 }
 
 }  // namespace dwg

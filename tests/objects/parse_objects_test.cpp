@@ -196,17 +196,21 @@ TEST(ObjectLoop, CountsEntitiesThatDoNotDecode) {
 
 // A BLOCK_HEADER named `name` whose xref flags are as given.
 ObjectParts block_header(DwgVersion version, std::uint64_t handle, const std::string& name,
-                         bool xref, bool overlaid) {
+                         bool xref, bool overlaid, cad::Point3f base = {}) {
   ObjectParts parts = testsupport::object_start(version, 49, handle, false);
   BitWriter& data = parts.after_size;
   testsupport::write_object_common(data);
   data.write_tv(name);
-  data.write_bs(0);
+  data.write_b(true);  // 64-flag
+  data.write_bs(0);    // xref index
   data.write_b(false);
   data.write_b(false);
+  data.write_b(true);  // has attributes
   data.write_b(xref);
   data.write_b(overlaid);
-  if (version != DwgVersion::r14) data.write_b(false);
+  if (version != DwgVersion::r14) data.write_b(false);  // loaded
+  data.write_3bd(base.x, base.y, base.z);
+  data.write_tv("");                 // xref path
   parts.handles.write_handle(4, 1);  // owner: the block control object
   parts.handles.write_handle(3, 0x60);
   return parts;
@@ -229,6 +233,42 @@ TEST(BlockHeaders, RecordNamesAndExternalReferences) {
     EXPECT_EQ(parser.xref_blocks.count(0x1F), 0u);
     EXPECT_TRUE(parser.xref_blocks.at(0x50));
     EXPECT_TRUE(parser.xref_blocks.at(0x51));
+  }
+}
+
+// A BLOCK or ENDBLK whose handle stream names the block's BLOCK_HEADER.
+ObjectParts block_boundary(std::uint16_t type, std::uint64_t handle, std::uint64_t header) {
+  ObjectParts parts = testsupport::object_start(DwgVersion::r2000, type, handle, true);
+  testsupport::write_entity_common(DwgVersion::r2000, parts.after_size);
+  parts.handles.write_handle(4, header);
+  return parts;
+}
+
+TEST(Blocks, MembersAreTheEntitiesTheirHeaderOwnsWhateverTheHandleOrder) {
+  constexpr std::uint64_t kHeader = testsupport::kLineOwner;
+  ObjectImage image;
+  image.add(0x10, block_boundary(5, 0x10, kHeader));  // an ENDBLK with no block open
+  image.add(kHeader, block_header(DwgVersion::r2000, kHeader, "SITE", false, false, {1, 2, 3}));
+  image.add(0x20, testsupport::line_object(DwgVersion::r2000, 0x20, 0, 0, 1, 1));
+  image.add(0x30, block_boundary(4, 0x30, kHeader));
+  image.add(0x31, block_boundary(5, 0x31, kHeader));
+  image.add(0x40, testsupport::line_object(DwgVersion::r2000, 0x40, 2, 2, 3, 3));
+  DwgParser parser;
+  cad::SceneGraph graph;
+  ASSERT_EQ(run_loop(parser, graph, DwgVersion::r2000, image).code, 0);
+
+  ASSERT_EQ(graph.blocks().size(), 1u);
+  const cad::Block& block = graph.blocks()[0];
+  EXPECT_EQ(block.name, "SITE");
+  EXPECT_EQ(block.block_handle, 0x30u);
+  EXPECT_EQ(block.block_header_handle, kHeader);
+  EXPECT_EQ(block.base_point.x, 1.0f);
+  EXPECT_EQ(block.base_point.y, 2.0f);
+  EXPECT_EQ(block.base_point.z, 3.0f);
+  EXPECT_EQ(block.entity_indices, (std::vector<std::int32_t>{0, 1}));
+  for (const cad::Entity& entity : graph.entities()) {
+    EXPECT_TRUE(entity.in_block);
+    EXPECT_EQ(entity.owner_block, 0);
   }
 }
 
@@ -305,6 +345,29 @@ TEST(Layouts, EachUndecodableLayoutAddsADiagnostic) {
     EXPECT_TRUE(diagnostic.version.empty());
   }
   EXPECT_EQ(failures, 2);
+}
+
+TEST(Blocks, NamesFromNeighboursAndDuplicates) {
+  // BLOCKs whose streams name no header: their names come from the headers
+  // of neighbouring handles, never a space name; a second "*U" takes its
+  // BLOCK handle's digits.
+  ObjectImage image;
+  image.add(0x40, block_header(DwgVersion::r2000, 0x40, "*Model_Space", false, false));
+  image.add(0x42, block_boundary(4, 0x42, 0));
+  image.add(0x43, block_boundary(5, 0x43, 0));
+  image.add(0x60, block_header(DwgVersion::r2000, 0x60, "*U", false, false));
+  image.add(0x61, block_boundary(4, 0x61, 0));
+  image.add(0x62, block_boundary(5, 0x62, 0));
+  image.add(0x64, block_boundary(4, 0x64, 0));
+  image.add(0x65, block_boundary(5, 0x65, 0));
+  DwgParser parser;
+  cad::SceneGraph graph;
+  ASSERT_EQ(run_loop(parser, graph, DwgVersion::r2000, image).code, 0);
+  ASSERT_EQ(graph.blocks().size(), 3u);
+  EXPECT_EQ(graph.blocks()[0].name, "");
+  EXPECT_FALSE(graph.blocks()[0].is_model_space);
+  EXPECT_EQ(graph.blocks()[1].name, "*U");
+  EXPECT_EQ(graph.blocks()[2].name, "*U100");
 }
 
 }  // namespace
