@@ -18,6 +18,7 @@ struct Layer {
   float lineweight = 0.0f;  // millimetres, 0 default
   std::int32_t style_index = -1;
   bool frozen = false;
+  bool off = false;
   bool locked = false;
   bool frozen_in_new_viewports = false;
   bool plotted = true;

@@ -1,12 +1,30 @@
-// Table records and layouts are not decoded yet: nothing is added and every
-// layout reports that it could not be decoded.
 #include "dwg/entities/table_records.h"
+
+#include "dwg/bits/object_type_codes.h"
+#include "dwg/entities/layer_records.h"
 
 namespace dwg {
 
-std::int32_t parse_table_object(BitReader&, const ObjectView&, cad::EntitySink&,
-                                const VersionFeatures&, TableHandles&) {
-  return -1;
+namespace {
+
+void map_handle(HandleIndexMap& map, std::uint64_t handle, std::int32_t index) {
+  if (index >= 0) map[handle] = index;
+}
+
+}  // namespace
+
+std::int32_t parse_table_object(BitReader& reader, const ObjectView& object, cad::EntitySink& sink,
+                                const VersionFeatures& version, TableHandles& tables) {
+  std::int32_t index = -1;
+  switch (object.type()) {
+    case kTypeLayer:
+      index = parse_layer(reader, object, sink, version, tables.linetype_handles);
+      map_handle(tables.layer_handles, object.handle(), index);
+      break;
+    default:
+      break;
+  }
+  return index;
 }
 
 std::int32_t parse_layout(const BitReader&, cad::EntitySink&, const VersionFeatures&) {

@@ -1,0 +1,115 @@
+// Table records of the sample drawings against the authoring program's DXF
+// export of the same drawings.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "cad/color.h"
+#include "cad/scene_graph.h"
+#include "dwg/bits/object_type_codes.h"
+#include "dwg/objects/dwg_parser.h"
+#include "tests/support/samples.h"
+#include "tests/support/truth.h"
+
+namespace {
+
+using testsupport::Truth;
+
+struct Loaded {
+  std::filesystem::path path;
+  Truth truth;
+  dwg::DwgParser parser;
+  cad::SceneGraph graph;
+};
+
+// Calls `check` for every sample drawing with a truth file that converts. A
+// drawing that does not convert must be of a version not supported yet.
+void for_each_converted(const std::function<void(const Loaded&)>& check) {
+  const auto drawings = testsupport::drawings_with_truth();
+  ASSERT_FALSE(drawings.empty());
+  std::size_t converted = 0;
+  for (const auto& path : drawings) {
+    SCOPED_TRACE(path.string());
+    std::optional<Truth> truth = Truth::load(testsupport::truth_path(path));
+    ASSERT_TRUE(truth.has_value());
+    Loaded loaded{path, std::move(*truth), {}, {}};
+    const dwg::DwgStatus status = loaded.parser.load_file(path.string(), loaded.graph);
+    if (!status.ok()) {
+      EXPECT_NE(status.message.find("not supported yet"), std::string::npos) << status.message;
+      continue;
+    }
+    ++converted;
+    check(loaded);
+  }
+  EXPECT_GT(converted, 0u);
+}
+
+bool is_r14(const Loaded& loaded) {
+  return loaded.parser.version == dwg::DwgVersion::r14;
+}
+
+// The truth of an R14 drawing is its R2000 copy's; R14 table names are
+// upper case, with '_' for what an R14 name may not hold ("0 @ 1" is "0___1").
+std::string comparable_name(const Loaded& loaded, std::string name) {
+  if (!is_r14(loaded)) return name;
+  for (char& c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    c = std::isalnum(byte) || c == '-' || c == '$' ? static_cast<char>(std::toupper(byte)) : '_';
+  }
+  return name;
+}
+
+std::int32_t rgba(std::uint32_t rgb) {
+  return static_cast<std::int32_t>(((rgb >> 16) & 0xFFu) | (rgb & 0xFF00u) | ((rgb & 0xFFu) << 16) |
+                                   0xFF000000u);
+}
+
+// The palette colour of the index (negative for an off layer in DXF); the
+// RGB colour of a true-colour layer, which R2000 and R14 do not store.
+std::int32_t expected_color(const Loaded& loaded, const testsupport::TruthLayer& layer) {
+  if (layer.true_color && loaded.parser.features.from_r2004) return rgba(*layer.true_color);
+  return static_cast<std::int32_t>(cad::aci_to_rgba(std::abs(layer.color)));
+}
+
+// The DXF export adds records the DWG does not hold (a Defpoints layer to
+// drawings with dimensions, a "0 @ 1" layer to the Leader drawing), under
+// handles the DWG has no object of that type for.
+bool made_by_export(const Loaded& loaded, std::uint64_t handle, std::int32_t type) {
+  const auto& offsets = loaded.parser.sections.handle_offsets;
+  const auto found = offsets.find(handle);
+  if (found == offsets.end()) return true;
+  const auto& data = loaded.parser.sections.object_data;
+  return loaded.parser.locator->object_type(
+             data.data(), data.size(), loaded.parser.features.from_r2010, found->second) != type;
+}
+
+const cad::Layer* find_layer(const Loaded& loaded, const std::string& name) {
+  const std::int32_t index = loaded.graph.find_layer(comparable_name(loaded, name));
+  return index < 0 ? nullptr : &loaded.graph.layers()[static_cast<std::size_t>(index)];
+}
+
+TEST(TruthTables, LayersHaveTheirNamesColoursAndStates) {
+  REQUIRE_SAMPLES();
+  for_each_converted([](const Loaded& loaded) {
+    for (const auto& expected : loaded.truth.layers()) {
+      SCOPED_TRACE(expected.name);
+      const cad::Layer* layer = find_layer(loaded, expected.name);
+      if (layer == nullptr && made_by_export(loaded, expected.handle, dwg::kTypeLayer)) continue;
+      ASSERT_NE(layer, nullptr);
+      EXPECT_EQ(layer->color, expected_color(loaded, expected));
+      EXPECT_EQ(layer->off, expected.off);
+      EXPECT_EQ(layer->frozen, expected.frozen);
+      EXPECT_EQ(layer->locked, expected.locked);
+      // R14 stores neither the plot flag nor a lineweight.
+      if (is_r14(loaded)) continue;
+      EXPECT_EQ(layer->plotted, expected.plot);
+      const float lineweight = expected.lineweight > 0 ? expected.lineweight / 100.0f : 0.0f;
+      EXPECT_FLOAT_EQ(layer->lineweight, lineweight);
+    }
+  });
+}
+
+}  // namespace
