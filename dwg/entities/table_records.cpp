@@ -2,6 +2,7 @@
 
 #include "dwg/bits/object_type_codes.h"
 #include "dwg/entities/layer_records.h"
+#include "dwg/entities/linetype_records.h"
 
 namespace dwg {
 
@@ -20,6 +21,10 @@ std::int32_t parse_table_object(BitReader& reader, const ObjectView& object, cad
     case kTypeLayer:
       index = parse_layer(reader, object, sink, version, tables.linetype_handles);
       map_handle(tables.layer_handles, object.handle(), index);
+      break;
+    case kTypeLinetype:
+      index = parse_linetype(reader, sink, version);
+      map_handle(tables.linetype_handles, object.handle(), index);
       break;
     default:
       break;

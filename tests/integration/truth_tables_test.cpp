@@ -91,6 +91,12 @@ const cad::Layer* find_layer(const Loaded& loaded, const std::string& name) {
   return index < 0 ? nullptr : &loaded.graph.layers()[static_cast<std::size_t>(index)];
 }
 
+std::string linetype_name(const Loaded& loaded, std::int32_t index) {
+  const auto& linetypes = loaded.graph.linetypes();
+  if (index < 0 || static_cast<std::size_t>(index) >= linetypes.size()) return "(none)";
+  return linetypes[static_cast<std::size_t>(index)].name;
+}
+
 TEST(TruthTables, LayersHaveTheirNamesColoursAndStates) {
   REQUIRE_SAMPLES();
   for_each_converted([](const Loaded& loaded) {
@@ -100,6 +106,8 @@ TEST(TruthTables, LayersHaveTheirNamesColoursAndStates) {
       if (layer == nullptr && made_by_export(loaded, expected.handle, dwg::kTypeLayer)) continue;
       ASSERT_NE(layer, nullptr);
       EXPECT_EQ(layer->color, expected_color(loaded, expected));
+      EXPECT_EQ(linetype_name(loaded, layer->linetype_index),
+                comparable_name(loaded, expected.linetype));
       EXPECT_EQ(layer->off, expected.off);
       EXPECT_EQ(layer->frozen, expected.frozen);
       EXPECT_EQ(layer->locked, expected.locked);
@@ -108,6 +116,24 @@ TEST(TruthTables, LayersHaveTheirNamesColoursAndStates) {
       EXPECT_EQ(layer->plotted, expected.plot);
       const float lineweight = expected.lineweight > 0 ? expected.lineweight / 100.0f : 0.0f;
       EXPECT_FLOAT_EQ(layer->lineweight, lineweight);
+    }
+  });
+}
+
+TEST(TruthTables, LinetypesHaveTheirDescriptionsAndDashes) {
+  REQUIRE_SAMPLES();
+  for_each_converted([](const Loaded& loaded) {
+    for (const auto& expected : loaded.truth.linetypes()) {
+      SCOPED_TRACE(expected.name);
+      const std::int32_t index = loaded.graph.find_linetype(comparable_name(loaded, expected.name));
+      if (index < 0 && made_by_export(loaded, expected.handle, dwg::kTypeLinetype)) continue;
+      ASSERT_GE(index, 0);
+      const cad::Linetype& linetype = loaded.graph.linetypes()[static_cast<std::size_t>(index)];
+      EXPECT_EQ(linetype.description, expected.description);
+      ASSERT_EQ(linetype.dashes.size(), expected.dashes.size());
+      for (std::size_t i = 0; i < expected.dashes.size(); ++i) {
+        EXPECT_NEAR(linetype.dashes[i], expected.dashes[i], 1e-6) << i;
+      }
     }
   });
 }

@@ -12,6 +12,7 @@
 namespace {
 
 using dwg::DwgVersion;
+using testsupport::ParsedRecords;
 using testsupport::RecordImage;
 
 constexpr std::uint64_t kLayerHandle = 0x40;
@@ -40,18 +41,10 @@ RecordImage layer_image(DwgVersion version, const std::string& name, std::uint16
   return image;
 }
 
-struct Parsed {
-  std::int32_t index = -1;
-  cad::SceneGraph graph;
-  dwg::TableHandles tables;
+// Records decoded where the linetype handle is known.
+struct Parsed : ParsedRecords {
+  Parsed() { tables.linetype_handles[kLinetypeHandle] = kLinetypeIndex; }
 };
-
-void parse(RecordImage& image, Parsed& out, std::uint64_t cut_main_bits = 0) {
-  out.tables.linetype_handles[kLinetypeHandle] = kLinetypeIndex;
-  const dwg::ObjectView object = image.view(cut_main_bits);
-  dwg::BitReader reader = object.main_reader();
-  out.index = dwg::parse_table_object(reader, object, out.graph, image.features(), out.tables);
-}
 
 struct LayerCase {
   const char* label;
@@ -89,7 +82,7 @@ TEST(LayerRecords, StateAndColourFollowTheVersion) {
     SCOPED_TRACE(c.label);
     RecordImage image = layer_image(c.version, "Layer_A", c.flags, c.index, c.rgb);
     Parsed parsed;
-    parse(image, parsed);
+    parse_record(image, parsed);
     ASSERT_EQ(parsed.index, 0);
     const cad::Layer& layer = parsed.graph.layers()[0];
     EXPECT_EQ(layer.name, "Layer_A");
@@ -124,7 +117,7 @@ TEST(LayerRecords, BadNamesAndTruncatedDataAddNothing) {
       SCOPED_TRACE(c.label);
       RecordImage image = layer_image(version, c.name, 0x10, 0, 0xC3000007);
       Parsed parsed;
-      parse(image, parsed, c.cut_bits);
+      parse_record(image, parsed, c.cut_bits);
       EXPECT_EQ(parsed.index, -1);
       EXPECT_TRUE(parsed.graph.layers().empty());
       EXPECT_TRUE(parsed.tables.layer_handles.empty());
@@ -135,9 +128,9 @@ TEST(LayerRecords, BadNamesAndTruncatedDataAddNothing) {
 TEST(LayerRecords, ALayerReadAgainIsRefreshedInPlace) {
   Parsed parsed;
   RecordImage first = layer_image(DwgVersion::r2000, "Layer_A", 0x10, 1);
-  parse(first, parsed);
+  parse_record(first, parsed);
   RecordImage again = layer_image(DwgVersion::r2000, "Layer_A", 0x11, 2);
-  parse(again, parsed);
+  parse_record(again, parsed);
   ASSERT_EQ(parsed.index, 0);
   ASSERT_EQ(parsed.graph.layers().size(), 1u);
   EXPECT_EQ(parsed.graph.layers()[0].color, palette(2));

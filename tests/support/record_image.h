@@ -5,10 +5,13 @@
 #include <string_view>
 #include <vector>
 
+#include "cad/scene_graph.h"
 #include "dwg/bits/bit_reader.h"
 #include "dwg/bits/dwg_version.h"
 #include "dwg/bits/version_features.h"
 #include "dwg/container/object_view.h"
+#include "dwg/entities/parse_state.h"
+#include "dwg/entities/table_records.h"
 #include "tests/support/bit_writer.h"
 
 namespace testsupport {
@@ -74,5 +77,19 @@ class RecordImage {
   BitWriter handles_;
   std::vector<std::uint8_t> bytes_;
 };
+
+// A drawing and handle maps that table records are decoded into.
+struct ParsedRecords {
+  std::int32_t index = -1;  // the last record's
+  cad::SceneGraph graph;
+  dwg::TableHandles tables;
+};
+
+// Decodes the record of `image` into `out`, `cut_main_bits` cut off.
+inline void parse_record(RecordImage& image, ParsedRecords& out, std::uint64_t cut_main_bits = 0) {
+  const dwg::ObjectView object = image.view(cut_main_bits);
+  dwg::BitReader reader = object.main_reader();
+  out.index = dwg::parse_table_object(reader, object, out.graph, image.features(), out.tables);
+}
 
 }  // namespace testsupport
