@@ -3,6 +3,7 @@
 #include "dwg/bits/object_type_codes.h"
 #include "dwg/entities/layer_records.h"
 #include "dwg/entities/linetype_records.h"
+#include "dwg/entities/style_records.h"
 
 namespace dwg {
 
@@ -25,6 +26,11 @@ std::int32_t parse_table_object(BitReader& reader, const ObjectView& object, cad
     case kTypeLinetype:
       index = parse_linetype(reader, sink, version);
       map_handle(tables.linetype_handles, object.handle(), index);
+      break;
+    case kTypeStyle:
+      index = parse_text_style(reader, sink, version);
+      map_handle(tables.text_style_handles, object.handle(), index);
+      map_handle(tables.dim_style_handles, object.handle(), index);
       break;
     default:
       break;

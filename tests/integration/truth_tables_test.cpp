@@ -138,4 +138,33 @@ TEST(TruthTables, LinetypesHaveTheirDescriptionsAndDashes) {
   });
 }
 
+// The record a table-record handle maps to; null when it maps none.
+template <typename Record>
+const Record* by_handle(const dwg::HandleIndexMap& handles, const std::vector<Record>& records,
+                        std::uint64_t handle) {
+  const auto found = handles.find(handle);
+  if (found == handles.end() || found->second < 0) return nullptr;
+  const auto index = static_cast<std::size_t>(found->second);
+  return index < records.size() ? &records[index] : nullptr;
+}
+
+TEST(TruthTables, TextStylesHaveTheirFontFilesAndSizes) {
+  REQUIRE_SAMPLES();
+  for_each_converted([](const Loaded& loaded) {
+    for (const auto& expected : loaded.truth.styles()) {
+      SCOPED_TRACE(expected.name);
+      const cad::TextStyle* style = by_handle(loaded.parser.tables.text_style_handles,
+                                              loaded.graph.text_styles(), expected.handle);
+      ASSERT_NE(style, nullptr);
+      EXPECT_EQ(style->name, comparable_name(loaded, expected.name));
+      EXPECT_EQ(style->font_file, expected.font);
+      EXPECT_EQ(style->big_font_file, expected.bigfont);
+      EXPECT_FLOAT_EQ(style->fixed_height, static_cast<float>(expected.height));
+      EXPECT_FLOAT_EQ(style->width_factor, static_cast<float>(expected.width));
+      EXPECT_EQ(style->style_flags, expected.flags);
+      EXPECT_FALSE(style->is_dimension_style);
+    }
+  });
+}
+
 }  // namespace
