@@ -38,8 +38,4 @@ std::int32_t parse_table_object(BitReader& reader, const ObjectView& object, cad
   return index;
 }
 
-std::int32_t parse_layout(const BitReader&, cad::EntitySink&, const VersionFeatures&) {
-  return -1;
-}
-
 }  // namespace dwg

@@ -57,7 +57,9 @@ std::string comparable_name(const Loaded& loaded, std::string name) {
   if (!is_r14(loaded)) return name;
   for (char& c : name) {
     const auto byte = static_cast<unsigned char>(c);
-    c = std::isalnum(byte) || c == '-' || c == '$' ? static_cast<char>(std::toupper(byte)) : '_';
+    c = std::isalnum(byte) || c == '-' || c == '$' || c == '*'
+            ? static_cast<char>(std::toupper(byte))
+            : '_';
   }
   return name;
 }
@@ -163,6 +165,48 @@ TEST(TruthTables, TextStylesHaveTheirFontFilesAndSizes) {
       EXPECT_FLOAT_EQ(style->width_factor, static_cast<float>(expected.width));
       EXPECT_EQ(style->style_flags, expected.flags);
       EXPECT_FALSE(style->is_dimension_style);
+    }
+  });
+}
+
+const cad::Layout* find_layout(const Loaded& loaded, const std::string& name) {
+  for (const cad::Layout& layout : loaded.graph.layouts()) {
+    if (layout.name == name) return &layout;
+  }
+  return nullptr;
+}
+
+std::string block_record_name(const Loaded& loaded, std::uint64_t handle) {
+  const auto& names = loaded.parser.sections.block_header_names;
+  const auto found = names.find(handle);
+  return found == names.end() ? "(none)" : found->second;
+}
+
+// DXF numbers the paper-space blocks of all but the active layout
+// (*Paper_Space0, ...); the DWG names each of them *Paper_Space.
+std::string dwg_block_name(const std::string& name) {
+  static const std::string kPaperSpace = "*Paper_Space";
+  if (name.rfind(kPaperSpace, 0) != 0) return name;
+  const bool numbered =
+      name.find_first_not_of("0123456789", kPaperSpace.size()) == std::string::npos;
+  return numbered ? kPaperSpace : name;
+}
+
+TEST(TruthTables, LayoutsHaveTheirNamesAndBlockRecords) {
+  REQUIRE_SAMPLES();
+  for_each_converted([](const Loaded& loaded) {
+    for (const auto& expected : loaded.truth.layouts()) {
+      SCOPED_TRACE(expected.name);
+      const cad::Layout* layout = find_layout(loaded, expected.name);
+      ASSERT_NE(layout, nullptr);
+      EXPECT_EQ(layout->is_model_layout, expected.is_model);
+      // R14 block records have other handles than the R2000 copy's truth.
+      if (!is_r14(loaded)) {
+        EXPECT_EQ(layout->handle, expected.handle);
+        EXPECT_EQ(layout->block_record_handle, expected.block_record);
+      }
+      EXPECT_EQ(block_record_name(loaded, layout->block_record_handle),
+                comparable_name(loaded, dwg_block_name(expected.block)));
     }
   });
 }
