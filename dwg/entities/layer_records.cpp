@@ -23,10 +23,6 @@ constexpr std::uint16_t kPlotted = 0x10;
 constexpr unsigned kLineweightShift = 5;
 constexpr unsigned kLineweightMask = 0x1F;
 
-// The colour method in the top byte of an R2004+ colour value.
-constexpr std::uint32_t kMethodRgb = 0xC2;
-constexpr std::uint32_t kMethodIndex = 0xC3;
-
 bool valid_layer_name(const std::string& name) {
   if (name.empty() || name.size() > kMaxLayerNameBytes) return false;
   if (name.find("\xEF\xBF\xBD") != std::string::npos) return false;
@@ -43,20 +39,6 @@ std::uint16_t read_r14_flags(BitReader& reader) {
     if (reader.read_b()) flags |= bit;
   }
   return flags;
-}
-
-// Up to R2000 the palette index; from R2004 on the method of the colour
-// value: a palette index in its low byte or an RGB colour.
-std::int32_t layer_color(const CmcColor& color, const VersionFeatures& version) {
-  if (!version.from_r2004) return palette_color(color.color_index);
-  switch (color.rgb >> 24) {
-    case kMethodIndex:
-      return palette_color(static_cast<std::int32_t>(color.rgb & 0xFFu));
-    case kMethodRgb:
-      return rgb_to_rgba(color.rgb & 0xFFFFFFu);
-    default:
-      return -1;
-  }
 }
 
 void apply_flags(std::uint16_t flags, cad::Layer& layer) {
@@ -78,7 +60,7 @@ std::int32_t parse_layer(BitReader& reader, const ObjectView& object, cad::Entit
   const CmcColor color = reader.read_cmc(version.version);
   if (reader.has_error() || !valid_layer_name(layer.name)) return -1;
   apply_flags(flags, layer);
-  layer.color = layer_color(color, version);
+  layer.color = cmc_rgba(color, version);
   const std::int32_t linetype = find_mapped_handle(object, linetype_handles, kMaxLayerHandles);
   if (linetype >= 0) layer.linetype_index = linetype;
   const std::int32_t index = sink.find_or_add_layer(layer.name);

@@ -4,6 +4,13 @@
 
 namespace dwg {
 
+namespace {
+
+constexpr std::uint32_t kMethodRgb = 0xC2;
+constexpr std::uint32_t kMethodIndex = 0xC3;
+
+}  // namespace
+
 std::string read_table_entry_name(BitReader& reader, const VersionFeatures& version) {
   std::string name = reader.read_text();
   reader.read_b();                            // referenced
@@ -34,6 +41,18 @@ std::int32_t rgb_to_rgba(std::uint32_t rgb) {
 std::int32_t palette_color(std::int32_t index) {
   if (index < 1 || index > 255) return -1;
   return static_cast<std::int32_t>(cad::aci_to_rgba(index));
+}
+
+std::int32_t cmc_rgba(const CmcColor& color, const VersionFeatures& version) {
+  if (!version.from_r2004) return palette_color(color.color_index);
+  switch (color.rgb >> 24) {
+    case kMethodIndex:
+      return palette_color(static_cast<std::int32_t>(color.rgb & 0xFFu));
+    case kMethodRgb:
+      return rgb_to_rgba(color.rgb & 0xFFFFFFu);
+    default:
+      return -1;
+  }
 }
 
 }  // namespace dwg

@@ -26,4 +26,9 @@ std::int32_t rgb_to_rgba(std::uint32_t rgb);
 // A palette colour for 1..255, else -1.
 std::int32_t palette_color(std::int32_t index);
 
+// A CMC colour with bytes R, G, B, A: up to R2000 from its palette index;
+// from R2004 on by the method in the top byte of its colour value, a palette
+// index in the low byte (0xC3) or an RGB colour (0xC2). -1 for none.
+std::int32_t cmc_rgba(const CmcColor& color, const VersionFeatures& version);
+
 }  // namespace dwg

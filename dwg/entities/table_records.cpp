@@ -1,6 +1,7 @@
 #include "dwg/entities/table_records.h"
 
 #include "dwg/bits/object_type_codes.h"
+#include "dwg/entities/dim_style_records.h"
 #include "dwg/entities/layer_records.h"
 #include "dwg/entities/linetype_records.h"
 #include "dwg/entities/style_records.h"
@@ -30,6 +31,10 @@ std::int32_t parse_table_object(BitReader& reader, const ObjectView& object, cad
     case kTypeStyle:
       index = parse_text_style(reader, sink, version);
       map_handle(tables.text_style_handles, object.handle(), index);
+      map_handle(tables.dim_style_handles, object.handle(), index);
+      break;
+    case kTypeDimStyle:
+      index = parse_dim_style(reader, sink, version);
       map_handle(tables.dim_style_handles, object.handle(), index);
       break;
     default:

@@ -211,4 +211,18 @@ TEST(TruthTables, LayoutsHaveTheirNamesAndBlockRecords) {
   });
 }
 
+TEST(TruthTables, DimensionStylesHaveTheirNames) {
+  REQUIRE_SAMPLES();
+  for_each_converted([](const Loaded& loaded) {
+    for (const auto& expected : loaded.truth.dimstyles()) {
+      SCOPED_TRACE(expected.name);
+      const cad::TextStyle* style = by_handle(loaded.parser.tables.dim_style_handles,
+                                              loaded.graph.text_styles(), expected.handle);
+      ASSERT_NE(style, nullptr);
+      EXPECT_EQ(style->name, comparable_name(loaded, expected.name));
+      EXPECT_TRUE(style->is_dimension_style);
+    }
+  });
+}
+
 }  // namespace
