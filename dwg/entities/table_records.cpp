@@ -5,6 +5,7 @@
 #include "dwg/entities/layer_records.h"
 #include "dwg/entities/linetype_records.h"
 #include "dwg/entities/style_records.h"
+#include "dwg/entities/vport_records.h"
 
 namespace dwg {
 
@@ -36,6 +37,9 @@ std::int32_t parse_table_object(BitReader& reader, const ObjectView& object, cad
     case kTypeDimStyle:
       index = parse_dim_style(reader, sink, version);
       map_handle(tables.dim_style_handles, object.handle(), index);
+      break;
+    case kTypeVport:
+      index = parse_active_vport(reader, sink, version);
       break;
     default:
       break;
