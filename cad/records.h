@@ -18,6 +18,7 @@ struct Layer {
   float lineweight = 0.0f;  // millimetres, 0 default
   std::int32_t style_index = -1;
   bool frozen = false;
+  bool off = false;
   bool locked = false;
   bool frozen_in_new_viewports = false;
   bool plotted = true;
@@ -109,6 +110,7 @@ struct Layout {
   std::int32_t plot_rotation = 0;
   std::int32_t paper_units = 0;
   std::uint64_t handle = 0;
+  std::uint64_t block_record_handle = 0;  // its BLOCK_HEADER
   bool psltscale = false;
   bool limcheck = false;
   bool is_model_layout = false;

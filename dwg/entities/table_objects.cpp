@@ -22,6 +22,23 @@ cad::Diagnostic layout_failure() {
       1);
 }
 
+// The block record of a LAYOUT: after owner, reactors and extension
+// dictionary, from R2004 on its plot view, from R2007 on its visual style.
+std::uint64_t layout_block_record(BitReader& common_data, const ObjectView& object,
+                                  const VersionFeatures& version) {
+  const std::uint32_t reactors = common_data.read_bl();
+  const bool xdic_missing = version.from_r2004 && common_data.read_b();
+  if (common_data.has_error() || reactors > kMaxLayoutHandles || !object.handle_stream_usable()) {
+    return 0;
+  }
+  const std::uint32_t before = 1 + reactors + (xdic_missing ? 0 : 1) +
+                               (version.from_r2004 ? 1 : 0) + (version.from_r2007 ? 1 : 0);
+  BitReader stream = object.handle_stream();
+  for (std::uint32_t i = 0; i < before; ++i) stream.read_handle();
+  const HandleRef block_record = stream.read_handle();
+  return stream.has_error() ? 0 : resolve_handle_ref(object.handle(), block_record);
+}
+
 }  // namespace
 
 BlockHeaderFields read_block_header_fields(BitReader& main, const VersionFeatures& version) {
@@ -75,15 +92,18 @@ void read_block_header(BitReader& main, const ObjectView& object, const VersionF
   }
 }
 
-void read_layout(const BitReader& main, const ObjectView& object, const VersionFeatures& version,
-                 cad::PostProcessSink& sink, PendingReferences& references) {
+void read_layout(const BitReader& main, BitReader common_data, const ObjectView& object,
+                 const VersionFeatures& version, cad::PostProcessSink& sink,
+                 PendingReferences& references) {
   const std::int32_t index = parse_layout(main, sink, version);
   if (index < 0) {
     sink.add_diagnostic(layout_failure());
     return;
   }
   if (static_cast<std::size_t>(index) < sink.layouts().size()) {
-    sink.layouts()[static_cast<std::size_t>(index)].handle = object.handle();
+    cad::Layout& layout = sink.layouts()[static_cast<std::size_t>(index)];
+    layout.handle = object.handle();
+    layout.block_record_handle = layout_block_record(common_data, object, version);
   }
   if (!object.handle_stream_usable()) return;
   BitReader stream = object.handle_stream();

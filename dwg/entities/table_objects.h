@@ -39,10 +39,12 @@ struct BlockHeaderMaps {
 void read_block_header(BitReader& main, const ObjectView& object, const VersionFeatures& version,
                        BlockHeaderMaps& maps);
 
-// LAYOUT: decodes the layout (a diagnostic when it cannot be decoded) and
-// keeps the handles of its handle stream for post-processing.
-void read_layout(const BitReader& main, const ObjectView& object, const VersionFeatures& version,
-                 cad::PostProcessSink& sink, PendingReferences& references);
+// LAYOUT: decodes the layout (a diagnostic when it cannot be decoded), takes
+// its block record from its handle stream and keeps the stream's handles for
+// post-processing. `common_data` is a reader at the object's common data.
+void read_layout(const BitReader& main, BitReader common_data, const ObjectView& object,
+                 const VersionFeatures& version, cad::PostProcessSink& sink,
+                 PendingReferences& references);
 
 // SORTENTSTABLE: the draw-order key of each listed entity. `common_data` is
 // a reader at the object's common data.

@@ -11,8 +11,9 @@
 namespace dwg {
 
 // Decodes a table record (layer, linetype, style, dimension style, active
-// viewport, ...) from the main reader and maps the object's handle to the
-// record's index. The record's index, or -1.
+// viewport) from the main reader, positioned after the common data, and maps
+// the object's handle to the record's index. The record's index, or -1 for
+// another type or a record that cannot be decoded.
 std::int32_t parse_table_object(BitReader& reader, const ObjectView& object, cad::EntitySink& sink,
                                 const VersionFeatures& version, TableHandles& tables);
 

@@ -198,7 +198,7 @@ class ObjectLoop {
     const std::string_view class_name = found != nullptr ? found->dxf_name : std::string_view();
     // The drawings store their layouts as objects of the class LAYOUT.
     if (type == kTypeLayout || class_name == "LAYOUT") {
-      read_layout(main, object, version_, sink_, context_.references);
+      read_layout(main, common_data, object, version_, sink_, context_.references);
     }
     // The pre-scan has read every LTYPE it could frame; reading one again
     // would add its linetype twice.

@@ -234,7 +234,12 @@ void BitWriter::write_string_stream(const BitWriter& stream) {
 }
 
 void BitWriter::append(const BitWriter& other) {
-  for (std::uint64_t i = 0; i < other.bit_count_; ++i) {
+  append_prefix(other, other.bit_count_);
+}
+
+void BitWriter::append_prefix(const BitWriter& other, std::uint64_t bits) {
+  const std::uint64_t count = bits < other.bit_count_ ? bits : other.bit_count_;
+  for (std::uint64_t i = 0; i < count; ++i) {
     write_bit(((other.bytes_[i / 8] >> (7 - i % 8)) & 1u) != 0);
   }
 }

@@ -76,6 +76,8 @@ class BitWriter {
 
   // Appends everything written to `other`, bit for bit.
   void append(const BitWriter& other);
+  // Appends the first `bits` bits of `other` (all of them when it has fewer).
+  void append_prefix(const BitWriter& other, std::uint64_t bits);
 
  private:
   std::vector<std::uint8_t> bytes_;
