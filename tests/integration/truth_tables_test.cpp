@@ -13,60 +13,19 @@
 #include "dwg/objects/dwg_parser.h"
 #include "tests/support/samples.h"
 #include "tests/support/truth.h"
+#include "tests/support/truth_drawing.h"
 
 namespace {
 
 using testsupport::Truth;
 
-struct Loaded {
-  std::filesystem::path path;
-  Truth truth;
-  dwg::DwgParser parser;
-  cad::SceneGraph graph;
-};
-
-// Calls `check` for every sample drawing with a truth file that converts. A
-// drawing that does not convert must be of a version not supported yet.
-void for_each_converted(const std::function<void(const Loaded&)>& check) {
-  const auto drawings = testsupport::drawings_with_truth();
-  ASSERT_FALSE(drawings.empty());
-  std::size_t converted = 0;
-  for (const auto& path : drawings) {
-    SCOPED_TRACE(path.string());
-    std::optional<Truth> truth = Truth::load(testsupport::truth_path(path));
-    ASSERT_TRUE(truth.has_value());
-    Loaded loaded{path, std::move(*truth), {}, {}};
-    const dwg::DwgStatus status = loaded.parser.load_file(path.string(), loaded.graph);
-    if (!status.ok()) {
-      EXPECT_NE(status.message.find("not supported yet"), std::string::npos) << status.message;
-      continue;
-    }
-    ++converted;
-    check(loaded);
-  }
-  EXPECT_GT(converted, 0u);
-}
+using Loaded = testsupport::TruthDrawing;
+using testsupport::comparable_name;
+using testsupport::for_each_converted;
+using testsupport::rgba;
 
 bool is_r14(const Loaded& loaded) {
-  return loaded.parser.version == dwg::DwgVersion::r14;
-}
-
-// The truth of an R14 drawing is its R2000 copy's; R14 table names are
-// upper case, with '_' for what an R14 name may not hold ("0 @ 1" is "0___1").
-std::string comparable_name(const Loaded& loaded, std::string name) {
-  if (!is_r14(loaded)) return name;
-  for (char& c : name) {
-    const auto byte = static_cast<unsigned char>(c);
-    c = std::isalnum(byte) || c == '-' || c == '$' || c == '*'
-            ? static_cast<char>(std::toupper(byte))
-            : '_';
-  }
-  return name;
-}
-
-std::int32_t rgba(std::uint32_t rgb) {
-  return static_cast<std::int32_t>(((rgb >> 16) & 0xFFu) | (rgb & 0xFF00u) | ((rgb & 0xFFu) << 16) |
-                                   0xFF000000u);
+  return loaded.is_r14();
 }
 
 // The palette colour of the index (negative for an off layer in DXF); the
