@@ -34,6 +34,9 @@ foreach(component bits cad container objects export integration)
     target_link_libraries(test_${component} PRIVATE morlix_test_support morlix_dwg_core GTest::gtest_main)
     target_compile_options(test_${component} PRIVATE -Winvalid-pch)
     target_precompile_headers(test_${component} REUSE_FROM morlix_test_pch)
+    # Up to eight test files compile as one: names at file scope must differ
+    # between the files of a folder.
+    set_target_properties(test_${component} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
     gtest_discover_tests(test_${component} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
   endif()
 endforeach()
