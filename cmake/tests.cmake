@@ -3,6 +3,24 @@ include(GoogleTest)
 
 set(MORLIX_SAMPLES_DEFAULT "${CMAKE_SOURCE_DIR}/../shared/dwg-samples")
 
+# GoogleTest and the standard headers most test files share, compiled once and
+# reused by every test executable. The owner takes their flags (executable code,
+# include folders, definitions) without linking the library, so it builds beside
+# it; -Winvalid-pch reports a header that stops fitting those flags instead of
+# parsing it again in silence.
+set(test_pch_options ${CMAKE_CXX_COMPILE_OPTIONS_PIE} -Winvalid-pch)
+add_library(morlix_test_pch OBJECT ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
+set_target_properties(morlix_test_pch PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+target_compile_options(morlix_test_pch PRIVATE ${test_pch_options})
+target_include_directories(morlix_test_pch PRIVATE
+  $<TARGET_PROPERTY:morlix_dwg_core,INTERFACE_INCLUDE_DIRECTORIES>)
+target_compile_definitions(morlix_test_pch PRIVATE
+  $<TARGET_PROPERTY:morlix_dwg_core,INTERFACE_COMPILE_DEFINITIONS>)
+target_link_libraries(morlix_test_pch PRIVATE GTest::gtest)
+target_precompile_headers(morlix_test_pch PRIVATE
+  <gtest/gtest.h> <algorithm> <cmath> <cstdint> <cstring> <filesystem> <fstream> <functional>
+  <limits> <optional> <random> <sstream> <string> <string_view> <vector>)
+
 file(GLOB support_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
 add_library(morlix_test_support STATIC ${support_sources})
 target_include_directories(morlix_test_support PUBLIC ${CMAKE_SOURCE_DIR})
@@ -14,6 +32,11 @@ foreach(component bits cad container objects export integration)
   if(test_sources)
     add_executable(test_${component} ${test_sources})
     target_link_libraries(test_${component} PRIVATE morlix_test_support morlix_dwg_core GTest::gtest_main)
+    target_compile_options(test_${component} PRIVATE -Winvalid-pch)
+    target_precompile_headers(test_${component} REUSE_FROM morlix_test_pch)
+    # Up to eight test files compile as one: names at file scope must differ
+    # between the files of a folder.
+    set_target_properties(test_${component} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
     gtest_discover_tests(test_${component} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
   endif()
 endforeach()

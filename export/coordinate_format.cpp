@@ -1,7 +1,6 @@
 #include "export/coordinate_format.h"
 
 #include <cmath>
-#include <stdexcept>
 
 #include "export/float32_narrowing.h"
 #include "export/number_format.h"
@@ -16,7 +15,7 @@ constexpr std::size_t kMaxPositionChars = 2 * kMaxNumberChars + 3;
 // The value as a float32; throws where narrow_to_float32 would give an
 // infinity or a NaN.
 float checked_coordinate(double value) {
-  if (!(std::fabs(value) < kFloat32Overflow)) throw std::runtime_error("Invalid CAD coordinate");
+  if (!(std::fabs(value) < kFloat32Overflow)) throw InvalidCoordinate();
   return static_cast<float>(value);
 }
 
@@ -33,6 +32,8 @@ char* write_position(char* out, const cad::Point3f& p, const AffineTransform& xf
 }
 
 }  // namespace
+
+InvalidCoordinate::InvalidCoordinate() : std::runtime_error("Invalid CAD coordinate") {}
 
 void append_point_text(std::string& out, const cad::Point3f& point,
                        const AffineTransform& transform) {

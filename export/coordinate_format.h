@@ -1,6 +1,7 @@
 #pragma once
 
 #include <span>
+#include <stdexcept>
 #include <string>
 
 #include "cad/point3f.h"
@@ -8,8 +9,15 @@
 
 namespace dwg {
 
-// Appends "[x,y]" of the transformed point; throws std::runtime_error
-// "Invalid CAD coordinate" when either coordinate is not a finite float32.
+// A coordinate that is not a finite float32; the writer skips the entity that
+// has it.
+class InvalidCoordinate : public std::runtime_error {
+ public:
+  InvalidCoordinate();
+};
+
+// Appends "[x,y]" of the transformed point; throws InvalidCoordinate when
+// either coordinate is not a finite float32.
 void append_point_text(std::string& out, const cad::Point3f& point,
                        const AffineTransform& transform);
 

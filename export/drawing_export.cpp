@@ -5,20 +5,19 @@
 #include <fstream>
 #include <memory>
 #include <ostream>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "cad/scene_graph.h"
 #include "dwg/objects/dwg_parser.h"
+#include "export/coordinate_format.h"
 #include "export/geojson_writer.h"
 
 namespace dwg {
 
 namespace {
 
-constexpr std::string_view kInvalidCoordinate = "Invalid CAD coordinate";
 constexpr std::string_view kR2000Version = "R2000/AC1015";
 constexpr std::uint8_t kModelSpace = 1;
 constexpr std::size_t kOutputBufferBytes = 1 << 20;
@@ -65,7 +64,8 @@ bool written_at_top_level(const cad::Entity& entity, const std::string& version_
   return version_name == kR2000Version && entity.space == kModelSpace;
 }
 
-// Writes the drawing's top-level entities; the result of the call.
+}  // namespace
+
 std::int32_t write_features(const cad::SceneGraph& graph, std::ostream& out, std::int32_t& skipped,
                             std::string& error) {
   GeoJsonWriter writer(graph, out);
@@ -77,8 +77,7 @@ std::int32_t write_features(const cad::SceneGraph& graph, std::ostream& out, std
     if (!written_at_top_level(graph.entities()[i], version_name)) continue;
     try {
       writer.write_entity(static_cast<std::int32_t>(i), AffineTransform{}, 0, nullptr, false);
-    } catch (const std::runtime_error& failure) {
-      if (failure.what() != kInvalidCoordinate) throw;
+    } catch (const InvalidCoordinate&) {
       writer.add_skipped(1);
     }
   }
@@ -90,8 +89,6 @@ std::int32_t write_features(const cad::SceneGraph& graph, std::ostream& out, std
   skipped = writer.skipped();
   return writer.features_written();
 }
-
-}  // namespace
 
 std::int32_t export_drawing(const char* input_path, const char* output_path, std::int32_t& skipped,
                             std::string& error) {

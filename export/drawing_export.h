@@ -1,7 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 #include <string>
+
+namespace cad {
+class SceneGraph;
+}
 
 namespace dwg {
 
@@ -9,6 +14,14 @@ namespace dwg {
 // The number of features written with the skipped count in `skipped`, or -1
 // with the reason in `error`. Exceptions pass to the caller.
 std::int32_t export_drawing(const char* input_path, const char* output_path, std::int32_t& skipped,
+                            std::string& error);
+
+// Writes the top-level entities of a finished drawing to `out`; an entity with
+// a coordinate that is not a finite float32 is skipped and counted. The number
+// of features written with the skipped count in `skipped`, or -1 with the
+// reason in `error` when the stream fails at the end. Other exceptions pass to
+// the caller.
+std::int32_t write_features(const cad::SceneGraph& graph, std::ostream& out, std::int32_t& skipped,
                             std::string& error);
 
 }  // namespace dwg

@@ -21,9 +21,9 @@ class GeoJsonWriter {
   GeoJsonWriter(const cad::SceneGraph& graph, std::ostream& out);
 
   // Writes the lines of one entity, expanding inserts into their blocks.
-  // Throws std::runtime_error "Invalid CAD coordinate" for a coordinate that
-  // is not a finite float32 and "Cannot write converted drawing" when the
-  // stream fails; lines already written stay.
+  // Throws InvalidCoordinate for a coordinate that is not a finite float32
+  // and std::runtime_error "Cannot write converted drawing" when the stream
+  // fails; lines already written stay.
   void write_entity(std::int32_t index, const AffineTransform& transform, std::int32_t depth,
                     const InsertContext* context, bool include_attributes);
 

@@ -13,7 +13,7 @@ namespace {
 using dwg::BitReader;
 using testsupport::BitWriter;
 
-constexpr std::uint64_t kStartBits[] = {0, 1, 4, 7, 8, 11};
+constexpr std::uint64_t kTextStartBits[] = {0, 1, 4, 7, 8, 11};
 
 BitReader reader_at(const BitWriter& w, std::uint64_t start) {
   BitReader r(w.bytes().data(), w.bytes().size());
@@ -45,7 +45,7 @@ TEST(TextTest, EightBitStrings) {
       {"inner NUL kept", std::string("A\0B\0", 4), std::string("A\0B", 3)},
   };
   for (const Case& c : cases) {
-    for (const std::uint64_t start : kStartBits) {
+    for (const std::uint64_t start : kTextStartBits) {
       SCOPED_TRACE(std::string(c.name) + " at bit " + std::to_string(start));
       BitWriter w = prefix(start);
       w.write_tv(c.bytes);
@@ -82,7 +82,7 @@ TEST(TextTest, Utf16Strings) {
       {"empty", {}, ""},
   };
   for (const Case& c : cases) {
-    for (const std::uint64_t start : kStartBits) {
+    for (const std::uint64_t start : kTextStartBits) {
       SCOPED_TRACE(std::string(c.name) + " at bit " + std::to_string(start));
       BitWriter w = prefix(start);
       w.write_tu(c.units);
@@ -208,7 +208,7 @@ TEST(StringStreamTest, ShortAndLongSizes) {
   const std::vector<std::u16string> strings = {u"*Model_Space", u"\U0001F600 \x05D0"};
   // 10 filler units keep the size below 0x8000 bits; 3000 need the long form.
   for (const std::uint64_t filler : {std::uint64_t{10}, std::uint64_t{3000}}) {
-    for (const std::uint64_t start : kStartBits) {
+    for (const std::uint64_t start : kTextStartBits) {
       SCOPED_TRACE("filler " + std::to_string(filler) + " at bit " + std::to_string(start));
       const R2007Object object = make_object(strings, filler, start);
       BitReader r(object.bytes.bytes().data(), object.bytes.bytes().size());

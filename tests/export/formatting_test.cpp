@@ -44,7 +44,7 @@ TEST(Formatting, NonFiniteCoordinatesThrow) {
     try {
       dwg::format_point(c.point, c.xf);
       ADD_FAILURE() << "no exception for " << c.point.x << "," << c.point.y;
-    } catch (const std::runtime_error& error) {
+    } catch (const dwg::InvalidCoordinate& error) {
       EXPECT_STREQ(error.what(), "Invalid CAD coordinate");
     }
   }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "export/drawing_export.h"
 #include "tests/export/writer_drawing.h"
 #include "tests/support/json_check.h"
 
@@ -615,6 +616,33 @@ TEST(GeoJsonWriter, FailingStreamThrowsAndCountsNothing) {
     EXPECT_STREQ(error.what(), "Cannot write converted drawing");
   }
   EXPECT_EQ(writer.features_written(), 0);
+}
+
+// The export skips and counts an entity with a coordinate that is not a finite
+// float32 and writes the others; a failing stream is no such skip.
+TEST(DrawingFeatures, OnlyInvalidCoordinatesAreSkipped) {
+  Drawing d;
+  d.add(make_line({0, 0, 0}, {1, 0, 0}, kWalls, 1));
+  d.add(make_line({kNaN, 0, 0}, {1, 0, 0}, kWalls, 2));
+  d.add(make_point({2, 3, 0}, kWalls, 3));
+  std::ostringstream out;
+  std::int32_t skipped = -7;
+  std::string error;
+  EXPECT_EQ(dwg::write_features(d.graph, out, skipped, error), 2);
+  EXPECT_EQ(skipped, 1);
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(out.str(), run_writer(d.graph, {0, 2}).output);
+
+  FailingBuffer buffer;
+  std::ostream failing(&buffer);
+  skipped = -7;
+  try {
+    dwg::write_features(d.graph, failing, skipped, error);
+    FAIL() << "no exception";
+  } catch (const std::runtime_error& failure) {
+    EXPECT_STREQ(failure.what(), "Cannot write converted drawing");
+  }
+  EXPECT_EQ(skipped, -7);
 }
 
 // A decimal comma in the global locale must not reach the output.

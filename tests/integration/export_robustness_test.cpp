@@ -31,7 +31,7 @@ void PrintTo(const DamagePlan& plan, std::ostream* out) {
 
 constexpr int kFlipsPerRound = 8;
 
-void write_file(const std::filesystem::path& path, const Bytes& bytes) {
+void write_drawing_file(const std::filesystem::path& path, const Bytes& bytes) {
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()),
              static_cast<std::streamsize>(bytes.size()));
@@ -42,7 +42,7 @@ std::vector<std::string> convert_damaged(const testsupport::ScratchDir& dir, con
   const auto input = dir / "damaged.dwg";
   const auto output = dir / "damaged.jsonl";
   std::filesystem::remove(output);
-  write_file(input, bytes);
+  write_drawing_file(input, bytes);
   const testsupport::ExportResult run = testsupport::run_export(input.string(), output.string());
   if (run.result < 0) {
     EXPECT_FALSE(run.message.empty());

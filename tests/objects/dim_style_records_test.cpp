@@ -9,6 +9,7 @@
 namespace {
 
 using dwg::DwgVersion;
+using testsupport::palette;
 using testsupport::ParsedRecords;
 using testsupport::RecordImage;
 
@@ -72,10 +73,6 @@ RecordImage dim_style_image(DwgVersion version, const DimValues& v) {
   main.write_b(false);
   image.handles().write_handle(4, 0xA);
   return image;
-}
-
-std::int32_t palette(std::int32_t index) {
-  return static_cast<std::int32_t>(cad::aci_to_rgba(index));
 }
 
 TEST(DimStyleRecords, SizesAndColoursFromR2000On) {

@@ -12,16 +12,13 @@
 namespace {
 
 using dwg::DwgVersion;
+using testsupport::palette;
 using testsupport::ParsedRecords;
 using testsupport::RecordImage;
 
 constexpr std::uint64_t kLayerHandle = 0x40;
 constexpr std::uint64_t kLinetypeHandle = 0x14;
 constexpr std::int32_t kLinetypeIndex = 3;
-
-std::int32_t palette(std::int32_t index) {
-  return static_cast<std::int32_t>(cad::aci_to_rgba(index));
-}
 
 // A LAYER with the state word `flags` (R14: its low four bits as single
 // bits), colour `index` and, from R2004 on, the colour value `rgb`; its

@@ -29,7 +29,7 @@ DwgStatus run_loop(DwgParser& parser, cad::SceneGraph& graph, DwgVersion version
   return parser.parse_objects(graph);
 }
 
-const cad::Diagnostic* find_diagnostic(const cad::SceneGraph& graph, const std::string& code) {
+const cad::Diagnostic* diagnostic_of(const cad::SceneGraph& graph, const std::string& code) {
   for (const cad::Diagnostic& diagnostic : graph.diagnostics()) {
     if (diagnostic.code == code) return &diagnostic;
   }
@@ -68,7 +68,7 @@ TEST_P(LineObjects, BecomeLineEntitiesWithTheirHandles) {
   // size stored in the object.
   EXPECT_EQ(first.owner_handle, testsupport::kLineOwner);
   EXPECT_EQ(graph.entities()[1].handle, 0x21u);
-  EXPECT_EQ(find_diagnostic(graph, "dwg_entity_decode_failed"), nullptr);
+  EXPECT_EQ(diagnostic_of(graph, "dwg_entity_decode_failed"), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, LineObjects,
@@ -139,7 +139,7 @@ TEST(ObjectPrologue, PreviewBeyondTheMainDataSkipsTheObject) {
   ASSERT_EQ(graph.entities().size(), 2u);
   EXPECT_EQ(graph.entities()[0].handle, 0x20u);
   EXPECT_EQ(graph.entities()[1].handle, 0x21u);
-  const cad::Diagnostic* failed = find_diagnostic(graph, "dwg_entity_decode_failed");
+  const cad::Diagnostic* failed = diagnostic_of(graph, "dwg_entity_decode_failed");
   ASSERT_NE(failed, nullptr);
   EXPECT_EQ(failed->count, 1);
 }
@@ -156,7 +156,7 @@ TEST(ObjectLoop, SkipsObjectsThatDoNotFrameOrCarryAnotherHandle) {
   ASSERT_EQ(run_loop(parser, graph, DwgVersion::r2000, image).code, 0);
   ASSERT_EQ(graph.entities().size(), 1u);
   EXPECT_EQ(graph.entities()[0].handle, 0x20u);
-  EXPECT_EQ(find_diagnostic(graph, "dwg_entity_decode_failed"), nullptr);
+  EXPECT_EQ(diagnostic_of(graph, "dwg_entity_decode_failed"), nullptr);
 }
 
 TEST(ObjectLoop, EmptyObjectDataIsAnError) {
@@ -185,7 +185,7 @@ TEST(ObjectLoop, CountsEntitiesThatDoNotDecode) {
   cad::SceneGraph graph;
   ASSERT_EQ(run_loop(parser, graph, DwgVersion::r2000, image).code, 0);
   EXPECT_EQ(graph.entities().size(), 1u);
-  const cad::Diagnostic* failed = find_diagnostic(graph, "dwg_entity_decode_failed");
+  const cad::Diagnostic* failed = diagnostic_of(graph, "dwg_entity_decode_failed");
   ASSERT_NE(failed, nullptr);
   EXPECT_EQ(failed->count, 4);
   EXPECT_EQ(failed->category, "Parse gap");

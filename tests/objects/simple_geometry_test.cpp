@@ -55,7 +55,7 @@ std::optional<cad::Entity> decode(Decode method, const Fixture& fixture,
   return entity;
 }
 
-void expect_point(const Point3f& actual, const Point3f& expected, float tolerance = 1e-5f) {
+void expect_near_point(const Point3f& actual, const Point3f& expected, float tolerance = 1e-5f) {
   EXPECT_NEAR(actual.x, expected.x, tolerance);
   EXPECT_NEAR(actual.y, expected.y, tolerance);
   EXPECT_NEAR(actual.z, expected.z, tolerance);
@@ -156,8 +156,8 @@ TEST(SimpleGeometry, Lines) {
     ASSERT_EQ(entity.has_value(), c.accepted);
     if (!entity) continue;
     EXPECT_EQ(entity->kind, GeometryKind::line);
-    expect_point(entity->line()->start, c.start);
-    expect_point(entity->line()->end, c.end);
+    expect_near_point(entity->line()->start, c.start);
+    expect_near_point(entity->line()->end, c.end);
     EXPECT_EQ(entity->bounds.min.x, std::min(c.start.x, c.end.x));
     EXPECT_EQ(entity->bounds.max.y, std::max(c.start.y, c.end.y));
     EXPECT_EQ(entity->color_index, 5);
@@ -184,17 +184,17 @@ TEST(SimpleGeometry, Circles) {
   ASSERT_TRUE(plain);
   EXPECT_EQ(plain->kind, GeometryKind::circle);
   const cad::EllipseGeometry& c = *plain->circle();
-  expect_point(c.center, {23.4493f, -1.09239f, 0});
+  expect_near_point(c.center, {23.4493f, -1.09239f, 0});
   EXPECT_FLOAT_EQ(c.major_radius, 13.5304f);
   EXPECT_EQ(c.minor_radius, 0.0f);
   EXPECT_EQ(c.end_angle, 6.2831855f);
-  expect_point(plain->bounds.min, {23.4493f - 13.5304f, -1.09239f - 13.5304f, 0});
+  expect_near_point(plain->bounds.min, {23.4493f - 13.5304f, -1.09239f - 13.5304f, 0});
 
   // The centre of a circle is in object coordinates.
   const auto mirrored = decode(&EntityDecoder::decode_circle, circle({5, 2, 1}, 1, kDown));
   ASSERT_TRUE(mirrored);
-  expect_point(mirrored->circle()->center, {-5, 2, -1});
-  expect_point(mirrored->circle()->normal, {0, 0, -1});
+  expect_near_point(mirrored->circle()->center, {-5, 2, -1});
+  expect_near_point(mirrored->circle()->normal, {0, 0, -1});
 }
 
 Fixture arc(Vec center, double radius, Vec extrusion, double start, double end) {
@@ -222,7 +222,7 @@ TEST(SimpleGeometry, Arcs) {
   ASSERT_TRUE(wide);
   EXPECT_EQ(wide->kind, GeometryKind::arc);
   EXPECT_EQ(wide->arc()->end_angle, 7.0f);
-  expect_point(wide->arc()->normal, {0, 0, 1});
+  expect_near_point(wide->arc()->normal, {0, 0, 1});
 
   // A mirrored arc is drawn where it lies: seen from above, its start and
   // end swap and its angles mirror.
@@ -230,14 +230,14 @@ TEST(SimpleGeometry, Arcs) {
       decode(&EntityDecoder::decode_arc, arc({5, 0, 0}, 1, kDown, 0, 3.14159265358979 / 2));
   ASSERT_TRUE(mirrored);
   const cad::ArcGeometry& a = *mirrored->arc();
-  expect_point(a.center, {-5, 0, 0});
-  expect_point(a.normal, {0, 0, 1});
-  expect_point(arc_point(a, a.start_angle), {-5, 1, 0});
-  expect_point(arc_point(a, a.end_angle), {-6, 0, 0});
-  expect_point(arc_point(a, (a.start_angle + a.end_angle) / 2),
-               {-5 - std::sqrt(0.5f), std::sqrt(0.5f), 0});
-  expect_point(mirrored->bounds.min, {-6, 0, 0});
-  expect_point(mirrored->bounds.max, {-5, 1, 0});
+  expect_near_point(a.center, {-5, 0, 0});
+  expect_near_point(a.normal, {0, 0, 1});
+  expect_near_point(arc_point(a, a.start_angle), {-5, 1, 0});
+  expect_near_point(arc_point(a, a.end_angle), {-6, 0, 0});
+  expect_near_point(arc_point(a, (a.start_angle + a.end_angle) / 2),
+                    {-5 - std::sqrt(0.5f), std::sqrt(0.5f), 0});
+  expect_near_point(mirrored->bounds.min, {-6, 0, 0});
+  expect_near_point(mirrored->bounds.max, {-5, 1, 0});
 }
 
 Fixture ellipse(Vec center, Vec axis, Vec extrusion, double ratio, double start = 0,
@@ -265,12 +265,12 @@ TEST(SimpleGeometry, Ellipses) {
     ASSERT_TRUE(e);
     EXPECT_EQ(e->kind, GeometryKind::ellipse);
     const cad::EllipseGeometry& g = *e->circle();
-    expect_point(g.center, {1, 2, 0});  // world coordinates whatever the extrusion
+    expect_near_point(g.center, {1, 2, 0});  // world coordinates whatever the extrusion
     EXPECT_FLOAT_EQ(g.major_radius, 2);
     EXPECT_FLOAT_EQ(g.minor_radius, 0.5f);
     EXPECT_FLOAT_EQ(g.rotation, 1.5707964f);
-    expect_point(g.normal, {0, 0, static_cast<float>(extrusion.z)});
-    expect_point(e->bounds.min, {-1, 0, 0});
+    expect_near_point(g.normal, {0, 0, static_cast<float>(extrusion.z)});
+    expect_near_point(e->bounds.min, {-1, 0, 0});
   }
 }
 
@@ -287,12 +287,12 @@ TEST(SimpleGeometry, Points) {
   const auto far = decode(&EntityDecoder::decode_point, point({5, 6, 1e300}));
   ASSERT_TRUE(far);
   EXPECT_EQ(far->kind, GeometryKind::point);
-  expect_point(far->point()->position, {5, 6, FLT_MAX});
+  expect_near_point(far->point()->position, {5, 6, FLT_MAX});
   EXPECT_FALSE(decode(&EntityDecoder::decode_point, point({5, 1e12, 0})));
 
   const auto mirrored = decode(&EntityDecoder::decode_point, point({27.928, 8.65308, 1}, kDown));
   ASSERT_TRUE(mirrored);
-  expect_point(mirrored->point()->position, {27.928f, 8.65308f, 1});
+  expect_near_point(mirrored->point()->position, {27.928f, 8.65308f, 1});
   EXPECT_EQ(mirrored->bounds.min, mirrored->point()->position);
   EXPECT_EQ(mirrored->bounds.max, mirrored->point()->position);
 }
@@ -312,8 +312,8 @@ TEST(SimpleGeometry, RaysAndConstructionLines) {
     const auto e = decode(method, infinite_line({1, 1, 0}, {1, 0, 0}));
     ASSERT_TRUE(e);
     EXPECT_EQ(e->kind, kind);
-    expect_point(e->line()->start, {1, 1, 0});
-    expect_point(e->line()->end, {2, 1, 0});
+    expect_near_point(e->line()->start, {1, 1, 0});
+    expect_near_point(e->line()->end, {2, 1, 0});
     EXPECT_EQ(e->bounds.max, e->line()->start);
     const auto odd = decode(method, infinite_line({kNaN, 1, 0}, {1, 0, 0}));
     ASSERT_TRUE(odd);
@@ -342,14 +342,14 @@ TEST(SimpleGeometry, SolidsRunAlongTheirOutline) {
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->corner_count, 4);
   const Point3f outline[] = {{0, 0, 2}, {1, 0, 2}, {1, 1, 2}, {0, 1, 2}};
-  for (int i = 0; i < 4; ++i) expect_point(s->corners[i], outline[i]);
-  expect_point(flat->bounds.max, {1, 1, 2});
+  for (int i = 0; i < 4; ++i) expect_near_point(s->corners[i], outline[i]);
+  expect_near_point(flat->bounds.max, {1, 1, 2});
 
   const auto mirrored = decode(&EntityDecoder::decode_solid, solid(2, corners, kDown));
   ASSERT_TRUE(mirrored);
   const cad::SolidGeometry* m = std::get_if<16>(&mirrored->geometry);
   for (int i = 0; i < 4; ++i) {
-    expect_point(m->corners[i], {-outline[i].x, outline[i].y, -2});
+    expect_near_point(m->corners[i], {-outline[i].x, outline[i].y, -2});
   }
 }
 
@@ -367,10 +367,10 @@ TEST(SimpleGeometry, Faces) {
   EXPECT_EQ(e->kind, GeometryKind::face3d);
   const cad::FaceGeometry* f = std::get_if<21>(&e->geometry);
   ASSERT_NE(f, nullptr);
-  expect_point(f->corners[2], {4, 3, 2});
+  expect_near_point(f->corners[2], {4, 3, 2});
   EXPECT_EQ(f->edge_flags, 0b1010);
-  expect_point(e->bounds.min, {-1, 0, 0});
-  expect_point(e->bounds.max, {4, 3, 2});
+  expect_near_point(e->bounds.min, {-1, 0, 0});
+  expect_near_point(e->bounds.max, {4, 3, 2});
 }
 
 Fixture frame(Vec insertion, Vec u, Vec v, std::uint16_t display, bool handle) {
@@ -396,7 +396,7 @@ TEST(SimpleGeometry, Type33Frames) {
   EXPECT_TRUE(e->visible);
   const cad::SolidGeometry* s = std::get_if<16>(&e->geometry);
   const Point3f corners[] = {{1, 2, 0}, {4, 2, 0}, {1, 4, 0}, {4, 4, 0}};
-  for (int i = 0; i < 4; ++i) expect_point(s->corners[i], corners[i]);
+  for (int i = 0; i < 4; ++i) expect_near_point(s->corners[i], corners[i]);
 
   const auto hidden = decode(&EntityDecoder::decode_frame_33,
                              frame({1, 2, 0}, {3, 0, 0}, {0, 2, 0}, 0, false), DwgVersion::r2004);

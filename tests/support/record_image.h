@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cad/color.h"
 #include "cad/scene_graph.h"
 #include "dwg/bits/bit_reader.h"
 #include "dwg/bits/dwg_version.h"
@@ -15,6 +16,11 @@
 #include "tests/support/bit_writer.h"
 
 namespace testsupport {
+
+// A palette colour as the drawing model stores a record's colour.
+inline std::int32_t palette(std::int32_t index) {
+  return static_cast<std::int32_t>(cad::aci_to_rgba(index));
+}
 
 // A non-graphic object from its type-specific data on, as the table-record
 // decoders see it: main data, from R2007 on a string stream for its text,
