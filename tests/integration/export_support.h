@@ -10,6 +10,8 @@
 #include <system_error>
 #include <vector>
 
+#include <unistd.h>
+
 #include "morlix_dwg.h"
 
 namespace testsupport {
@@ -45,6 +47,8 @@ class ScratchDir {
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string("morlix_export_") + test->test_suite_name() + "_" + test->name();
     std::replace(name.begin(), name.end(), '/', '_');
+    // The release and sanitizer trees may run the same test at once.
+    name += "_" + std::to_string(::getpid());
     path_ = std::filesystem::temp_directory_path() / name;
     std::filesystem::remove_all(path_);
     std::filesystem::create_directories(path_);
