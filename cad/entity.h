@@ -12,6 +12,10 @@ namespace cad {
 
 // One decoded entity. kind always equals geometry.index(); change both
 // together through set_geometry.
+// Entity::space values.
+inline constexpr std::uint8_t kModelSpace = 1;
+inline constexpr std::uint8_t kPaperSpace = 2;
+
 struct Entity {
   GeometryKind kind = GeometryKind::line;
   std::int64_t id = -1;
@@ -26,7 +30,7 @@ struct Entity {
   bool in_block = false;
   BoundingBox bounds;
   std::int32_t insert_block_index = -1;
-  std::uint8_t space = 1;  // 1 model space, 2 paper space
+  std::uint8_t space = kModelSpace;  // or kPaperSpace
   std::int32_t owner_block = -1;
   std::int32_t layout_index = -1;
   std::int32_t viewport_index = -1;

@@ -19,7 +19,6 @@ namespace dwg {
 namespace {
 
 constexpr std::string_view kR2000Version = "R2000/AC1015";
-constexpr std::uint8_t kModelSpace = 1;
 constexpr std::size_t kOutputBufferBytes = 1 << 20;
 
 // A file buffer that copies every write that fits into its buffer; libstdc++'s
@@ -61,7 +60,7 @@ std::int32_t decode_failures(const cad::SceneGraph& graph) {
 // whose model-space entities may sit in no block's member list.
 bool written_at_top_level(const cad::Entity& entity, const std::string& version_name) {
   if (!entity.in_block || entity.insert() != nullptr) return true;
-  return version_name == kR2000Version && entity.space == kModelSpace;
+  return version_name == kR2000Version && entity.space == cad::kModelSpace;
 }
 
 }  // namespace

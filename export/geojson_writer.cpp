@@ -18,7 +18,6 @@ namespace {
 
 constexpr std::int32_t kMaxInsertDepth = 16;
 constexpr std::int32_t kMaxGridCells = 1000;
-constexpr std::uint8_t kPaperSpace = 2;
 
 void add_saturating(std::int32_t& counter, std::int32_t count) {
   const std::int64_t sum = static_cast<std::int64_t>(counter) + count;
@@ -71,7 +70,7 @@ void GeoJsonWriter::write_entity(std::int32_t index, const AffineTransform& tran
     return;
   }
   const cad::Entity& entity = entities[static_cast<std::size_t>(index)];
-  if (!entity.visible || entity.space == kPaperSpace) return;
+  if (!entity.visible || entity.space == cad::kPaperSpace) return;
   const cad::TextGeometry* text = entity.text();
   if (text != nullptr && text->is_attribute && !include_attributes) return;
   if (const cad::InsertGeometry* insert = entity.insert()) {

@@ -6,11 +6,7 @@ namespace dwg {
 
 ObjectView::ObjectView(const std::uint8_t* object_data, std::uint64_t data_size,
                        std::uint64_t handle, const PreparedObject& framing, bool utf16_text)
-    : object_data_(object_data),
-      data_size_(data_size),
-      handle_(handle),
-      framing_(framing),
-      utf16_text_(utf16_text) {
+    : handle_(handle), framing_(framing), utf16_text_(utf16_text) {
   const std::uint64_t offset = framing.offset;
   if (object_data != nullptr && offset <= data_size && framing.ms_bytes <= data_size - offset &&
       framing.umc_bytes <= data_size - offset - framing.ms_bytes &&

@@ -10,8 +10,9 @@ namespace dwg {
 // Fewest bits of a handle stream worth reading.
 inline constexpr std::uint64_t kMinHandleStreamBits = 8;
 
-// One framed object: its handle, its framing and the object data it lies in.
-// Hands out the readers of its main data, string stream and handle stream.
+// One framed object: its handle, its framing and its bytes in the object
+// data. Hands out the readers of its main data, string stream and handle
+// stream.
 class ObjectView {
  public:
   ObjectView(const std::uint8_t* object_data, std::uint64_t data_size, std::uint64_t handle,
@@ -19,16 +20,12 @@ class ObjectView {
 
   std::uint64_t handle() const { return handle_; }
   std::int32_t type() const { return framing_.type; }
-  const PreparedObject& framing() const { return framing_; }
-  const std::uint8_t* object_data() const { return object_data_; }
-  std::uint64_t data_size() const { return data_size_; }
   // The object's bytes after its size fields; null when the framing does
   // not lie within the object data.
   const std::uint8_t* body() const { return body_; }
   std::uint64_t size_bytes() const { return framing_.size_bytes; }
   std::uint64_t size_bits() const { return framing_.size_bits; }
   std::uint64_t handle_stream_start() const { return framing_.handle_stream_start; }
-  std::uint64_t handle_stream_bits() const { return framing_.handle_stream_bits; }
 
   // R14 stores the main-data size inside the main data: the handle stream
   // starts where that says.
@@ -49,8 +46,6 @@ class ObjectView {
   BitReader reader(std::uint64_t start, std::uint64_t end) const;
 
  private:
-  const std::uint8_t* object_data_;
-  std::uint64_t data_size_;
   std::uint64_t handle_;
   PreparedObject framing_;
   bool utf16_text_;

@@ -12,8 +12,6 @@ namespace {
 constexpr const char* kPendingName = "__pending__";
 constexpr std::uint32_t kMaxStreamHandles = 20;
 constexpr std::int64_t kNeighbourReach = 10;
-constexpr std::uint8_t kModelSpace = 1;
-constexpr std::uint8_t kPaperSpace = 2;
 
 const std::string* find_name(const HandleNameMap& names, std::uint64_t handle) {
   const auto found = names.find(handle);
@@ -154,7 +152,7 @@ class BlockBoundary {
 // block (it stays where it is).
 std::int32_t owning_block(const cad::Entity& entity, const BlockMaps& blocks,
                           std::int32_t model_block) {
-  if (entity.owner_handle == 0) return entity.space == kModelSpace ? model_block : -1;
+  if (entity.owner_handle == 0) return entity.space == cad::kModelSpace ? model_block : -1;
   const auto found = blocks.block_index_by_handle.find(entity.owner_handle);
   return found == blocks.block_index_by_handle.end() ? -1 : found->second;
 }
@@ -190,7 +188,7 @@ void assign_block_members(const BlockMaps& blocks, cad::PostProcessSink& sink) {
     if (block.is_model_space || block.is_paper_space) {
       entity.in_block = false;
       entity.owner_block = -1;
-      entity.space = block.is_paper_space ? kPaperSpace : kModelSpace;
+      entity.space = block.is_paper_space ? cad::kPaperSpace : cad::kModelSpace;
     } else {
       entity.in_block = true;
       entity.owner_block = b;

@@ -5,6 +5,7 @@
 
 #include "dwg/bits/debug_log.h"
 #include "dwg/entities/geometry_helpers.h"
+#include "dwg/entities/table_record_fields.h"
 #include "dwg/entities/table_records.h"
 
 namespace dwg {
@@ -43,12 +44,9 @@ std::uint64_t layout_block_record(BitReader& common_data, const ObjectView& obje
 
 BlockHeaderFields read_block_header_fields(BitReader& main, const VersionFeatures& version) {
   BlockHeaderFields fields;
-  fields.name = main.read_text();
-  main.read_b();                            // 64-flag
-  if (version.up_to_r2004) main.read_bs();  // xref index
-  main.read_b();                            // xref dependent
-  main.read_b();                            // anonymous
-  main.read_b();                            // has attributes
+  fields.name = read_table_entry_name(main, version);
+  main.read_b();  // anonymous
+  main.read_b();  // has attributes
   const bool xref = main.read_b();
   const bool xref_overlaid = main.read_b();
   fields.is_xref = xref || xref_overlaid;

@@ -21,9 +21,9 @@ struct BlockHeaderFields {
   bool complete = false;  // everything up to the base point was read
 };
 
-// Reads the fields from the main reader after the common data: the name,
-// the flags (the xref index only up to R2004), R2004's owned-object count
-// and the base point.
+// Reads the fields from the main reader after the common data: the table
+// entry's name and flags, the block's flags, R2004's owned-object count and
+// the base point.
 BlockHeaderFields read_block_header_fields(BitReader& main, const VersionFeatures& version);
 
 // Where a BLOCK_HEADER's name, base point, external-reference flag and owned

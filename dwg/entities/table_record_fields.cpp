@@ -4,13 +4,6 @@
 
 namespace dwg {
 
-namespace {
-
-constexpr std::uint32_t kMethodRgb = 0xC2;
-constexpr std::uint32_t kMethodIndex = 0xC3;
-
-}  // namespace
-
 std::string read_table_entry_name(BitReader& reader, const VersionFeatures& version) {
   std::string name = reader.read_text();
   reader.read_b();                            // referenced
@@ -45,10 +38,10 @@ std::int32_t palette_color(std::int32_t index) {
 
 std::int32_t cmc_rgba(const CmcColor& color, const VersionFeatures& version) {
   if (!version.from_r2004) return palette_color(color.color_index);
-  switch (color.rgb >> 24) {
-    case kMethodIndex:
+  switch (color_method(color.rgb)) {
+    case kColorMethodIndex:
       return palette_color(static_cast<std::int32_t>(color.rgb & 0xFFu));
-    case kMethodRgb:
+    case kColorMethodRgb:
       return rgb_to_rgba(color.rgb & 0xFFFFFFu);
     default:
       return -1;

@@ -1,7 +1,6 @@
 #include "dwg/objects/color_book.h"
 
 #include "dwg/container/object_view.h"
-#include "dwg/objects/common_entity_data.h"
 #include "dwg/objects/dwg_parser.h"
 #include "dwg/objects/object_prologue.h"
 
@@ -19,16 +18,10 @@ std::optional<std::uint32_t> color_book_value(DwgParser& parser, std::uint64_t h
     return std::nullopt;
   }
   ObjectView object(data.data(), data.size(), handle, framing, version.from_r2007);
-  BitReader main = object.main_reader();
-  const ObjectPrologue prologue(version, data.size());
-  cad::Entity unused;
-  EntityHandleLayout layout;
-  if (!prologue.read_type_fields(main, false, object) || !prologue.read_rest(main, false) ||
-      !read_entity_common(version, main, false, unused, layout)) {
-    return std::nullopt;
-  }
-  const CmcColor color = main.read_cmc(version.version);
-  if (main.has_error() || !color.has_rgb) return std::nullopt;
+  std::optional<BitReader> main = ObjectPrologue(version, data.size()).read_to_object_data(object);
+  if (!main) return std::nullopt;
+  const CmcColor color = main->read_cmc(version.version);
+  if (main->has_error() || !color.has_rgb) return std::nullopt;
   return color.rgb;
 }
 

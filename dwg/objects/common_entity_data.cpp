@@ -2,12 +2,14 @@
 
 #include <cmath>
 
+#include "dwg/bits/cmc_color.h"
+#include "dwg/bits/lineweight.h"
+
 namespace dwg {
 
 namespace {
 
 constexpr std::int32_t kByLayer = 256;
-constexpr std::uint32_t kRgbColorMethod = 0xC2;
 constexpr std::int32_t kLinetypeByHandle = -2;
 constexpr std::int32_t kPlotStyleByHandle = -2;
 constexpr std::int32_t kPlotStyleDictionaryDefault = -3;
@@ -15,9 +17,7 @@ constexpr std::int32_t kPlotStyleDictionaryDefault = -3;
 }  // namespace
 
 void set_true_color(cad::Entity& entity, std::uint32_t value) {
-  // The top byte is the colour method: 0xC2 is a colour of its own, any
-  // other method no true colour.
-  if ((value >> 24) != kRgbColorMethod) return;
+  if (color_method(value) != kColorMethodRgb) return;
   entity.true_color = {static_cast<std::uint8_t>(value >> 16),
                        static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value),
                        0xFF};
@@ -83,14 +83,10 @@ void apply_plot_style_flags(unsigned flags, cad::Entity& entity) {
   if (flags == 2) entity.plot_style = kPlotStyleDictionaryDefault;
 }
 
-// The stored byte is an index into the standard lineweights (hundredths of a
-// millimetre); 29, 30 and 31 mean by layer, by block and default.
+// The stored byte indexes the standard lineweights; by layer, by block and
+// default give 0.
 void apply_lineweight(std::uint8_t index, cad::Entity& entity) {
-  static constexpr std::uint8_t kLineweights[] = {0,  5,   9,   13,  15,  18,  20,  25,
-                                                  30, 35,  40,  50,  53,  60,  70,  80,
-                                                  90, 100, 106, 120, 140, 158, 200, 211};
-  if (index == 0 || index >= std::size(kLineweights)) return;
-  entity.lineweight = static_cast<float>(kLineweights[index]) / 100.0f;
+  entity.lineweight = lineweight_mm(index);
 }
 
 void read_visibility(BitReader& reader, cad::Entity& entity) {

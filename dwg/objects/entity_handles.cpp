@@ -17,7 +17,6 @@ namespace {
 constexpr std::uint32_t kMaxReactors = 1024;
 // Entity mode 1: an entity of the active paper space, which stores no owner.
 constexpr std::uint8_t kEntityModePaper = 1;
-constexpr std::uint8_t kPaperSpaceCode = 2;
 constexpr std::size_t kMaxCandidates = 30;
 constexpr std::size_t kMaxRunHandles = 30;
 constexpr std::uint64_t kFallbackShiftBits = 96;
@@ -258,7 +257,7 @@ struct HandleStreamJob {
         entity.owner_handle = refs.owner;
       }
       if (book_color) set_true_color(entity, *book_color);
-      if (layout.entity_mode == kEntityModePaper) entity.space = kPaperSpaceCode;
+      if (layout.entity_mode == kEntityModePaper) entity.space = cad::kPaperSpace;
       if (layer >= 0) {
         entity.layer = layer;
         ++context.counters.layers_resolved;

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "dwg/bits/object_type_codes.h"
+#include "dwg/objects/common_entity_data.h"
 
 namespace dwg {
 
@@ -47,6 +48,18 @@ bool ObjectPrologue::read_type_fields(BitReader& main, bool graphic, ObjectView&
     main.set_limit(object.handle_stream_start());
   }
   return true;
+}
+
+std::optional<BitReader> ObjectPrologue::read_to_object_data(ObjectView& object) const {
+  BitReader main = object.main_reader();
+  bool r14_stream_found = true;
+  cad::Entity unused;
+  EntityHandleLayout layout;
+  if (!read_type_fields(main, false, object, &r14_stream_found) || !r14_stream_found ||
+      !read_rest(main, false) || !read_entity_common(version_, main, false, unused, layout)) {
+    return std::nullopt;
+  }
+  return main;
 }
 
 bool ObjectPrologue::read_rest(BitReader& main, bool graphic) const {

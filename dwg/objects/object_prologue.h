@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "dwg/bits/bit_reader.h"
 #include "dwg/bits/version_features.h"
@@ -25,6 +26,11 @@ class ObjectPrologue {
   // Own handle, extended data, the R14 main-data size and the preview of a
   // graphic object. False on a reader error or a preview beyond the data.
   bool read_rest(BitReader& main, bool graphic) const;
+
+  // A non-graphic object's main reader past its prologue and common data,
+  // at its own data; nothing when they cannot be read or an R14 object
+  // stores no plausible main-data size.
+  std::optional<BitReader> read_to_object_data(ObjectView& object) const;
 
  private:
   bool locate_r14_handle_stream(const BitReader& main, bool graphic, ObjectView& object) const;

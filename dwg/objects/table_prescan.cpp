@@ -5,7 +5,6 @@
 #include "dwg/bits/object_type_codes.h"
 #include "dwg/entities/table_objects.h"
 #include "dwg/entities/table_records.h"
-#include "dwg/objects/common_entity_data.h"
 #include "dwg/objects/object_prologue.h"
 #include "dwg/objects/parse_objects.h"
 
@@ -80,18 +79,10 @@ class TablePrescan {
     }
     // Before R2010 the main-data size follows the type; R14 stores it later.
     if (!framing.framing_ok && !version_.from_r2010 && !version_.r14) return std::nullopt;
-    ScannedObject scanned{ObjectView(data_, size_, handle, framing, version_.from_r2007),
-                          BitReader(nullptr, 0)};
-    scanned.reader = scanned.object.main_reader();
-    bool r14_stream_found = true;
-    cad::Entity unused;
-    EntityHandleLayout layout;
-    if (!prologue_.read_type_fields(scanned.reader, false, scanned.object, &r14_stream_found) ||
-        !r14_stream_found || !prologue_.read_rest(scanned.reader, false) ||
-        !read_entity_common(version_, scanned.reader, false, unused, layout)) {
-      return std::nullopt;
-    }
-    return scanned;
+    ObjectView object(data_, size_, handle, framing, version_.from_r2007);
+    std::optional<BitReader> reader = prologue_.read_to_object_data(object);
+    if (!reader) return std::nullopt;
+    return ScannedObject{object, *reader};
   }
 
   DwgParser& parser_;

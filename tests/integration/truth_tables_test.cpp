@@ -2,9 +2,7 @@
 // export of the same drawings.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstdlib>
-#include <functional>
 #include <string>
 
 #include "cad/color.h"
@@ -23,10 +21,6 @@ using Loaded = testsupport::TruthDrawing;
 using testsupport::comparable_name;
 using testsupport::for_each_converted;
 using testsupport::rgba;
-
-bool is_r14(const Loaded& loaded) {
-  return loaded.is_r14();
-}
 
 // The palette colour of the index (negative for an off layer in DXF); the
 // RGB colour of a true-colour layer, which R2000 and R14 do not store.
@@ -73,7 +67,7 @@ TEST(TruthTables, LayersHaveTheirNamesColoursAndStates) {
       EXPECT_EQ(layer->frozen, expected.frozen);
       EXPECT_EQ(layer->locked, expected.locked);
       // R14 stores neither the plot flag nor a lineweight.
-      if (is_r14(loaded)) continue;
+      if (loaded.is_r14()) continue;
       EXPECT_EQ(layer->plotted, expected.plot);
       const float lineweight = expected.lineweight > 0 ? expected.lineweight / 100.0f : 0.0f;
       EXPECT_FLOAT_EQ(layer->lineweight, lineweight);
@@ -160,7 +154,7 @@ TEST(TruthTables, LayoutsHaveTheirNamesAndBlockRecords) {
       ASSERT_NE(layout, nullptr);
       EXPECT_EQ(layout->is_model_layout, expected.is_model);
       // R14 block records have other handles than the R2000 copy's truth.
-      if (!is_r14(loaded)) {
+      if (!loaded.is_r14()) {
         EXPECT_EQ(layout->handle, expected.handle);
         EXPECT_EQ(layout->block_record_handle, expected.block_record);
       }
