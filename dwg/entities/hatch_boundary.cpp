@@ -1,6 +1,5 @@
 // Boundary paths of a hatch: edge lists and polylines, each turned into a
 // closed ring of points.
-#include <algorithm>
 #include <cmath>
 
 #include "dwg/entities/hatch_reading.h"
@@ -38,16 +37,19 @@ cad::Point3f read_point(BitReader& reader) {
 }
 
 // A clockwise edge keeps its angles in the mirrored frame: its points are
-// those of the counter-clockwise arc from -end to -start, in reverse.
-template <typename Tessellate>
-void append_oriented_arc(HatchEllipse arc, bool counter_clockwise,
-                         std::vector<cad::Point3f>& points, Tessellate tessellate) {
-  const std::size_t first = points.size();
-  if (!counter_clockwise)
-    arc = {arc.center_x, arc.center_y, arc.major_x, arc.major_y, arc.ratio, -arc.end, -arc.start};
-  tessellate(arc, points);
-  if (!counter_clockwise)
-    std::reverse(points.begin() + static_cast<std::ptrdiff_t>(first), points.end());
+// those of the counter-clockwise arc reflected across the major axis.
+void mirror_across_major_axis(const HatchEllipse& arc, std::vector<cad::Point3f>& points,
+                              std::size_t first) {
+  const double length = std::hypot(arc.major_x, arc.major_y);
+  const double ux = arc.major_x / length;
+  const double uy = arc.major_y / length;
+  for (std::size_t i = first; i < points.size(); ++i) {
+    const double dx = points[i].x - arc.center_x;
+    const double dy = points[i].y - arc.center_y;
+    const double along = 2.0 * (dx * ux + dy * uy);
+    points[i].x = static_cast<float>(arc.center_x + along * ux - dx);
+    points[i].y = static_cast<float>(arc.center_y + along * uy - dy);
+  }
 }
 
 void read_circular_arc(BitReader& reader, std::vector<cad::Point3f>& points) {
@@ -60,10 +62,9 @@ void read_circular_arc(BitReader& reader, std::vector<cad::Point3f>& points) {
   const bool counter_clockwise = reader.read_b();
   if (!(radius > kMinRadius)) return;
   arc.major_x = radius;
-  append_oriented_arc(
-      arc, counter_clockwise, points, [](const HatchEllipse& a, std::vector<cad::Point3f>& out) {
-        tessellate_hatch_arc(a.center_x, a.center_y, a.major_x, a.start, a.end, out);
-      });
+  const std::size_t first = points.size();
+  tessellate_hatch_arc(arc.center_x, arc.center_y, radius, arc.start, arc.end, points);
+  if (!counter_clockwise) mirror_across_major_axis(arc, points, first);
 }
 
 void read_elliptic_arc(BitReader& reader, std::vector<cad::Point3f>& points) {
@@ -78,7 +79,9 @@ void read_elliptic_arc(BitReader& reader, std::vector<cad::Point3f>& points) {
   arc.end = reader.read_bd();
   const bool counter_clockwise = reader.read_b();
   if (!(std::hypot(arc.major_x, arc.major_y) > kMinRadius)) return;
-  append_oriented_arc(arc, counter_clockwise, points, tessellate_hatch_ellipse);
+  const std::size_t first = points.size();
+  tessellate_hatch_ellipse(arc, points);
+  if (!counter_clockwise) mirror_across_major_axis(arc, points, first);
 }
 
 // Skips `count` items of `bits_each` bits read by `skip`; false when the
