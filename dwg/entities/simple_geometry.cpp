@@ -5,6 +5,7 @@
 #include "dwg/bits/debug_log.h"
 #include "dwg/entities/entity_dispatcher.h"
 #include "dwg/entities/geometry_helpers.h"
+#include "dwg/entities/reject_log.h"
 
 namespace dwg {
 
@@ -36,12 +37,6 @@ bool valid_angle(double angle) {
 
 cad::Point3f plain(const Vec3d& p) {
   return {static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)};
-}
-
-bool take_reject_log_slot(std::int32_t& counter) {
-  const bool log = counter < kRejectLogLimit;
-  ++counter;
-  return log;
 }
 
 }  // namespace
@@ -87,7 +82,7 @@ void EntityDecoder::decode_circle(const cad::Entity& tmpl, cad::EntitySink& sink
   const Vec3d extrusion = reader_.read_be();
   if (reader_.has_error()) return;
   if (!finite_below_limit(center) || !valid_radius(radius)) {
-    if (take_reject_log_slot(circle_rejects_logged)) {
+    if (take_reject_log_slot(circle_rejects_logged, kRejectLogLimit)) {
       debug_log("[DWG CIRCLE_REJECT] handle=%lld cx=%f cy=%f cz=%f r=%f\n",
                 static_cast<long long>(tmpl.handle), center.x, center.y, center.z, radius);
     }
@@ -115,7 +110,7 @@ void EntityDecoder::decode_arc(const cad::Entity& tmpl, cad::EntitySink& sink,
   if (reader_.has_error()) return;
   if (!finite_below_limit(center) || !valid_radius(radius) || !valid_angle(start_angle) ||
       !valid_angle(end_angle)) {
-    if (take_reject_log_slot(arc_rejects_logged)) {
+    if (take_reject_log_slot(arc_rejects_logged, kRejectLogLimit)) {
       debug_log("[DWG ARC_REJECT] handle=%lld cx=%f cy=%f cz=%f r=%f sa=%f ea=%f\n",
                 static_cast<long long>(tmpl.handle), center.x, center.y, center.z, radius,
                 start_angle, end_angle);
