@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "dwg/bits/debug_log.h"
+#include "dwg/entities/decoder_bounds.h"
 #include "dwg/entities/entity_dispatcher.h"
 #include "dwg/entities/geometry_helpers.h"
 
@@ -64,12 +65,6 @@ struct Placement {
   }
 };
 
-bool take_reject_log_slot(std::int32_t& counter) {
-  const bool log = counter < kRejectLogLimit;
-  ++counter;
-  return log;
-}
-
 }  // namespace
 
 void EntityDecoder::decode_line(const cad::Entity& tmpl, cad::EntitySink& sink,
@@ -112,7 +107,7 @@ void EntityDecoder::decode_circle(const cad::Entity& tmpl, cad::EntitySink& sink
   const Vec3d extrusion = reader_.read_be();
   if (reader_.has_error()) return;
   if (!finite_below_limit(center) || !valid_radius(radius)) {
-    if (take_reject_log_slot(circle_rejects_logged)) {
+    if (take_reject_log_slot(circle_rejects_logged, kRejectLogLimit)) {
       debug_log("[DWG CIRCLE_REJECT] handle=%lld cx=%f cy=%f cz=%f r=%f\n",
                 static_cast<long long>(tmpl.handle), center.x, center.y, center.z, radius);
     }
@@ -140,7 +135,7 @@ void EntityDecoder::decode_arc(const cad::Entity& tmpl, cad::EntitySink& sink,
   if (reader_.has_error()) return;
   if (!finite_below_limit(center) || !valid_radius(radius) || !valid_angle(start_angle) ||
       !valid_angle(end_angle)) {
-    if (take_reject_log_slot(arc_rejects_logged)) {
+    if (take_reject_log_slot(arc_rejects_logged, kRejectLogLimit)) {
       debug_log("[DWG ARC_REJECT] handle=%lld cx=%f cy=%f cz=%f r=%f sa=%f ea=%f\n",
                 static_cast<long long>(tmpl.handle), center.x, center.y, center.z, radius,
                 start_angle, end_angle);
