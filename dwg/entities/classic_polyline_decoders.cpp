@@ -2,6 +2,7 @@
 // their own, and the SEQEND that closes the run into one polyline entity.
 #include <utility>
 
+#include "dwg/bits/object_type_codes.h"
 #include "dwg/entities/entity_dispatcher.h"
 #include "dwg/entities/geometry_helpers.h"
 #include "dwg/entities/pending_polyline.h"
@@ -85,11 +86,24 @@ void EntityDecoder::decode_vertex_3d(PendingPolyline2D& pending) {
 void EntityDecoder::decode_seqend(const cad::Entity&, cad::EntitySink& sink,
                                   PendingPolyline2D& pending) {
   if (!pending.active) return;
+  // Where the SEQEND's handle precedes its vertices', they come next.
+  if (pending.vertices.empty()) {
+    pending.ended = true;
+    return;
+  }
+  finish_pending_polyline(pending, sink);
+}
+
+void finish_pending_polyline(PendingPolyline2D& pending, cad::EntitySink& sink) {
   if (pending.vertices.size() >= 2) {
     add_polyline_entity(cad::GeometryKind::polyline, pending.tmpl, sink, pending.vertices,
                         {std::move(pending.bulges), pending.closed});
   }
   pending = PendingPolyline2D{};
+}
+
+bool ends_pending_polyline(const PendingPolyline2D& pending, std::int32_t type) {
+  return pending.active && pending.ended && type != kTypeVertex2d && type != kTypeVertex3d;
 }
 
 }  // namespace dwg

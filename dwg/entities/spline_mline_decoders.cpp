@@ -19,12 +19,13 @@ constexpr std::uint32_t kKnotParameterCustom = 15;
 constexpr std::uint32_t kScenarioControlPoints = 1;
 constexpr std::uint32_t kScenarioFitPoints = 2;
 
-constexpr std::uint16_t kMaxMlineLines = 32;
-constexpr std::uint16_t kDefaultMlineLines = 2;
+constexpr std::uint8_t kMaxMlineLines = 32;
+constexpr std::uint8_t kDefaultMlineLines = 2;
 constexpr std::uint32_t kMaxMlineVertices = 1'000'000;
-constexpr std::uint16_t kMaxMlineParameters = 31;
-constexpr double kMaxLineOffset = 10.0;
+constexpr std::uint16_t kMlineClosed = 0x2;
 constexpr double kMlineCoordinateLimit = 1e9;
+// A vertex, its direction and miter, and two empty counts per line.
+constexpr std::uint64_t kMinMlineVertexBits = 3 * kMin3bdBits + 2 * kMinBdBits;
 
 cad::Point3f plain(const Vec3d& p) {
   return {static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)};
@@ -82,6 +83,22 @@ void read_fit_points(BitReader& reader, cad::SplineGeometry& spline) {
   }
 }
 
+// The segment and area-fill parameters of each line at one vertex; the first
+// segment parameter of each line, its offset from the vertex along the
+// miter, goes to `offsets` when given.
+void read_mline_parameters(BitReader& reader, std::uint8_t lines, std::vector<float>* offsets) {
+  for (std::uint8_t line = 0; line < lines && !reader.has_error(); ++line) {
+    for (int list = 0; list < 2 && !reader.has_error(); ++list) {
+      const std::uint16_t n = reader.read_bs();
+      for (std::uint16_t i = 0; i < n && !reader.has_error(); ++i) {
+        const double value = reader.read_bd();
+        if (offsets != nullptr && list == 0 && i == 0)
+          offsets->push_back(static_cast<float>(value));
+      }
+    }
+  }
+}
+
 }  // namespace
 
 void EntityDecoder::decode_spline(const cad::Entity& tmpl, cad::EntitySink& sink,
@@ -121,42 +138,29 @@ void EntityDecoder::decode_mline(const cad::Entity& tmpl, cad::EntitySink& sink,
                                  const VersionFeatures&) {
   cad::MLineGeometry mline;
   const double scale = reader_.read_bd();
-  reader_.read_bs();
-  reader_.read_bs();
-  reader_.read_bd();
-  reader_.read_bd();
-  const std::uint16_t lines = reader_.read_bs();
-  mline.line_count = lines >= 1 && lines <= kMaxMlineLines ? lines : kDefaultMlineLines;
-  for (std::int32_t i = 0; i < mline.line_count; ++i) {
-    const double offset = reader_.read_bd();
-    reader_.read_bd();
-    reader_.read_b();
-    const double color = reader_.read_bd();
-    const double stored = std::fabs(offset) <= kMaxLineOffset
-                              ? offset * scale
-                              : static_cast<double>(i - mline.line_count / 2) * scale;
-    mline.line_offsets.push_back(static_cast<float>(stored));
-    mline.line_colors.push_back(
-        color >= 1.0 && color <= 255.0 ? static_cast<std::int32_t>(std::lround(color)) : 0);
-  }
-  const std::uint16_t parameters = reader_.read_bs();
-  if (parameters >= 1 && parameters <= kMaxMlineParameters) {
-    for (std::uint16_t i = 0; i < parameters; ++i) reader_.read_bd();
-  }
-  mline.closed = reader_.read_b();
-  reader_.read_bs();
-  const std::uint32_t count = reader_.read_bl();
+  reader_.read_rc();   // justification
+  reader_.read_3bd();  // base point: the first vertex
+  reader_.read_3bd();  // extrusion
+  const std::uint16_t flags = reader_.read_bs();
+  const std::uint8_t lines = reader_.read_rc();
+  const std::uint16_t count = reader_.read_bs();
   if (reader_.has_error() || count < 1 || count > kMaxMlineVertices) return;
+  mline.line_count = lines >= 1 && lines <= kMaxMlineLines ? lines : kDefaultMlineLines;
+  mline.closed = (flags & kMlineClosed) != 0;
   std::vector<cad::Point3f> vertices;
-  vertices.reserve(fitting_count(reader_, count, kMin3bdBits));
-  for (std::uint32_t i = 0; i < count && !reader_.has_error(); ++i) {
+  vertices.reserve(fitting_count(reader_, count, kMinMlineVertexBits));
+  for (std::uint16_t v = 0; v < count && !reader_.has_error(); ++v) {
     const Vec3d p = reader_.read_3bd();
+    reader_.read_3bd();  // direction
+    reader_.read_3bd();  // miter
+    read_mline_parameters(reader_, lines, v == 0 ? &mline.line_offsets : nullptr);
     if (std::isfinite(p.z) && std::fabs(p.x) <= kMlineCoordinateLimit &&
         std::fabs(p.y) <= kMlineCoordinateLimit) {
       vertices.push_back(plain(p));
     }
   }
   if (reader_.has_error() || vertices.size() < 2) return;
+  mline.line_colors.assign(mline.line_offsets.size(), 0);  // the style holds the colours
   mline.first_point = sink.add_points(vertices.data(), vertices.size());
   mline.point_count = static_cast<std::int32_t>(vertices.size());
   mline.half_vertex_count = static_cast<float>(count) * 0.5f;

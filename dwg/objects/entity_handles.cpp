@@ -120,6 +120,15 @@ std::int32_t first_candidate_in(const HandleIndexMap& map, const EntityHandleRef
   return -1;
 }
 
+// The handle and owner of the entity at `index`, for post-processing.
+void record_references(PendingReferences& references, std::uint64_t index, std::uint64_t handle,
+                       const cad::Entity& entity) {
+  references.entity_handles[index] = handle;
+  if (entity.owner_handle == 0) return;
+  references.entity_owners[index] = entity.owner_handle;
+  references.owner_candidates[index] = {entity.owner_handle};
+}
+
 // Everything one call needs about the object being read.
 struct HandleStreamJob {
   DwgParser& parser;
@@ -279,19 +288,16 @@ struct HandleStreamJob {
   // SEQEND's stream is not applied to it.
   void apply_to_entities(const EntityHandleRefs& refs, const EntityHandleLayout& layout,
                          std::uint64_t first, std::uint64_t count) {
+    if (object.type() == kTypeSeqend) {
+      record_assembled_entities(context, sink, first);
+      return;
+    }
     if (first >= count) return;
     std::vector<cad::Entity>& entities = sink.entities();
-    const bool assembled = object.type() == kTypeSeqend;
-    const ResolvedRefs resolved = assembled ? ResolvedRefs{} : resolve(refs);
-    PendingReferences& references = context.references;
+    const ResolvedRefs resolved = resolve(refs);
     for (std::uint64_t i = first; i < count; ++i) {
-      cad::Entity& entity = entities[i];
-      if (!assembled) apply_to_entity(refs, resolved, layout, entity);
-      references.entity_handles[i] = assembled ? entity.handle : handle();
-      if (entity.owner_handle != 0) {
-        references.entity_owners[i] = entity.owner_handle;
-        references.owner_candidates[i] = {entity.owner_handle};
-      }
+      apply_to_entity(refs, resolved, layout, entities[i]);
+      record_references(context.references, i, handle(), entities[i]);
     }
   }
 
@@ -310,6 +316,14 @@ bool opens_pending_polyline(const ParseContext& context, const ObjectView& objec
 }
 
 }  // namespace
+
+void record_assembled_entities(ParseContext& context, cad::PostProcessSink& sink,
+                               std::uint64_t first) {
+  const std::vector<cad::Entity>& entities = sink.entities();
+  for (std::uint64_t i = first; i < entities.size(); ++i) {
+    record_references(context.references, i, entities[i].handle, entities[i]);
+  }
+}
 
 void read_entity_handles(DwgParser& parser, ParseContext& context, const ObjectView& object,
                          cad::PostProcessSink& sink, std::uint64_t first_new_entity,
