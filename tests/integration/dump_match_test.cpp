@@ -84,6 +84,16 @@ class Dump {
     return coords;
   }
 
+  // "(a b c ... )": the printed numbers, without the trailing "...".
+  std::vector<DumpNumber> numbers(const std::string& name) const {
+    std::string value = text(name);
+    std::istringstream in(value.substr(1, value.size() - 2));
+    std::vector<DumpNumber> numbers;
+    std::string token;
+    while (in >> token && token != "...") numbers.push_back(parse_number(token));
+    return numbers;
+  }
+
   std::uint64_t handle() const { return std::stoull(text("Handle"), nullptr, 16); }
 
  private:
@@ -302,6 +312,186 @@ TEST(DumpMatch, UndrawnEntitiesHaveTheDumpedGeometryAndStyle) {
     }
   }
   EXPECT_GE(checked, 3) << "the 2000 folder alone holds three such drawings";
+}
+
+// Lightweight polylines: the printed vertices begin the written positions
+// (bulged segments add points between them), and the length or area over
+// all of them matches the dump.
+
+json polyline_positions(const json& geometry, const Dump& dump) {
+  EXPECT_EQ(geometry["type"], dump.text("Closed") == "-1" ? "Polygon" : "LineString");
+  return geometry["type"] == "Polygon" ? geometry["coordinates"][0] : geometry["coordinates"];
+}
+
+void expect_leading_vertices(const json& positions, const Dump& dump) {
+  const std::vector<DumpNumber> coords = dump.numbers("Coordinates");
+  ASSERT_GE(positions.size(), coords.size() / 2);
+  std::size_t next = 0;
+  for (const json& position : positions) {
+    if (next + 1 >= coords.size()) break;
+    const std::vector<DumpNumber> vertex{coords[next], coords[next + 1]};
+    const double dx = position[0].get<double>() - vertex[0].value;
+    const double dy = position[1].get<double>() - vertex[1].value;
+    if (std::fabs(dx) <= vertex[0].tolerance + 1e-5 &&
+        std::fabs(dy) <= vertex[1].tolerance + 1e-5) {
+      next += 2;
+    }
+  }
+  EXPECT_GE(next + 1, coords.size()) << "printed vertex " << next / 2 << " is not in order";
+}
+
+double path_length(const json& positions) {
+  double length = 0.0;
+  for (std::size_t i = 1; i < positions.size(); ++i) {
+    length += std::hypot(positions[i][0].get<double>() - positions[i - 1][0].get<double>(),
+                         positions[i][1].get<double>() - positions[i - 1][1].get<double>());
+  }
+  return length;
+}
+
+double ring_area(const json& ring) {
+  double twice = 0.0;
+  for (std::size_t i = 1; i < ring.size(); ++i) {
+    twice += ring[i - 1][0].get<double>() * ring[i][1].get<double>() -
+             ring[i][0].get<double>() * ring[i - 1][1].get<double>();
+  }
+  return std::fabs(twice) / 2;
+}
+
+void check_open_polyline(const json& geometry, const Dump& dump) {
+  const json positions = polyline_positions(geometry, dump);
+  expect_leading_vertices(positions, dump);
+  expect_near_dump(path_length(positions), dump.number("Length"), "length");
+}
+
+void check_polygon(const json& geometry, const Dump& dump) {
+  const json ring = polyline_positions(geometry, dump);
+  expect_leading_vertices(ring, dump);
+  expect_near_dump(path_length(ring), dump.number("Length"), "perimeter");
+  expect_near_dump(ring_area(ring), dump.number("Area"), "area");
+}
+
+// A donut: two vertices joined by half circles. The tessellated ring is
+// inscribed in them: 72 chords per turn keep the length to 0.03 % and the
+// area to 0.13 % below the dump's.
+void check_donut(const json& geometry, const Dump& dump) {
+  const json ring = polyline_positions(geometry, dump);
+  expect_leading_vertices(ring, dump);
+  EXPECT_GT(ring.size(), 10u) << "the half circles are tessellated";
+  EXPECT_NEAR(path_length(ring), dump.number("Length").value, 1e-3 * dump.number("Length").value);
+  EXPECT_NEAR(ring_area(ring), dump.number("Area").value, 2e-3 * dump.number("Area").value);
+}
+
+constexpr Sample kPolylineSamples[] = {
+    {"Polyline", check_open_polyline}, {"Polygon", check_polygon}, {"Donut", check_donut}};
+
+TEST(DumpMatch, PolylineFeaturesHaveTheDumpedVerticesLengthAndArea) {
+  REQUIRE_SAMPLES();
+  int checked = 0;
+  for (const Sample& sample : kPolylineSamples) {
+    for (const DumpedDrawing& drawing : dumped_drawings(sample.name)) {
+      SCOPED_TRACE(drawing.dwg.string());
+      const Conversion conversion = convert(drawing.dwg);
+      if (!conversion.error.empty() && conversion_not_supported_yet(conversion.error)) continue;
+      ASSERT_TRUE(conversion.error.empty()) << conversion.error;
+      const Dump dump(drawing.txt);
+      const json* feature = feature_with_handle(conversion, dump.handle());
+      ASSERT_NE(feature, nullptr) << "no feature with handle " << dump.text("Handle");
+      EXPECT_EQ((*feature)["properties"]["cadLayer"], dump.text("Layer"));
+      sample.check((*feature)["geometry"], dump);
+      ++checked;
+    }
+  }
+  EXPECT_GE(checked, 15) << "five version folders hold the three drawings";
+}
+
+// Splines, multilines and 3D polylines in the drawing model.
+
+void expect_leading_points(const std::vector<cad::Point3f>& points, const Dump& dump,
+                           const std::string& name) {
+  const std::vector<DumpNumber> coords = dump.numbers(name);
+  ASSERT_GE(points.size() * 3, coords.size()) << name;
+  for (std::size_t i = 0; i + 2 < coords.size(); i += 3) {
+    expect_point_near_dump(points[i / 3], {coords[i], coords[i + 1], coords[i + 2]},
+                           name + " " + std::to_string(i / 3));
+  }
+}
+
+std::vector<cad::Point3f> pool_range(const cad::SceneGraph& graph, std::int32_t first,
+                                     std::int32_t count) {
+  const auto begin = graph.points().begin() + first;
+  return {begin, begin + count};
+}
+
+void check_spline_entity(const cad::Entity& entity, const Dump& dump, const cad::SceneGraph&) {
+  ASSERT_EQ(entity.kind, cad::GeometryKind::spline);
+  const cad::SplineGeometry& spline = *std::get<5>(entity.geometry).get();
+  EXPECT_EQ(spline.degree, std::stoi(dump.text("Degree")));
+  // The drawing keeps the spline by its fit points; the control points the
+  // dump prints are computed from them.
+  EXPECT_EQ(spline.fit_points.size(), std::stoul(dump.text("NumberOfFitPoints")));
+  expect_leading_points(spline.fit_points, dump, "FitPoints");
+  expect_near_dump(spline.fit_tolerance, dump.number("FitTolerance"), "fit tolerance");
+}
+
+void check_mline_entity(const cad::Entity& entity, const Dump& dump, const cad::SceneGraph& graph) {
+  ASSERT_EQ(entity.kind, cad::GeometryKind::mline);
+  const cad::MLineGeometry& mline = *std::get<19>(entity.geometry).get();
+  expect_leading_points(pool_range(graph, mline.first_point, mline.point_count), dump,
+                        "Coordinates");
+  expect_near_dump(mline.scale, dump.number("MLineScale"), "scale");
+}
+
+void check_polyline_3d_entity(const cad::Entity& entity, const Dump& dump,
+                              const cad::SceneGraph& graph) {
+  ASSERT_EQ(entity.kind, cad::GeometryKind::polyline);
+  const cad::PolylineGeometry& polyline = *entity.polyline();
+  EXPECT_EQ(polyline.closed, dump.text("Closed") == "-1");
+  const std::vector<cad::Point3f> points =
+      pool_range(graph, polyline.first_point, polyline.point_count);
+  expect_leading_points(points, dump, "Coordinates");
+  double length = 0.0;
+  for (std::size_t i = 1; i < points.size(); ++i) {
+    length += std::sqrt(std::pow(points[i].x - points[i - 1].x, 2) +
+                        std::pow(points[i].y - points[i - 1].y, 2) +
+                        std::pow(points[i].z - points[i - 1].z, 2));
+  }
+  EXPECT_NEAR(length, dump.number("Length").value, 1e-4 * dump.number("Length").value);
+}
+
+struct PointRunSample {
+  const char* name;
+  void (*check)(const cad::Entity& entity, const Dump& dump, const cad::SceneGraph& graph);
+};
+
+constexpr PointRunSample kPointRunSamples[] = {{"Spline", check_spline_entity},
+                                               {"Multiline", check_mline_entity},
+                                               {"PolyLine3D", check_polyline_3d_entity}};
+
+TEST(DumpMatch, SplinesMultilinesAnd3dPolylinesHaveTheDumpedPoints) {
+  REQUIRE_SAMPLES();
+  int checked = 0;
+  for (const PointRunSample& sample : kPointRunSamples) {
+    for (const DumpedDrawing& drawing : dumped_drawings(sample.name)) {
+      SCOPED_TRACE(drawing.dwg.string());
+      cad::SceneGraph graph;
+      dwg::DwgParser parser;
+      const dwg::DwgStatus status = parser.load_file(drawing.dwg.string(), graph);
+      if (conversion_not_supported_yet(status.message)) continue;
+      ASSERT_EQ(status.code, 0) << status.message;
+      const Dump dump(drawing.txt);
+      const cad::Entity* found = nullptr;
+      for (const cad::Entity& entity : graph.entities()) {
+        if (entity.handle == dump.handle()) found = &entity;
+      }
+      ASSERT_NE(found, nullptr) << "no entity with handle " << dump.text("Handle");
+      const cad::Layer& layer = graph.layers().at(static_cast<std::size_t>(found->layer));
+      EXPECT_EQ(layer.name, dump.text("Layer"));
+      sample.check(*found, dump, graph);
+      ++checked;
+    }
+  }
+  EXPECT_GE(checked, 15) << "five version folders hold the three drawings";
 }
 
 }  // namespace
