@@ -197,8 +197,14 @@ struct Sample {
   void (*check)(const json& geometry, const Dump& dump);
 };
 
+void check_open_polyline(const json& geometry, const Dump& dump);
+void check_polygon(const json& geometry, const Dump& dump);
+void check_donut(const json& geometry, const Dump& dump);
+
 constexpr Sample kSamples[] = {
-    {"Line", check_line}, {"circle", check_circle}, {"Arc", check_arc}, {"Point", check_point}};
+    {"Line", check_line},   {"circle", check_circle},          {"Arc", check_arc},
+    {"Point", check_point}, {"Polyline", check_open_polyline}, {"Polygon", check_polygon},
+    {"Donut", check_donut}};
 
 constexpr const char* kVersionFolders[] = {"r14", "2000", "2004", "2007", "2010", "2013", "2018"};
 
@@ -244,7 +250,7 @@ TEST(DumpMatch, FeaturesHaveTheDumpedCoordinatesAndLayer) {
       ++checked;
     }
   }
-  EXPECT_GE(checked, 4) << "the 2000 folder alone holds four dumped drawings";
+  EXPECT_GE(checked, 7) << "the 2000 folder alone holds seven dumped drawings";
 }
 
 // The writer draws no ellipses, rays or construction lines: their decoded
@@ -258,7 +264,7 @@ void expect_point_near_dump(const cad::Point3f& decoded, const std::vector<DumpN
   expect_near_dump(decoded.z, dump[2], what + " z");
 }
 
-void check_ellipse_entity(const cad::Entity& entity, const Dump& dump) {
+void check_ellipse_entity(const cad::Entity& entity, const Dump& dump, const cad::SceneGraph&) {
   ASSERT_EQ(entity.kind, cad::GeometryKind::ellipse);
   const cad::EllipseGeometry& ellipse = *entity.circle();
   expect_point_near_dump(ellipse.center, dump.point("Center"), "centre");
@@ -272,7 +278,8 @@ void check_ellipse_entity(const cad::Entity& entity, const Dump& dump) {
 }
 
 template <cad::GeometryKind Kind>
-void check_infinite_line_entity(const cad::Entity& entity, const Dump& dump) {
+void check_infinite_line_entity(const cad::Entity& entity, const Dump& dump,
+                                const cad::SceneGraph&) {
   ASSERT_EQ(entity.kind, Kind);
   expect_point_near_dump(entity.line()->start, dump.point("BasePoint"), "base point");
   expect_point_near_dump(entity.line()->end, dump.point("SecondPoint"), "second point");
@@ -280,13 +287,21 @@ void check_infinite_line_entity(const cad::Entity& entity, const Dump& dump) {
 
 struct ModelSample {
   const char* name;
-  void (*check)(const cad::Entity& entity, const Dump& dump);
+  void (*check)(const cad::Entity& entity, const Dump& dump, const cad::SceneGraph& graph);
 };
+
+void check_spline_entity(const cad::Entity& entity, const Dump& dump, const cad::SceneGraph&);
+void check_mline_entity(const cad::Entity& entity, const Dump& dump, const cad::SceneGraph& graph);
+void check_polyline_3d_entity(const cad::Entity& entity, const Dump& dump,
+                              const cad::SceneGraph& graph);
 
 constexpr ModelSample kModelSamples[] = {
     {"Ellipse", check_ellipse_entity},
     {"RAY", check_infinite_line_entity<cad::GeometryKind::ray>},
-    {"ConstructionLine", check_infinite_line_entity<cad::GeometryKind::xline>}};
+    {"ConstructionLine", check_infinite_line_entity<cad::GeometryKind::xline>},
+    {"Spline", check_spline_entity},
+    {"Multiline", check_mline_entity},
+    {"PolyLine3D", check_polyline_3d_entity}};
 
 TEST(DumpMatch, UndrawnEntitiesHaveTheDumpedGeometryAndStyle) {
   REQUIRE_SAMPLES();
@@ -307,11 +322,13 @@ TEST(DumpMatch, UndrawnEntitiesHaveTheDumpedGeometryAndStyle) {
       ASSERT_NE(found, nullptr) << "no entity with handle " << dump.text("Handle");
       expect_near_dump(found->linetype_scale, dump.number("LinetypeScale"), "linetype scale");
       EXPECT_EQ(found->visible, dump.text("Visible") == "-1");
-      sample.check(*found, dump);
+      ASSERT_GE(found->layer, 0);
+      EXPECT_EQ(graph.layers().at(static_cast<std::size_t>(found->layer)).name, dump.text("Layer"));
+      sample.check(*found, dump, graph);
       ++checked;
     }
   }
-  EXPECT_GE(checked, 3) << "the 2000 folder alone holds three such drawings";
+  EXPECT_GE(checked, 6) << "the 2000 folder alone holds six such drawings";
 }
 
 // Lightweight polylines: the printed vertices begin the written positions
@@ -382,30 +399,7 @@ void check_donut(const json& geometry, const Dump& dump) {
   EXPECT_NEAR(ring_area(ring), dump.number("Area").value, 2e-3 * dump.number("Area").value);
 }
 
-constexpr Sample kPolylineSamples[] = {
-    {"Polyline", check_open_polyline}, {"Polygon", check_polygon}, {"Donut", check_donut}};
-
-TEST(DumpMatch, PolylineFeaturesHaveTheDumpedVerticesLengthAndArea) {
-  REQUIRE_SAMPLES();
-  int checked = 0;
-  for (const Sample& sample : kPolylineSamples) {
-    for (const DumpedDrawing& drawing : dumped_drawings(sample.name)) {
-      SCOPED_TRACE(drawing.dwg.string());
-      const Conversion conversion = convert(drawing.dwg);
-      if (!conversion.error.empty() && conversion_not_supported_yet(conversion.error)) continue;
-      ASSERT_TRUE(conversion.error.empty()) << conversion.error;
-      const Dump dump(drawing.txt);
-      const json* feature = feature_with_handle(conversion, dump.handle());
-      ASSERT_NE(feature, nullptr) << "no feature with handle " << dump.text("Handle");
-      EXPECT_EQ((*feature)["properties"]["cadLayer"], dump.text("Layer"));
-      sample.check((*feature)["geometry"], dump);
-      ++checked;
-    }
-  }
-  EXPECT_GE(checked, 15) << "five version folders hold the three drawings";
-}
-
-// Splines, multilines and 3D polylines in the drawing model.
+// Splines, multilines and 3D polylines in the drawing model (kModelSamples).
 
 void expect_leading_points(const std::vector<cad::Point3f>& points, const Dump& dump,
                            const std::string& name) {
@@ -457,41 +451,6 @@ void check_polyline_3d_entity(const cad::Entity& entity, const Dump& dump,
                         std::pow(points[i].z - points[i - 1].z, 2));
   }
   EXPECT_NEAR(length, dump.number("Length").value, 1e-4 * dump.number("Length").value);
-}
-
-struct PointRunSample {
-  const char* name;
-  void (*check)(const cad::Entity& entity, const Dump& dump, const cad::SceneGraph& graph);
-};
-
-constexpr PointRunSample kPointRunSamples[] = {{"Spline", check_spline_entity},
-                                               {"Multiline", check_mline_entity},
-                                               {"PolyLine3D", check_polyline_3d_entity}};
-
-TEST(DumpMatch, SplinesMultilinesAnd3dPolylinesHaveTheDumpedPoints) {
-  REQUIRE_SAMPLES();
-  int checked = 0;
-  for (const PointRunSample& sample : kPointRunSamples) {
-    for (const DumpedDrawing& drawing : dumped_drawings(sample.name)) {
-      SCOPED_TRACE(drawing.dwg.string());
-      cad::SceneGraph graph;
-      dwg::DwgParser parser;
-      const dwg::DwgStatus status = parser.load_file(drawing.dwg.string(), graph);
-      if (conversion_not_supported_yet(status.message)) continue;
-      ASSERT_EQ(status.code, 0) << status.message;
-      const Dump dump(drawing.txt);
-      const cad::Entity* found = nullptr;
-      for (const cad::Entity& entity : graph.entities()) {
-        if (entity.handle == dump.handle()) found = &entity;
-      }
-      ASSERT_NE(found, nullptr) << "no entity with handle " << dump.text("Handle");
-      const cad::Layer& layer = graph.layers().at(static_cast<std::size_t>(found->layer));
-      EXPECT_EQ(layer.name, dump.text("Layer"));
-      sample.check(*found, dump, graph);
-      ++checked;
-    }
-  }
-  EXPECT_GE(checked, 15) << "five version folders hold the three drawings";
 }
 
 }  // namespace

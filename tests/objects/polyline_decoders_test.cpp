@@ -9,17 +9,15 @@
 #include "dwg/entities/parse_state.h"
 #include "dwg/entities/pending_polyline.h"
 #include "tests/support/bit_writer.h"
+#include "tests/support/decoder_fixture.h"
 
 namespace polyline_test {
 
-using cad::GeometryKind;
 using dwg::DwgVersion;
 using dwg::EntityDecoder;
 using testsupport::BitWriter;
-
-using Fixture = std::function<void(BitWriter&)>;
-using Decode = void (EntityDecoder::*)(const cad::Entity&, cad::EntitySink&,
-                                       const dwg::VersionFeatures&);
+using Fixture = testsupport::BitFixture;
+using Decode = testsupport::DecoderMethod;
 
 struct Pt {
   double x, y;
@@ -91,7 +89,7 @@ TEST(PolylineDecoders, LightweightPolylinesKeepVerticesBulgesAndClosedFlag) {
                         lw_polyline(points, {0.5, 0, -1}, true, version), version);
     ASSERT_EQ(run.count(), 1u);
     const cad::Entity& e = run.entity();
-    EXPECT_EQ(e.kind, GeometryKind::lw_polyline);
+    EXPECT_EQ(e.kind, cad::GeometryKind::lw_polyline);
     EXPECT_EQ(e.handle, 0x2Au);
     EXPECT_TRUE(e.polyline()->closed);
     EXPECT_EQ(e.polyline()->bulges, (std::vector<float>{0.5f, 0.0f, -1.0f}));
@@ -198,7 +196,7 @@ TEST(PolylineDecoders, SeqendAddsThePolylineOfItsHeader) {
   run.object(6, 0x44, write_nothing);
   ASSERT_EQ(run.graph.entity_count(), 1u);
   const cad::Entity& e = run.graph.entities()[0];
-  EXPECT_EQ(e.kind, GeometryKind::polyline);
+  EXPECT_EQ(e.kind, cad::GeometryKind::polyline);
   EXPECT_EQ(e.handle, 0x40u);
   EXPECT_EQ(e.layer, 0x40);
   EXPECT_TRUE(e.polyline()->closed);
