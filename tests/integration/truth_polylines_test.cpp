@@ -14,7 +14,7 @@
 #include "tests/support/samples.h"
 #include "tests/support/truth_drawing.h"
 
-namespace {
+namespace truth_polylines {
 
 using nlohmann::json;
 using testsupport::TruthDrawing;
@@ -73,13 +73,17 @@ void expect_vertices(const json& geometry, const json& entity) {
   const json written = positions(geometry);
   bool bulged = false;
   for (const TruthVertex& v : vertices) bulged = bulged || v.bulge != 0.0;
-  if (!bulged) EXPECT_EQ(written.size(), vertices.size() + (closed ? 1 : 0));
+  if (!bulged) {
+    EXPECT_EQ(written.size(), vertices.size() + (closed ? 1 : 0));
+  }
   std::size_t next = 0;
   for (const json& position : written) {
     if (next < vertices.size() && same_position(position, vertices[next])) ++next;
   }
   EXPECT_EQ(next, vertices.size()) << "truth vertex " << next << " is not in order";
-  if (closed) EXPECT_EQ(written.front(), written.back());
+  if (closed) {
+    EXPECT_EQ(written.front(), written.back());
+  }
 }
 
 // The features of one conversion by handle.
@@ -126,4 +130,4 @@ TEST(TruthPolylines, ModelSpacePolylinesAreWrittenWithTheTruthsVertices) {
   }
 }
 
-}  // namespace
+}  // namespace truth_polylines
