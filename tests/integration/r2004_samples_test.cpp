@@ -28,14 +28,24 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 const char* const kPagedFolders[] = {"2004", "2010", "2013", "2018"};
+// Every version after R2000: the paged container and the R2007 one.
+const char* const kLaterFolders[] = {"2004", "2007", "2010", "2013", "2018"};
 
-std::vector<std::filesystem::path> paged_samples() {
+std::vector<std::filesystem::path> samples_of(const char* const* begin, const char* const* end) {
   std::vector<std::filesystem::path> files;
-  for (const char* folder : kPagedFolders) {
-    const auto found = testsupport::sample_drawings(folder);
+  for (const char* const* folder = begin; folder != end; ++folder) {
+    const auto found = testsupport::sample_drawings(*folder);
     files.insert(files.end(), found.begin(), found.end());
   }
   return files;
+}
+
+std::vector<std::filesystem::path> later_samples() {
+  return samples_of(std::begin(kLaterFolders), std::end(kLaterFolders));
+}
+
+std::vector<std::filesystem::path> paged_samples() {
+  return samples_of(std::begin(kPagedFolders), std::end(kPagedFolders));
 }
 
 // The first page-map entry of a page number.
@@ -192,7 +202,7 @@ DwgStatus load(const Bytes& file, LoadedDrawing& drawing) {
 
 TEST(R2004Samples, EveryObjectFramesWithItsOwnHandleAndClassesAreNamed) {
   REQUIRE_SAMPLES();
-  for (const auto& path : paged_samples()) {
+  for (const auto& path : later_samples()) {
     SCOPED_TRACE(path.string());
     const Bytes file = testsupport::read_file(path);
     LoadedDrawing drawing;
@@ -245,7 +255,7 @@ TEST(R2004Samples, EntityClassesAreKnownAsEntities) {
     const char* drawing;
     const char* entity_class;
   } cases[] = {{"Helix.dwg", "HELIX"}, {"Leader.dwg", "MULTILEADER"}};
-  for (const char* folder : kPagedFolders) {
+  for (const char* folder : kLaterFolders) {
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(folder) + "/" + c.drawing);
       const Bytes file = testsupport::read_file(testsupport::samples_dir() / folder / c.drawing);
@@ -287,7 +297,7 @@ TEST(R2004Samples, FeaturesMatchTheR2000Copy) {
   int compared = 0;
   for (const auto& original : testsupport::sample_drawings("2000")) {
     const auto expected = convert_features(original, dir / "2000.jsonl");
-    for (const char* folder : kPagedFolders) {
+    for (const char* folder : kLaterFolders) {
       const auto copy = testsupport::samples_dir() / folder / original.filename();
       if (!std::filesystem::exists(copy)) continue;
       SCOPED_TRACE(copy.string());
