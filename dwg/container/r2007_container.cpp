@@ -59,7 +59,8 @@ std::optional<ByteVector> read_header_payload(DwgContainerReader& reader,
   const std::int32_t stored = read_i32_le(block.data() + kHeaderLengthAt);
   const std::uint64_t length = magnitude(stored);
   if (length == 0 || length > block.size() - kHeaderPrefix) {
-    add_header_fault(reader, "R2007 file header payload length is outside the decoded header page.");
+    add_header_fault(reader,
+                     "R2007 file header payload length is outside the decoded header page.");
     return std::nullopt;
   }
   const std::uint8_t* payload = block.data() + kHeaderPrefix;
@@ -102,9 +103,9 @@ void log_header(const R2007FileHeader& h) {
       "sm_comp=%llu sm_un=%llu sm_corr=%llu\n",
       static_cast<ull>(h.file), static_cast<ull>(h.pages_map_off + kR2007PageBase),
       static_cast<ull>(h.pages_map_id), static_cast<ull>(h.pages), static_cast<ull>(h.max_id),
-      static_cast<ull>(h.sections), static_cast<ull>(h.section_map_id),
-      static_cast<ull>(h.pm_comp), static_cast<ull>(h.pm_un), static_cast<ull>(h.pm_corr),
-      static_cast<ull>(h.sm_comp), static_cast<ull>(h.sm_un), static_cast<ull>(h.sm_corr));
+      static_cast<ull>(h.sections), static_cast<ull>(h.section_map_id), static_cast<ull>(h.pm_comp),
+      static_cast<ull>(h.pm_un), static_cast<ull>(h.pm_corr), static_cast<ull>(h.sm_comp),
+      static_cast<ull>(h.sm_un), static_cast<ull>(h.sm_corr));
 }
 
 bool header_is_plausible(const R2007FileHeader& h) {
@@ -221,8 +222,8 @@ void file_section(const R2007Section& section, const R2007PageMap& pages, ByteVe
 }  // namespace
 
 std::uint64_t read_u64_le(const std::uint8_t* p) {
-  return static_cast<std::uint64_t>(load_u32_le(p)) |
-         static_cast<std::uint64_t>(load_u32_le(p + 4)) << 32;
+  return static_cast<std::uint64_t>(load_u32_le(p)) | static_cast<std::uint64_t>(load_u32_le(p + 4))
+                                                          << 32;
 }
 
 std::uint64_t magnitude(std::int64_t value) {
@@ -265,9 +266,8 @@ std::vector<R2007Section> parse_r2007_section_map(const ByteVector& payload) {
   return kept;
 }
 
-void DwgContainerReader::add_diagnostic(const char* code, const char* category,
-                                        const char* message, std::int32_t count,
-                                        const char* area) {
+void DwgContainerReader::add_diagnostic(const char* code, const char* category, const char* message,
+                                        std::int32_t count, const char* area) {
   cad::Diagnostic diagnostic =
       cad::make_diagnostic(code, category, message, static_cast<std::uint64_t>(std::max(count, 0)),
                            version_display_name(version), area);
@@ -318,7 +318,8 @@ DwgStatus DwgContainerReader::decode_r2007(const std::uint8_t* data, std::size_t
   }
   const R2007PageEntry& entry = map_page->second;
   debug_log(
-      "[DWG] R2007 section map page record id=%lld size=%llu rel_off=0x%llx expected_sys_page=%zu\n",
+      "[DWG] R2007 section map page record id=%lld size=%llu rel_off=0x%llx "
+      "expected_sys_page=%zu\n",
       static_cast<long long>(entry.page_id), static_cast<unsigned long long>(entry.size),
       static_cast<unsigned long long>(entry.offset),
       static_cast<std::size_t>(rs_block_size(header.sm_un)));

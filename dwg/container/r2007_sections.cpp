@@ -96,7 +96,8 @@ class SectionDecoder {
     page.data = context_.file_data + page.file_offset;
     page.encoded = encoded;
     page.compressed = record.compressed_size != 0 ? record.compressed_size : encoded;
-    page.uncompressed = std::min({record.uncompressed_size, kMaxSectionBytes, context_.byte_budget});
+    page.uncompressed =
+        std::min({record.uncompressed_size, kMaxSectionBytes, context_.byte_budget});
     if (kind_ == Kind::handles || kind_ == Kind::classes || kind_ == Kind::header) {
       debug_log(
           "[DWG] R2007 decode section '%s' page_id=%lld file_off=0x%llx encoded=%zu comp=%zu "
@@ -146,8 +147,8 @@ class SectionDecoder {
 
   void log_handles_deinterleaved(const PageSource& page) const {
     if (!is_debug_enabled()) return;
-    const ByteVector plain = deinterleave_rs_blocks(page.data, page.encoded,
-                                                    page.encoded / kCodewordSize, kDataCodewordData);
+    const ByteVector plain = deinterleave_rs_blocks(
+        page.data, page.encoded, page.encoded / kCodewordSize, kDataCodewordData);
     debug_log("[DWG] R2007 Handles deinterleaved first 20: %s \n", hex_prefix(plain, 20).c_str());
   }
 
@@ -213,9 +214,10 @@ class SectionDecoder {
       if (all[i].score > all[best].score) best = i;
     }
     if (best == 0) return {};
-    debug_log("[DWG] R2007 Handles page_id=%lld selected %s candidate score=%lld primary_score=%lld\n",
-              id, all[best].name, static_cast<long long>(all[best].score),
-              static_cast<long long>(all[0].score));
+    debug_log(
+        "[DWG] R2007 Handles page_id=%lld selected %s candidate score=%lld primary_score=%lld\n",
+        id, all[best].name, static_cast<long long>(all[best].score),
+        static_cast<long long>(all[0].score));
     return *all[best].bytes;
   }
 
@@ -227,8 +229,9 @@ class SectionDecoder {
                           ByteVector better) const {
     const long long id = page.record->page_id;
     if (!plausible(primary) && plausible(alternative)) {
-      debug_log("[DWG] R2007 section '%s' page_id=%lld selected non-interleaved data-page candidate\n",
-                section_.name.c_str(), id);
+      debug_log(
+          "[DWG] R2007 section '%s' page_id=%lld selected non-interleaved data-page candidate\n",
+          section_.name.c_str(), id);
       return alternative;
     }
     if (!better.empty()) return better;
@@ -241,8 +244,8 @@ class SectionDecoder {
       debug_log("[DWG] R2007 Classes candidate primary=%s alt=%s\n", hex_prefix(primary, 4).c_str(),
                 hex_prefix(alternative, 4).c_str());
     } else if (page.record->data_offset == 0) {
-      debug_log("[DWG] R2007 Handles candidate primary=%s alt=%s\n", hex_prefix(primary, 16).c_str(),
-                hex_prefix(alternative, 4).c_str());
+      debug_log("[DWG] R2007 Handles candidate primary=%s alt=%s\n",
+                hex_prefix(primary, 16).c_str(), hex_prefix(alternative, 4).c_str());
     }
     return primary;
   }
