@@ -41,8 +41,12 @@ std::int32_t read_i32_le(const std::uint8_t* p) {
   return static_cast<std::int32_t>(load_u32_le(p));
 }
 
+void add_file_fault(DwgContainerReader& reader, const char* code, const char* message) {
+  reader.add_diagnostic(code, kCategory, message, 1, kFileArea);
+}
+
 void add_header_fault(DwgContainerReader& reader, const char* message) {
-  reader.add_diagnostic("dwg_r2007_header_decode_failed", kCategory, message, 1, kFileArea);
+  add_file_fault(reader, "dwg_r2007_header_decode_failed", message);
 }
 
 // The 0x110 bytes of the file header, or nothing after a diagnostic.
@@ -121,6 +125,28 @@ std::optional<std::uint64_t> system_page_offset(std::uint64_t relative, std::uin
   const std::uint64_t offset = relative + kR2007PageBase;
   if (!fits_in_file(offset, rs_block_size(decompressed), size)) return std::nullopt;
   return offset;
+}
+
+// The decoded section map from its page; nothing when the page leaves the
+// file, empty when it does not decode.
+std::optional<ByteVector> read_section_map(const R2007FileHeader& header,
+                                           const R2007PageEntry& entry, const std::uint8_t* data,
+                                           std::size_t size) {
+  debug_log(
+      "[DWG] R2007 section map page record id=%lld size=%llu rel_off=0x%llx "
+      "expected_sys_page=%zu\n",
+      static_cast<long long>(entry.page_id), static_cast<unsigned long long>(entry.size),
+      static_cast<unsigned long long>(entry.offset),
+      static_cast<std::size_t>(rs_block_size(header.sm_un)));
+  const std::optional<std::uint64_t> at = system_page_offset(entry.offset, header.sm_un, size);
+  if (!at) return std::nullopt;
+  ByteVector map = decode_r2007_system_page(data + *at, size - *at, header.sm_comp, header.sm_un,
+                                            header.sm_corr);
+  const auto byte = [&](std::size_t i) { return i < map.size() ? map[i] : 0u; };
+  debug_log(
+      "[DWG] R2007 section map page offset=0x%llx decoded bytes=%zu first=%02x %02x %02x %02x\n",
+      static_cast<unsigned long long>(*at), map.size(), byte(0), byte(1), byte(2), byte(3));
+  return map;
 }
 
 // The name's ASCII characters; other units and NUL units are dropped.
@@ -275,88 +301,78 @@ void DwgContainerReader::add_diagnostic(const char* code, const char* category, 
   diagnostics.push_back(std::move(diagnostic));
 }
 
-DwgStatus DwgContainerReader::decode_r2007(const std::uint8_t* data, std::size_t size,
-                                           DwgSections& sections) {
-  if (data == nullptr || size < kR2007PageBase) {
-    return make_status(kStatusInvalidStructure, "DWG data too small for R2007 container");
-  }
-  const std::optional<ByteVector> payload = read_header_payload(*this, data);
-  if (!payload) return {};
-  const R2007FileHeader header = parse_header_fields(*payload);
+std::optional<R2007Maps> read_r2007_maps(DwgContainerReader& reader, const std::uint8_t* data,
+                                         std::size_t size) {
+  const std::optional<ByteVector> payload = read_header_payload(reader, data);
+  if (!payload) return std::nullopt;
+  R2007Maps maps;
+  maps.header = parse_header_fields(*payload);
+  const R2007FileHeader& header = maps.header;
   log_header(header);
   if (!header_is_plausible(header)) {
-    add_header_fault(*this,
+    add_header_fault(reader,
                      "R2007 file header decoded, but required page/section map fields were "
                      "missing or implausible.");
-    return {};
+    return std::nullopt;
   }
 
   const std::optional<std::uint64_t> map_at =
       system_page_offset(header.pages_map_off, header.pm_un, size);
   if (!map_at) {
-    add_diagnostic("dwg_r2007_page_map_out_of_bounds", kCategory,
-                   "R2007 page map points outside the file stream.", 1, kFileArea);
-    return {};
+    add_file_fault(reader, "dwg_r2007_page_map_out_of_bounds",
+                   "R2007 page map points outside the file stream.");
+    return std::nullopt;
   }
   const ByteVector page_bytes = decode_r2007_system_page(
       data + *map_at, size - *map_at, header.pm_comp, header.pm_un, header.pm_corr);
   debug_log("[DWG] R2007 page map decoded bytes=%zu\n", page_bytes.size());
   if (page_bytes.empty()) {
-    add_diagnostic("dwg_r2007_page_map_decode_failed", kCategory,
-                   "R2007 system page decode for the page map did not produce usable data.", 1,
-                   kFileArea);
-    return {};
+    add_file_fault(reader, "dwg_r2007_page_map_decode_failed",
+                   "R2007 system page decode for the page map did not produce usable data.");
+    return std::nullopt;
   }
-  const R2007PageMap pages = parse_r2007_page_map(page_bytes);
+  maps.pages = parse_r2007_page_map(page_bytes);
 
-  const auto map_page = pages.find(header.section_map_id);
-  if (map_page == pages.end()) {
-    add_diagnostic("dwg_r2007_section_map_missing", kCategory,
-                   "R2007 page map decoded, but the section map page id was not present.", 1,
-                   kFileArea);
-    return {};
+  const auto map_page = maps.pages.find(header.section_map_id);
+  if (map_page == maps.pages.end()) {
+    add_file_fault(reader, "dwg_r2007_section_map_missing",
+                   "R2007 page map decoded, but the section map page id was not present.");
+    return std::nullopt;
   }
-  const R2007PageEntry& entry = map_page->second;
-  debug_log(
-      "[DWG] R2007 section map page record id=%lld size=%llu rel_off=0x%llx "
-      "expected_sys_page=%zu\n",
-      static_cast<long long>(entry.page_id), static_cast<unsigned long long>(entry.size),
-      static_cast<unsigned long long>(entry.offset),
-      static_cast<std::size_t>(rs_block_size(header.sm_un)));
-  const std::optional<std::uint64_t> section_map_at =
-      system_page_offset(entry.offset, header.sm_un, size);
-  if (!section_map_at) {
-    add_diagnostic("dwg_r2007_section_map_out_of_bounds", kCategory,
-                   "R2007 section map page points outside the file stream.", 1, kFileArea);
-    return {};
+  const std::optional<ByteVector> map_bytes =
+      read_section_map(header, map_page->second, data, size);
+  if (!map_bytes) {
+    add_file_fault(reader, "dwg_r2007_section_map_out_of_bounds",
+                   "R2007 section map page points outside the file stream.");
+    return std::nullopt;
   }
-  const ByteVector map_bytes = decode_r2007_system_page(
-      data + *section_map_at, size - *section_map_at, header.sm_comp, header.sm_un, header.sm_corr);
-  debug_log(
-      "[DWG] R2007 section map page offset=0x%llx decoded bytes=%zu first=%02x %02x %02x %02x\n",
-      static_cast<unsigned long long>(*section_map_at), map_bytes.size(),
-      map_bytes.size() > 0 ? map_bytes[0] : 0u, map_bytes.size() > 1 ? map_bytes[1] : 0u,
-      map_bytes.size() > 2 ? map_bytes[2] : 0u, map_bytes.size() > 3 ? map_bytes[3] : 0u);
+  maps.sections = parse_r2007_section_map(*map_bytes);
+  debug_log("[DWG] R2007 sections decoded: %zu\n", maps.sections.size());
+  if (maps.sections.empty()) {
+    add_file_fault(reader, "dwg_r2007_section_map_decode_failed",
+                   "R2007 section map decompressed, but no section descriptors were decoded.");
+    return std::nullopt;
+  }
+  return maps;
+}
 
-  const std::vector<R2007Section> records = parse_r2007_section_map(map_bytes);
-  debug_log("[DWG] R2007 sections decoded: %zu\n", records.size());
-  if (records.empty()) {
-    add_diagnostic("dwg_r2007_section_map_decode_failed", kCategory,
-                   "R2007 section map decompressed, but no section descriptors were decoded.", 1,
-                   kFileArea);
-    return {};
+DwgStatus DwgContainerReader::decode_r2007(const std::uint8_t* data, std::size_t size,
+                                           DwgSections& sections) {
+  if (data == nullptr || size < kR2007PageBase) {
+    return make_status(kStatusInvalidStructure, "DWG data too small for R2007 container");
   }
-
+  const std::optional<R2007Maps> maps = read_r2007_maps(*this, data, size);
+  if (!maps) return {};
   sections = DwgSections{};
-  R2007SectionContext context{pages, size, data, sections, r21_output_bound(size)};
-  for (const R2007Section& record : records) {
-    file_section(record, pages, decode_r2007_section(context, record), sections);
+  R2007SectionContext context{maps->pages, size, data, sections, r21_output_bound(size)};
+  for (const R2007Section& record : maps->sections) {
+    file_section(record, maps->pages, decode_r2007_section(context, record), sections);
   }
   add_diagnostic("dwg_r2007_container_decoded", kCategory,
                  "R2007/AC1021 R21 file header, page map, and section map were decoded without "
                  "external conversion. Reed-Solomon error correction and encrypted section "
                  "payloads remain provisional.",
-                 cad::clamp_count(records.size()), kFileArea);
+                 cad::clamp_count(maps->sections.size()), kFileArea);
   if (sections.object_data.empty() || sections.object_map.empty()) {
     add_diagnostic("dwg_r2007_object_sections_missing", kCategory,
                    "R2007 container decoded, but AcDbObjects or AcDb:Handles section did not "

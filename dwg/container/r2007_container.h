@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -60,6 +62,20 @@ struct R2007FileHeader {
   std::uint64_t sm_un = 0;
   std::uint64_t sm_corr = 0;
 };
+
+// The maps of one container, read from its file header.
+struct R2007Maps {
+  R2007FileHeader header;
+  R2007PageMap pages;
+  std::vector<R2007Section> sections;
+};
+
+class DwgContainerReader;
+
+// Reads the file header, the page map and the section map; nothing after a
+// fault, which `reader` records as a diagnostic.
+std::optional<R2007Maps> read_r2007_maps(DwgContainerReader& reader, const std::uint8_t* data,
+                                         std::size_t size);
 
 // Little-endian u64 at `p`; the caller has checked that 8 bytes exist.
 std::uint64_t read_u64_le(const std::uint8_t* p);
