@@ -175,10 +175,35 @@ namespace {
 
 constexpr std::uint64_t kPageBase = 0x480;
 
-// A literal-only stream of `content`: the first literal needs 8 bytes or
-// more, so shorter content starts with the 0x20 form.
+// Literals, and runs of eight or more equal bytes as matches one back.
 Bytes compress(const Bytes& content) {
-  return R21TestEncoder().literal(content).encode();
+  using Form = R21TestEncoder::Form;
+  R21TestEncoder encoder;
+  std::size_t literal_start = 0;
+  std::size_t i = 1;
+  while (i < content.size()) {
+    std::size_t run = 0;
+    while (i + run < content.size() && run < 60000 && content[i + run] == content[i - 1]) ++run;
+    if (run < 8) {
+      ++i;
+      continue;
+    }
+    encoder.literal(Bytes(content.begin() + static_cast<long>(literal_start),
+                          content.begin() + static_cast<long>(i)));
+    const auto length = static_cast<std::uint32_t>(run);
+    const Form form = length <= 18   ? Form::short_0x10
+                      : length <= 50 ? Form::long_0x00
+                      : length < 256 ? Form::medium_0x20
+                                     : Form::long_0x28;
+    encoder.match(1, length, form);
+    i += run;
+    literal_start = i;
+    if (i < content.size()) ++i;
+  }
+  if (literal_start < content.size()) {
+    encoder.literal(Bytes(content.begin() + static_cast<long>(literal_start), content.end()));
+  }
+  return encoder.encode();
 }
 
 // One system page: compressed, interleaved into codewords of 239 bytes and
@@ -251,10 +276,13 @@ Bytes R2007TestImage::build() {
     std::uint64_t data_offset = 0;
     for (std::size_t p = 0; p < section.pages.size(); ++p) {
       const Bytes& content = section.pages[p];
-      const Bytes stream = section.compressed ? compress(content) : content;
+      // A page that does not get smaller is stored.
+      const Bytes packed = compress(content);
+      const Bytes& stream = section.compressed && packed.size() < content.size() ? packed : content;
       const std::size_t k = section.encoding == 4 ? 251 : 255;
       const std::size_t codewords = std::max<std::size_t>(1, (stream.size() + k - 1) / k);
-      Bytes page = section.encoding == 4 ? interleave_rs(stream, codewords, k) : stream;
+      Bytes page = section.encoding == 4 && section.interleave ? interleave_rs(stream, codewords, k)
+                                                               : stream;
       page.resize((page.size() + 31) / 32 * 32, 0);
       const std::int64_t id = next_id++;
       section.page_ids.push_back(id);
@@ -263,7 +291,7 @@ Bytes R2007TestImage::build() {
       if (p < section.uncompressed_override.size() && section.uncompressed_override[p] != 0) {
         uncompressed = section.uncompressed_override[p];
       }
-      const std::uint64_t compressed = section.compressed ? stream.size() : content.size();
+      const std::uint64_t compressed = stream.size();
       records[s].push_back(PageRecord{data_offset, content.size(), negative_record_ids ? -id : id,
                                       uncompressed, compressed});
       data_offset += content.size();
@@ -328,9 +356,8 @@ Bytes R2007TestImage::build() {
   Bytes fields(0x110, 0);
   put_u64(fields, 0x00, header_size);
   put_u64(fields, 0x08, file.size());
-  const std::uint64_t map_offset = page_map_offset_override >= 0
-                                       ? static_cast<std::uint64_t>(page_map_offset_override)
-                                       : page_map_file_offset - kPageBase;
+  const std::uint64_t map_offset =
+      page_map_offset_override.value_or(page_map_file_offset - kPageBase);
   put_u64(fields, 0x38, map_offset);
   put_u64(fields, 0x40, 1);
   put_u64(fields, 0x50, compress(page_map).size());
@@ -343,7 +370,8 @@ Bytes R2007TestImage::build() {
   const Bytes payload = stored_header ? fields : compress(fields);
   Bytes block(32, 0);
   const auto length = static_cast<std::int32_t>(payload.size());
-  const std::uint32_t word = static_cast<std::uint32_t>(stored_header ? -length : length);
+  const std::uint32_t word =
+      static_cast<std::uint32_t>(header_length_override.value_or(stored_header ? -length : length));
   for (int i = 0; i < 4; ++i) block[24 + i] = static_cast<std::uint8_t>(word >> (8 * i));
   append(block, payload);
   const Bytes header_page = interleave_rs(block, 3, 239);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,7 @@ struct R2007TestSection {
   std::uint64_t encoding = 4;
   bool compressed = true;
   std::uint64_t data_size = 0;                       // 0: the sum of the pages
+  bool interleave = true;                            // encoding 4 pages written interleaved
   std::vector<std::int64_t> page_ids;                // filled by build()
   std::vector<std::uint64_t> uncompressed_override;  // per page, 0: the page's size
 };
@@ -63,8 +65,9 @@ class R2007TestImage {
   std::vector<R2007TestSection> sections;
   bool stored_header = false;
   std::uint64_t header_size = 0x70;
-  std::int64_t page_map_offset_override = -1;  // -1: where the page map lies
-  std::int64_t section_map_id_override = 0;    // 0: the section map's own id
+  std::optional<std::uint64_t> page_map_offset_override;  // else where the page map lies
+  std::optional<std::int32_t> header_length_override;     // the signed length at byte 24
+  std::int64_t section_map_id_override = 0;               // 0: the section map's own id
   // Extra page-map entries {size, id} after the pages, and a sign flip of
   // the ids the section records use (the page map keeps its own).
   std::vector<std::pair<std::int64_t, std::int64_t>> extra_entries;
