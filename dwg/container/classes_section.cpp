@@ -42,9 +42,11 @@ ClassRecord read_class_record(BitReader& reader, const VersionFeatures& version)
   reader.read_b();  // was a zombie
   record.item_class_id = reader.read_bs();
   if (version.from_r2004) {
+    // Both versions are BL: a value of 256 or more read as BS would put
+    // every later record out of step.
     reader.read_bl();  // instance count
-    reader.read_bs();  // format version
-    reader.read_bs();  // maintenance version
+    reader.read_bl();  // format version
+    reader.read_bl();  // maintenance version
     reader.read_bl();
     reader.read_bl();
   }

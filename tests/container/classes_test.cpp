@@ -41,9 +41,10 @@ void write_record(BitWriter& main, BitWriter* strings, DwgVersion version, const
   main.write_b(false);
   main.write_bs(c.item_class_id);
   if (version >= DwgVersion::r2004) {
+    // The format and maintenance versions, BL; real drawings have 33 and 329.
     main.write_bl(1);
-    main.write_bs(27);
-    main.write_bs(1);
+    main.write_bl(33);
+    main.write_bl(329);
     main.write_bl(0);
     main.write_bl(0);
   }

@@ -116,8 +116,8 @@ TEST(R2007Container, FaultsBecomeDiagnosticsAndKeepTheSections) {
     change(image);
     return image.build();
   };
-  Bytes no_section_map = with([](R2007TestImage&) {});
-  no_section_map.resize(no_section_map.size() - 40);
+  const Bytes whole = with([](R2007TestImage&) {});
+  const Bytes no_section_map(whole.begin(), whole.end() - 40);
   Bytes only_prefix(0x480, 0);
   std::copy_n("AC1021", 6, only_prefix.begin());
   const struct {

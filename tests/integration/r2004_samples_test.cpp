@@ -273,6 +273,28 @@ TEST(R2004Samples, EntityClassesAreKnownAsEntities) {
   }
 }
 
+// The rich drawing declares the same classes in every version after R2000,
+// its entity classes among them.
+TEST(R2004Samples, MixedDrawingNamesItsClassesInEveryVersion) {
+  REQUIRE_SAMPLES();
+  for (const char* folder : kLaterFolders) {
+    SCOPED_TRACE(folder);
+    const Bytes file = testsupport::read_file(testsupport::samples_dir() / "mixed" /
+                                              (std::string(folder) + ".dwg"));
+    LoadedDrawing drawing;
+    ASSERT_TRUE(load(file, drawing).ok());
+    std::map<std::string, bool> entity_by_name;
+    for (const auto& [number, info] : drawing.sections.classes_by_number) {
+      entity_by_name[info.dxf_name] = info.is_entity;
+    }
+    EXPECT_GE(entity_by_name.size(), 50u);
+    for (const char* name : {"ACAD_TABLE", "IMAGE", "MESH", "MULTILEADER", "WIPEOUT"}) {
+      EXPECT_TRUE(entity_by_name[name]) << name;
+    }
+    EXPECT_FALSE(entity_by_name.at("LAYOUT"));
+  }
+}
+
 // Handle to (type, geometry) of every feature line of one conversion.
 std::map<std::uint64_t, std::pair<std::string, nlohmann::json>> convert_features(
     const std::filesystem::path& dwg, const std::filesystem::path& output) {
