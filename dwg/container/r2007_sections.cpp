@@ -126,13 +126,18 @@ class SectionDecoder {
     }
     if (kind_ == Kind::handles) log_handles_deinterleaved(page);
     ByteVector primary = decode(page, false, 0);
+    // The shifted readings: scored for the object map, tried by content for
+    // the others.
     ByteVector plus8;
     ByteVector plus9;
     if (interleaved() && page.compressed > 8 && page.compressed < page.uncompressed &&
         kind_ != Kind::other) {
-      plus8 = decode(page, false, 8);
-      plus9 = decode(page, false, 9);
-      if (pick_shifted(page, primary, plus8, plus9)) return primary;
+      if (kind_ == Kind::handles) {
+        plus8 = decode(page, false, 8);
+        plus9 = decode(page, false, 9);
+      } else if (pick_shifted(page, primary) && kind_ == Kind::objects) {
+        return primary;
+      }
     }
     if (!interleaved() || (kind_ != Kind::handles && kind_ != Kind::classes)) return primary;
     ByteVector alternative = decode(page, true, 0);
@@ -152,29 +157,36 @@ class SectionDecoder {
     debug_log("[DWG] R2007 Handles deinterleaved first 20: %s \n", hex_prefix(plain, 20).c_str());
   }
 
-  // Moves a shifted candidate into `primary` when the content says so; a
-  // moved candidate is empty afterwards.
-  bool pick_shifted(const PageSource& page, ByteVector& primary, ByteVector& plus8,
-                    ByteVector& plus9) const {
+  // Replaces `primary` by a shifted reading when the content says so; each
+  // reading is decoded only when a rule looks at it.
+  bool pick_shifted(const PageSource& page, ByteVector& primary) const {
     const bool marker = primary.size() >= 12 && starts_with_marker(primary, 8);
     const long long id = page.record->page_id;
     const char* name = section_.name.c_str();
+    ByteVector plus8;
+    if ((kind_ == Kind::objects && marker) ||
+        (kind_ == Kind::classes && !has_any_sentinel(primary))) {
+      plus8 = decode(page, false, 8);
+    }
     if ((kind_ == Kind::objects && marker && starts_with_marker(plus8, 0)) ||
-        (kind_ == Kind::classes && has_any_sentinel(plus8) && !has_any_sentinel(primary))) {
+        (kind_ == Kind::classes && has_any_sentinel(plus8))) {
       debug_log("[DWG] R2007 section '%s' page_id=%lld selected +8 compressed payload candidate\n",
                 name, id);
       primary = std::move(plus8);
-      plus8.clear();
       return true;
     }
-    if (kind_ == Kind::objects && marker && starts_with_marker(plus9, 0)) {
-      debug_log("[DWG] R2007 section '%s' page_id=%lld selected +9 compressed payload candidate\n",
-                name, id);
-      primary = std::move(plus9);
-      plus9.clear();
-      return true;
+    if (kind_ == Kind::objects && marker) {
+      ByteVector plus9 = decode(page, false, 9);
+      if (starts_with_marker(plus9, 0)) {
+        debug_log(
+            "[DWG] R2007 section '%s' page_id=%lld selected +9 compressed payload candidate\n",
+            name, id);
+        primary = std::move(plus9);
+        return true;
+      }
     }
-    if (kind_ == Kind::objects && page.record->data_offset == 0) {
+    if (kind_ == Kind::objects && page.record->data_offset == 0 && is_debug_enabled()) {
+      if (plus8.empty()) plus8 = decode(page, false, 8);
       debug_log("[DWG] R2007 AcDbObjects candidates normal=%s skip8=%s\n",
                 hex_prefix(primary, 12).c_str(), hex_prefix(plus8, 12).c_str());
     }
