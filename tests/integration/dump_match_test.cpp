@@ -208,12 +208,6 @@ constexpr Sample kSamples[] = {
 
 constexpr const char* kVersionFolders[] = {"r14", "2000", "2004", "2007", "2010", "2013", "2018"};
 
-// Versions whose container is not decoded yet report it; they are skipped
-// only while that holds.
-bool conversion_not_supported_yet(const std::string& error) {
-  return error.find("not supported yet") != std::string::npos;
-}
-
 // A drawing and its dump.
 struct DumpedDrawing {
   fs::path dwg;
@@ -238,7 +232,6 @@ TEST(DumpMatch, FeaturesHaveTheDumpedCoordinatesAndLayer) {
     for (const DumpedDrawing& drawing : dumped_drawings(sample.name)) {
       SCOPED_TRACE(drawing.dwg.string());
       const Conversion conversion = convert(drawing.dwg);
-      if (!conversion.error.empty() && conversion_not_supported_yet(conversion.error)) continue;
       ASSERT_TRUE(conversion.error.empty()) << conversion.error;
       const Dump dump(drawing.txt);
       ASSERT_TRUE(dump.has("Handle") && dump.has("Layer"));
@@ -312,7 +305,6 @@ TEST(DumpMatch, UndrawnEntitiesHaveTheDumpedGeometryAndStyle) {
       cad::SceneGraph graph;
       dwg::DwgParser parser;
       const dwg::DwgStatus status = parser.load_file(drawing.dwg.string(), graph);
-      if (conversion_not_supported_yet(status.message)) continue;
       ASSERT_EQ(status.code, 0) << status.message;
       const Dump dump(drawing.txt);
       const cad::Entity* found = nullptr;
@@ -470,7 +462,6 @@ TEST(DumpMatch, TextsHaveTheDumpedPlacementAndString) {
   for (const DumpedDrawing& drawing : dumped_drawings("Text")) {
     SCOPED_TRACE(drawing.dwg.string());
     const Conversion conversion = convert(drawing.dwg);
-    if (conversion_not_supported_yet(conversion.error)) continue;
     ASSERT_TRUE(conversion.error.empty()) << conversion.error;
     const Dump dump(drawing.txt);
     const json* feature = feature_with_handle(conversion, dump.handle());
