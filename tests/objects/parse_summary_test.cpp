@@ -132,6 +132,25 @@ TEST(ParseSummary, DictionaryClosureAndSamples) {
                 "still pending.");
 }
 
+// The 64 samples come from the dictionaries in handle order, whatever the
+// order of the set.
+TEST(ParseSummary, SampleLimitTakesDictionariesInHandleOrder) {
+  Summary summary;
+  CustomAnnotationState& custom = summary.context.custom;
+  custom.custom_dictionary_nodes = {9, 5};
+  custom.custom_dictionary_strings[9] = {"FROM_NINE"};
+  for (int i = 0; i < 70; ++i) {
+    custom.custom_dictionary_strings[5].push_back("S" + std::to_string(100 + i));
+  }
+  summary.run();
+  const std::string& message =
+      summary.only("custom_annotation_dictionary_graph_identified").message;
+  EXPECT_NE(message.find("samples: 'S100', 'S101', 'S102', 'S103', 'S104', 'S105'. Native"),
+            std::string::npos)
+      << message;
+  EXPECT_EQ(message.find("FROM_NINE"), std::string::npos);
+}
+
 TEST(ParseSummary, DictionaryClosureExpandsAtMost128) {
   Summary summary;
   CustomAnnotationState& custom = summary.context.custom;
