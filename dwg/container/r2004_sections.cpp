@@ -53,7 +53,7 @@ bool contains(const std::string& name, const char* needle) {
 }
 
 bool is_aux_name(const std::string& name) {
-  return contains_no_case_upper(name, "AcDb:AcDs") || contains_no_case_upper(name, "AcDsPrototype");
+  return contains_no_case(name, "AcDb:AcDs") || contains_no_case(name, "AcDsPrototype");
 }
 
 SectionRoles match_by_name(const std::vector<SectionDescriptor>& descriptors) {
@@ -310,15 +310,6 @@ ByteVector assemble_section(R2004SectionBuild& context, const SectionDescriptor&
     }
   }
   return out;
-}
-
-bool contains_no_case_upper(const std::string& text, const char* needle) {
-  if (needle == nullptr || *needle == '\0') return true;
-  return to_upper_copy(text).find(to_upper_copy(needle)) != std::string::npos;
-}
-
-std::string to_upper_copy(std::string text) {
-  return to_upper(std::move(text));
 }
 
 }  // namespace dwg

@@ -39,11 +39,4 @@ DwgStatus assemble_sections(const R2004Container& container, const std::uint8_t*
 ByteVector assemble_section(R2004SectionBuild& context, const SectionDescriptor& descriptor,
                             bool record_regions);
 
-// Whether the upper-cased text contains the upper-cased needle; a null
-// needle counts as empty, and an empty needle is always contained.
-bool contains_no_case_upper(const std::string& text, const char* needle);
-
-// The text with every byte passed through toupper.
-std::string to_upper_copy(std::string text);
-
 }  // namespace dwg

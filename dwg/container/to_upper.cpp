@@ -9,4 +9,9 @@ std::string to_upper(std::string text) {
   return text;
 }
 
+bool contains_no_case(const std::string& text, const char* needle) {
+  if (needle == nullptr || *needle == '\0') return true;
+  return to_upper(text).find(to_upper(needle)) != std::string::npos;
+}
+
 }  // namespace dwg

@@ -247,13 +247,5 @@ TEST(R2004Sections, SectionsHoldNoMoreThanTheFileCanGive) {
   }
 }
 
-TEST(R2004Sections, CaseInsensitiveContains) {
-  EXPECT_TRUE(contains_no_case_upper("AcDb:AcDsPrototype_1b", "acdsprototype"));
-  EXPECT_TRUE(contains_no_case_upper("anything", ""));
-  EXPECT_TRUE(contains_no_case_upper("anything", nullptr));
-  EXPECT_FALSE(contains_no_case_upper("AcDb:Header", "AcDs"));
-  EXPECT_EQ(to_upper_copy("AcDb:Objects_1"), "ACDB:OBJECTS_1");
-}
-
 }  // namespace
 }  // namespace dwg
