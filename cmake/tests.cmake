@@ -7,8 +7,9 @@ set(MORLIX_SAMPLES_DEFAULT "${CMAKE_SOURCE_DIR}/../shared/dwg-samples")
 # reused by every test executable. The owner takes their flags (executable code,
 # include folders, definitions) without linking the library, so it builds beside
 # it; -Winvalid-pch reports a header that stops fitting those flags instead of
-# parsing it again in silence.
-set(test_pch_options ${CMAKE_CXX_COMPILE_OPTIONS_PIE} -Winvalid-pch)
+# parsing it again in silence. Test code builds at -O1, which compiles much
+# faster; the library under test keeps the tree's optimisation.
+set(test_pch_options ${CMAKE_CXX_COMPILE_OPTIONS_PIE} -Winvalid-pch -O1)
 add_library(morlix_test_pch OBJECT ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
 set_target_properties(morlix_test_pch PROPERTIES POSITION_INDEPENDENT_CODE OFF)
 target_compile_options(morlix_test_pch PRIVATE ${test_pch_options})
@@ -25,6 +26,7 @@ file(GLOB support_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.
 add_library(morlix_test_support STATIC ${support_sources})
 target_include_directories(morlix_test_support PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_definitions(morlix_test_support PRIVATE MORLIX_SAMPLES_DEFAULT="${MORLIX_SAMPLES_DEFAULT}")
+target_compile_options(morlix_test_support PRIVATE -O1)
 target_link_libraries(morlix_test_support PUBLIC morlix_dwg_core GTest::gtest)
 
 foreach(component bits cad container objects post export integration)
@@ -32,7 +34,7 @@ foreach(component bits cad container objects post export integration)
   if(test_sources)
     add_executable(test_${component} ${test_sources})
     target_link_libraries(test_${component} PRIVATE morlix_test_support morlix_dwg_core GTest::gtest_main)
-    target_compile_options(test_${component} PRIVATE -Winvalid-pch)
+    target_compile_options(test_${component} PRIVATE -Winvalid-pch -O1)
     target_precompile_headers(test_${component} REUSE_FROM morlix_test_pch)
     # Up to eight test files compile as one: names at file scope must differ
     # between the files of a folder.

@@ -5,7 +5,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
-scripts/deps.sh g++ cmake make libgtest-dev googletest nlohmann-json3-dev clang-format binutils
+scripts/deps.sh g++ cmake make ninja-build libgtest-dev googletest nlohmann-json3-dev clang-format binutils
 
 echo "== format check"
 git ls-files '*.cpp' '*.h' | xargs -r clang-format --dry-run --Werror

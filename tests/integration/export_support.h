@@ -48,7 +48,8 @@ class ScratchDir {
     std::string name = std::string("morlix_export_") + test->test_suite_name() + "_" + test->name();
     std::replace(name.begin(), name.end(), '/', '_');
     // The release and sanitizer trees may run the same test at once.
-    name += "_" + std::to_string(::getpid());
+    name += '_';
+    name += std::to_string(::getpid());
     path_ = std::filesystem::temp_directory_path() / name;
     std::filesystem::remove_all(path_);
     std::filesystem::create_directories(path_);
