@@ -36,6 +36,7 @@ class SpaceAssigner {
     mark_layout_blocks();
     assign_by_block_headers();
     assign_by_owner_candidates();
+    name_implicit_owners();
     report_unresolved();
     final_paper_pass();
   }
@@ -173,13 +174,16 @@ class SpaceAssigner {
     for_each_by_entity(candidates, entities_.size(),
                        [&](std::size_t e, const std::vector<std::uint64_t>& list) {
                          const std::uint64_t owner = select_owner_handle(list);
-                         if (owner != 0) assign_to_owner(entities_[e], owner, counts);
+                         if (owner != 0) {
+                           assign_to_owner(static_cast<std::int32_t>(e), owner, counts);
+                         }
                        });
     debug_log("[DWG] owner resolution: resolved=%zu model=%zu paper=%zu block=%zu owners=%zu\n",
               counts.resolved, counts.model, counts.paper, counts.block, candidates.size());
   }
 
-  void assign_to_owner(cad::Entity& entity, std::uint64_t owner, SpaceCounts& counts) {
+  void assign_to_owner(std::int32_t e, std::uint64_t owner, SpaceCounts& counts) {
+    cad::Entity& entity = entities_[static_cast<std::size_t>(e)];
     if (const auto layout = owners_.layout_of(owner)) {
       entity.owner_handle = owner;
       entity.block_header_handle = owner;
@@ -214,8 +218,31 @@ class SpaceAssigner {
         place_top_level(entity, cad::kModelSpace);
         ++counts.model;
       } else {
-        ++counts.block;
+        // Owned by an ordinary block: a member of it, as the block headers make theirs.
+        attach_to_block(e, block, counts);
       }
+    }
+  }
+
+  // The lowest BLOCK_HEADER handle named as that space, 0 when none is.
+  std::uint64_t space_header(NamedSpace space) const {
+    std::uint64_t lowest = 0;
+    for (const auto& [handle, name] : in_.header_names) {
+      if (named_space(name) == space && (lowest == 0 || handle < lowest)) lowest = handle;
+    }
+    return lowest;
+  }
+
+  // Entities of model space or of the active paper space store no owner;
+  // their owner is that space's block record.
+  void name_implicit_owners() {
+    const std::uint64_t model = space_header(NamedSpace::model);
+    const std::uint64_t paper = space_header(NamedSpace::paper);
+    for (cad::Entity& entity : entities_) {
+      if (entity.owner_handle != 0 || entity.block_header_handle != 0 || entity.in_block) continue;
+      const std::uint64_t owner = entity.space == cad::kPaperSpace ? paper : model;
+      entity.owner_handle = owner;
+      entity.block_header_handle = owner;
     }
   }
 
