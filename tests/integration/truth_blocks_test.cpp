@@ -166,6 +166,14 @@ TEST(TruthFeatures, TopLevelFeaturesAreModelSpaceWithTheTruthsLayerAndColour) {
     std::ifstream in(output);
     for (std::string line; std::getline(in, line);) {
       const json properties = json::parse(line).at("properties");
+      // A block member stands for its insert, and takes the insert's style
+      // where it has none of its own (checked with the inserts).
+      if (properties.contains("cadInsertHandle")) {
+        const auto insert = truth.find(properties.at("cadInsertHandle"));
+        ASSERT_NE(insert, truth.end());
+        EXPECT_NE(insert->second->at("space"), "paper");
+        continue;
+      }
       const std::uint64_t handle = properties.at("cadHandle");
       SCOPED_TRACE(handle);
       const auto found = truth.find(handle);
