@@ -94,7 +94,7 @@ class SpaceAssigner {
     SpaceCounts counts;
     for_each_by_entity(handles, entities_.size(), [&](std::size_t e, std::uint64_t handle) {
       const auto header = owned.find(handle);
-      if (header != owned.end()) {
+      if (header != owned.end() && !inserts_block_of(entities_[e], header->second)) {
         assign_to_header(static_cast<std::int32_t>(e), header->second, counts);
       }
     });
@@ -102,6 +102,13 @@ class SpaceAssigner {
         "[DWG] block-header membership: resolved=%zu model=%zu paper=%zu attached=%zu "
         "members=%zu entity_handles=%zu\n",
         counts.resolved, counts.model, counts.paper, counts.block, owned.size(), handles.size());
+  }
+
+  // A block header lists the inserts of its block besides its members.
+  bool inserts_block_of(const cad::Entity& entity, std::uint64_t header) const {
+    const cad::InsertGeometry* insert = entity.insert();
+    return insert != nullptr && insert->block_index >= 0 &&
+           insert->block_index == in_.block_index_for(header, in_.block_name_for_handle(header));
   }
 
   void assign_to_header(std::int32_t e, std::uint64_t header, SpaceCounts& counts) {

@@ -53,6 +53,20 @@ json truth_attributes(const json& insert) {
   return attributes;
 }
 
+// The same tags with the same values. The R2018 DXF keeps the text of a
+// multi-line attribute in an embedded multiline text that the truth does
+// not hold (its value is empty there, while the older copies' truths show
+// the text): an empty truth value matches any.
+void expect_attributes(const json& written, const json& truth) {
+  ASSERT_EQ(written.size(), truth.size()) << written.dump();
+  for (const auto& [tag, value] : truth.items()) {
+    ASSERT_TRUE(written.contains(tag)) << tag;
+    if (!value.get<std::string>().empty()) {
+      EXPECT_EQ(written.at(tag), value) << tag;
+    }
+  }
+}
+
 // Where a top-level insert puts a point of its block.
 std::array<double, 2> placed(const json& insert, const json& block, const json& point) {
   const double angle = insert.at("rotation").get<double>() * M_PI / 180.0;
@@ -68,6 +82,7 @@ std::array<double, 2> placed(const json& insert, const json& block, const json& 
 
 void expect_line_placed(const json& feature, const json& insert, const json& block,
                         const json& line) {
+  ASSERT_EQ(feature.at("geometry").at("type"), "LineString");
   const json& coordinates = feature.at("geometry").at("coordinates");
   ASSERT_EQ(coordinates.size(), 2u);
   const char* ends[] = {"start", "end"};
@@ -90,24 +105,33 @@ void check_member_feature(const TruthDrawing& drawing, const InsertTruth& truth,
   ASSERT_NE(insert, truth.entities.end());
   const json& insert_json = *insert->second;
   ASSERT_EQ(insert_json.at("type"), "INSERT");
-  EXPECT_EQ(properties.value("cadAttributes", json::object()), truth_attributes(insert_json));
+  expect_attributes(properties.value("cadAttributes", json::object()),
+                    truth_attributes(insert_json));
   if (drawing.is_r14()) return;  // R14 block-definition handles differ from the truth's
-  const json& block = *truth.blocks.at(insert_json.at("name"));
-  std::set<std::uint64_t> allowed = block.at("members").get<std::set<std::uint64_t>>();
-  if (insert_json.contains("attribs")) {
-    for (const json& attrib : insert_json.at("attribs"))
-      allowed.insert(attrib.at("handle").get<std::uint64_t>());
+  const auto block_found = truth.blocks.find(insert_json.at("name"));
+  ASSERT_NE(block_found, truth.blocks.end()) << insert_json.at("name");
+  const json& block = *block_found->second;
+  // A member of the block, or an attribute of the insert.
+  const json* member = nullptr;
+  if (block.at("members").get<std::set<std::uint64_t>>().count(handle) != 0) {
+    const auto found = truth.entities.find(handle);
+    ASSERT_NE(found, truth.entities.end());
+    member = found->second;
   }
-  ASSERT_EQ(allowed.count(handle), 1u);
-  const json& member = *truth.entities.at(handle);
+  if (insert_json.contains("attribs")) {
+    for (const json& attrib : insert_json.at("attribs")) {
+      if (attrib.at("handle") == handle) member = &attrib;
+    }
+  }
+  ASSERT_NE(member, nullptr);
   if (insert_json.at("space") != "model") return;  // nested: placed by the outer inserts too
-  const std::string member_layer = member.at("layer");
+  const std::string member_layer = member->at("layer");
   const std::string expected_layer =
       member_layer == "0" ? insert_json.at("layer").get<std::string>() : member_layer;
   EXPECT_EQ(properties.at("cadLayer"), comparable_name(drawing, expected_layer));
-  if (member.at("type") == "LINE" && insert_json.at("row_count") == 1 &&
+  if (member->at("type") == "LINE" && insert_json.at("row_count") == 1 &&
       insert_json.at("column_count") == 1) {
-    expect_line_placed(feature, insert_json, block, member);
+    expect_line_placed(feature, insert_json, block, *member);
   }
 }
 

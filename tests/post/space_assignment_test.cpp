@@ -98,6 +98,21 @@ cad::Entity viewport_entity(std::uint64_t handle, std::int32_t record) {
   return viewport;
 }
 
+TEST(PostSpaces, AnInsertTheHeaderOfItsOwnBlockListsStaysWhereItIs) {
+  SpacesDrawing d;
+  cad::Entity insert = open_insert(0x100);
+  insert.insert()->block_index = d.window;
+  const std::int32_t e = d.add_owned(std::move(insert), kModelHeader);
+  // A block header lists the inserts of its block after its own entities.
+  d.add_header("WINDOW", kWindowHeader, {0x100});
+  d.run();
+
+  EXPECT_FALSE(d.entity(e).in_block);
+  EXPECT_EQ(d.entity(e).space, cad::kModelSpace);
+  EXPECT_EQ(d.entity(e).owner_handle, kModelHeader);
+  EXPECT_TRUE(d.block(d.window).member_indices.empty());
+}
+
 TEST(PostSpaces, ViewportsTheLayoutsListGetTheirLayout) {
   SpacesDrawing d;
   const std::int32_t record = d.graph.add_viewport(cad::Viewport{});
