@@ -3,6 +3,7 @@
 #include "cad/bounding_box.h"
 #include "cad/geometry.h"
 #include "cad/point3f.h"
+#include "dwg/bits/bit_reader.h"
 
 namespace dwg {
 
@@ -28,6 +29,21 @@ cad::Point3f ocs_transform(double x, double y, double z, const OcsFrame& frame);
 
 // ocs_transform when use_ocs, otherwise the clamped coordinates.
 cad::Point3f map_ocs_point(bool use_ocs, const OcsFrame& frame, double x, double y, double z);
+
+// Finite and of magnitude below 1e12: a coordinate the decoders accept.
+bool finite_below_limit(double value);
+
+// Object coordinates of an extrusion, mapped to world coordinates.
+struct Placement {
+  bool use_ocs = false;
+  OcsFrame frame;
+
+  explicit Placement(const Vec3d& extrusion);
+
+  cad::Point3f place(const Vec3d& p) const;
+  // The world XY angle of the object-coordinate direction at `angle`.
+  float world_angle(double angle) const;
+};
 
 // Payload boxes.
 cad::BoundingBox line_bounds(const cad::LineGeometry& line);

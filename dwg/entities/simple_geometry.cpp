@@ -12,7 +12,6 @@ namespace {
 
 using cad::GeometryKind;
 
-constexpr double kCoordinateLimit = 1e12;
 constexpr double kRadiusLimit = 1e9;
 constexpr double kAngleLimit = 1e6;
 constexpr float kTwoPi = 6.2831855f;
@@ -22,12 +21,9 @@ constexpr std::int32_t kRejectLogLimit = 5;
 std::int32_t circle_rejects_logged = 0;
 std::int32_t arc_rejects_logged = 0;
 
-bool finite_below_limit(double value) {
-  return std::isfinite(value) && std::fabs(value) < kCoordinateLimit;
-}
-
 bool finite_below_limit(const Vec3d& p) {
-  return finite_below_limit(p.x) && finite_below_limit(p.y) && finite_below_limit(p.z);
+  return dwg::finite_below_limit(p.x) && dwg::finite_below_limit(p.y) &&
+         dwg::finite_below_limit(p.z);
 }
 
 bool valid_radius(double radius) {
@@ -45,24 +41,6 @@ cad::Point3f plain(const Vec3d& p) {
 cad::Point3f clamped(const Vec3d& p) {
   return {clamp_to_float(p.x), clamp_to_float(p.y), clamp_to_float(p.z)};
 }
-
-// Object coordinates of an extrusion, mapped to world coordinates.
-struct Placement {
-  bool use_ocs = false;
-  OcsFrame frame;
-
-  explicit Placement(const Vec3d& extrusion)
-      : use_ocs(!is_default_extrusion(extrusion.x, extrusion.y, extrusion.z)),
-        frame(use_ocs ? ocs_from_extrusion(extrusion.x, extrusion.y, extrusion.z) : OcsFrame{}) {}
-
-  cad::Point3f place(const Vec3d& p) const { return map_ocs_point(use_ocs, frame, p.x, p.y, p.z); }
-
-  // The world XY angle of the object-coordinate direction at `angle`.
-  float world_angle(double angle) const {
-    const cad::Point3f d = ocs_transform(std::cos(angle), std::sin(angle), 0.0, frame);
-    return std::atan2(d.y, d.x);
-  }
-};
 
 bool take_reject_log_slot(std::int32_t& counter) {
   const bool log = counter < kRejectLogLimit;

@@ -112,7 +112,7 @@ class ObjectLoop {
   bool is_graphic(std::int32_t type) const {
     if (is_graphic_type(type)) return true;
     if (type == kTypeSeqend || type == kTypeVertex2d || type == kTypePolyline2d) return true;
-    if (type == kTypeAttrib && version_.from_r2000) return true;
+    if (type == kTypeAttrib) return true;
     const DwgClass* found = find_class(type);
     return found != nullptr && found->is_entity;
   }

@@ -304,6 +304,35 @@ TEST(DumpMatch, UndrawnEntitiesHaveTheDumpedGeometryAndStyle) {
   EXPECT_GE(checked, 3) << "the 2000 folder alone holds three such drawings";
 }
 
+// Texts: a point at the insertion with the string, height and rotation.
+void check_text_feature(const json& feature, const Dump& dump) {
+  ASSERT_EQ(feature["geometry"]["type"], "Point");
+  expect_position(feature["geometry"]["coordinates"], dump.point("InsertionPoint"), "insertion");
+  const json& properties = feature["properties"];
+  EXPECT_EQ(properties["cadText"], dump.text("TextString"));
+  expect_near_dump(properties["cadTextHeight"].get<double>(), dump.number("Height"), "height");
+  expect_near_dump(properties["cadTextRotation"].get<double>(), dump.number("Rotation"),
+                   "rotation");
+}
+
+TEST(DumpMatch, TextsHaveTheDumpedPlacementAndString) {
+  REQUIRE_SAMPLES();
+  int checked = 0;
+  for (const DumpedDrawing& drawing : dumped_drawings("Text")) {
+    SCOPED_TRACE(drawing.dwg.string());
+    const Conversion conversion = convert(drawing.dwg);
+    if (conversion_not_supported_yet(conversion.error)) continue;
+    ASSERT_TRUE(conversion.error.empty()) << conversion.error;
+    const Dump dump(drawing.txt);
+    const json* feature = feature_with_handle(conversion, dump.handle());
+    ASSERT_NE(feature, nullptr) << "no feature with handle " << dump.text("Handle");
+    EXPECT_EQ((*feature)["layer"], dump.text("Layer"));
+    check_text_feature(*feature, dump);
+    ++checked;
+  }
+  EXPECT_GE(checked, 5) << "every converting version folder holds a dumped text";
+}
+
 }  // namespace
 
 namespace {

@@ -93,16 +93,38 @@ TEST(TruthBlocks, BlocksHaveTheirNamesBasePointsAndMembers) {
   });
 }
 
+// The truth's entities by handle. It lists the attributes under their insert:
+// an attribute's handle gives its insert, whose space and owner it shares.
+std::map<std::uint64_t, const json*> entities_by_handle(const TruthDrawing& drawing) {
+  std::map<std::uint64_t, const json*> truth;
+  for (const json& entity : drawing.truth.entities()) {
+    truth[entity.at("handle")] = &entity;
+    for (const json& attribute : entity.value("attribs", json::array()))
+      truth[attribute.at("handle")] = &entity;
+  }
+  return truth;
+}
+
+bool in_block_unknown_to_truth(const TruthDrawing& drawing, const cad::Entity& entity) {
+  if (!entity.in_block || entity.owner_block < 0) return false;
+  const cad::Block& block = drawing.graph.blocks()[static_cast<std::size_t>(entity.owner_block)];
+  for (const json& expected : drawing.truth.blocks()) {
+    if (expected.at("block_record") == block.block_header_handle) return false;
+  }
+  return true;
+}
+
 TEST(TruthBlocks, EntitiesAreInTheTruthsSpaceOrBlock) {
   REQUIRE_SAMPLES();
   for_each_converted([](const TruthDrawing& drawing) {
-    std::map<std::uint64_t, const json*> truth;
-    for (const json& entity : drawing.truth.entities()) truth[entity.at("handle")] = &entity;
+    const std::map<std::uint64_t, const json*> truth = entities_by_handle(drawing);
     const auto& blocks = drawing.graph.blocks();
     for (const cad::Entity& entity : drawing.graph.entities()) {
       const auto found = truth.find(entity.handle);
       // R14 block-definition handles differ from the truth's.
       if (found == truth.end() && drawing.is_r14()) continue;
+      // The DXF export rebuilt a table's anonymous block under other handles.
+      if (found == truth.end() && in_block_unknown_to_truth(drawing, entity)) continue;
       ASSERT_NE(found, truth.end()) << entity.handle;
       const json& expected = *found->second;
       const std::string space = expected.at("space");

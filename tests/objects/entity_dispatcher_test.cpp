@@ -39,6 +39,20 @@ void write_frame(BitWriter& w) {
 
 void write_nothing(BitWriter&) {}
 
+// An R2000 ATTRIB of height 0, which its decoder rejects with a clean reader.
+void write_flat_attribute(BitWriter& w) {
+  w.write_rc(0xFF);
+  w.write_rd(1);
+  w.write_rd(2);
+  w.write_be(0, 0, 1);
+  w.write_bt(0);
+  w.write_rd(0);
+  w.write_tv("A");
+  w.write_tv("TAG");
+  w.write_bs(0);
+  w.write_rc(0);
+}
+
 constexpr unsigned kPoisoned = ~0u;
 
 struct Dispatcher {
@@ -90,7 +104,7 @@ TEST(EntityDispatcher, CountsOutcomesPerType) {
   const Case cases[] = {
       {"decoded line", 19, write_line, 0, nullptr, 1, 0},
       {"rejected line", 19, write_line, 1, nullptr, 0, 1},
-      {"attribute without entity, clean reader", 2, write_nothing, 0, nullptr, 1, 0},
+      {"attribute without entity, clean reader", 2, write_flat_attribute, 0, nullptr, 1, 0},
       {"attribute without entity, reader error", 2, write_line, kPoisoned, nullptr, 0, 1},
       {"2D vertex, clean reader", 10, write_nothing, 0, nullptr, 1, 0},
       {"3D vertex has no decoder", 11, write_line, 0, nullptr, 0, 1},
