@@ -1,5 +1,6 @@
 #include "dwg/post/insert_attributes.h"
 
+#include <algorithm>
 #include <string>
 
 #include "dwg/bits/debug_log.h"
@@ -23,6 +24,7 @@ class InsertResolver {
     map_handles();
     const std::size_t resolved = resolve_inserts();
     attach_by_owner();
+    order_attributes();
     report(resolved);
   }
 
@@ -94,6 +96,19 @@ class InsertResolver {
           cad::InsertGeometry* insert = entities_[static_cast<std::size_t>(found->second)].insert();
           if (insert != nullptr) attach(*insert, entity.handle);
         });
+  }
+
+  // An insert's attributes in the order of their entities (their handles),
+  // whether its handle list named them all or only the first and last.
+  void order_attributes() {
+    for (cad::Entity& entity : entities_) {
+      cad::InsertGeometry* insert = entity.insert();
+      if (insert == nullptr || insert->attributes.size() < 2) continue;
+      std::stable_sort(insert->attributes.begin(), insert->attributes.end(),
+                       [](const cad::AttributeRef& a, const cad::AttributeRef& b) {
+                         return a.entity_index < b.entity_index;
+                       });
+    }
   }
 
   // An ATTRIB joins the first insert that claims it; one without a tag joins none.

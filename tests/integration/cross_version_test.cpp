@@ -132,12 +132,17 @@ TEST(CrossVersion, EveryCopyWritesTheFeaturesOfTheNewest) {
       for (std::size_t i = 0; i < want->second.size(); ++i) {
         const json& expected = want->second[i];
         const json& actual = got->second[i];
-        EXPECT_EQ(expected.at("geometry"), actual.at("geometry")) << expected.dump();
-        // R14 layer names, lineweights and colours have forms of their own.
-        if (r14) continue;
         const json& properties = expected.at("properties");
         std::vector<std::uint64_t> related = {properties.at("cadHandle").get<std::uint64_t>(),
                                               handle};
+        // The 2018 copy places its multi-line attribute elsewhere than the
+        // older copies, and so do their truths.
+        const std::uint64_t own = related.front();
+        if (!truths_differ(truth, reference_truth, own, {"insert"})) {
+          EXPECT_EQ(expected.at("geometry"), actual.at("geometry")) << expected.dump();
+        }
+        // R14 layer names, lineweights and colours have forms of their own.
+        if (r14) continue;
         bool colors_differ = false;
         bool layers_differ = false;
         for (const std::uint64_t h : related) {

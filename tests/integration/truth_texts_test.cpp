@@ -314,7 +314,9 @@ TEST(TruthTexts, CopiesOfAllVersionsHoldTheSameTextsAndInserts) {
       EXPECT_EQ(actual.insertion.y, expected.insertion.y);
       EXPECT_EQ(actual.size, expected.size);
       EXPECT_EQ(actual.rotation, expected.rotation);
-      if (!drawing.is_r14()) EXPECT_EQ(actual.rest, expected.rest);
+      if (!drawing.is_r14()) {
+        EXPECT_EQ(actual.rest, expected.rest);
+      }
       ++compared;
     }
   });

@@ -57,11 +57,14 @@ TEST(PostInserts, AttributesAttachOnceToTheFirstInsertInEntityOrder) {
   const std::int32_t third = d.add_read(std::move(preset));
   d.add_read(make_attrib("ROOM", "101", {1, 2, 0}, kLayer0, 0x60));
   d.add_owned(make_attrib("WIDTH", "90", {}, kLayer0, 0x61), 0x41);
+  d.add_owned(make_attrib("DEPTH", "40", {}, kLayer0, 0x64), 0x41);
+  d.add_owned(make_attrib("SILL", "10", {}, kLayer0, 0x65), 0x41);
   d.add_owned(make_attrib("", "no tag", {}, kLayer0, 0x62), 0x40);
   d.add_owned(make_attrib("NOTE", "x", {}, kLayer0, 0x63), 0x42);
   auto& handles = d.context.references.insert_handles;
   handles[static_cast<std::uint64_t>(first)] = {kDoorHeader, 0x60};
-  handles[static_cast<std::uint64_t>(second)] = {kDoorHeader, 0x60, 0x61};
+  // First and last attribute only, as R14 lists them.
+  handles[static_cast<std::uint64_t>(second)] = {kDoorHeader, 0x60, 0x61, 0x65};
   handles[static_cast<std::uint64_t>(third)] = {kDoorHeader};
   d.run();
 
@@ -73,7 +76,8 @@ TEST(PostInserts, AttributesAttachOnceToTheFirstInsertInEntityOrder) {
     return result;
   };
   EXPECT_EQ(tags(first), std::vector<std::string>{"ROOM=101"});
-  EXPECT_EQ(tags(second), std::vector<std::string>{"WIDTH=90"});
+  // Attached from the list (0x61) and by owner (0x64), in entity order.
+  EXPECT_EQ(tags(second), (std::vector<std::string>{"WIDTH=90", "DEPTH=40", "SILL=10"}));
   EXPECT_EQ(tags(third), std::vector<std::string>{"NOTE=x"});
   EXPECT_EQ(d.entity(first).insert()->block_index, block);
   EXPECT_EQ(d.entity(third).insert()->block_index, 7);
