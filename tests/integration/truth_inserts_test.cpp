@@ -129,6 +129,12 @@ void check_member_feature(const TruthDrawing& drawing, const InsertTruth& truth,
   const std::string expected_layer =
       member_layer == "0" ? insert_json.at("layer").get<std::string>() : member_layer;
   EXPECT_EQ(properties.at("cadLayer"), comparable_name(drawing, expected_layer));
+  // A member by block, or on layer "0" by layer, takes the insert's colour.
+  const int member_color = member->at("color");
+  const bool inherits = member_color == 0 || (member_color == 256 && member_layer == "0");
+  if (inherits && !member->contains("true_color")) {
+    EXPECT_EQ(properties.at("cadColor"), testsupport::truth_color(drawing, insert_json));
+  }
   if (member->at("type") == "LINE" && insert_json.at("row_count") == 1 &&
       insert_json.at("column_count") == 1) {
     expect_line_placed(feature, insert_json, block, *member);
