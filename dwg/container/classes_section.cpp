@@ -46,8 +46,8 @@ ClassRecord read_class_record(BitReader& reader, const VersionFeatures& version)
   record.item_class_id = reader.read_bs();
   if (version.from_r2004) {
     reader.read_bl();  // instance count
-    reader.read_bs();  // format version
-    reader.read_bs();  // maintenance version
+    reader.read_bl();  // format version
+    reader.read_bl();  // maintenance version
     reader.read_bl();
     reader.read_bl();
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "cad/entity.h"
@@ -75,6 +76,9 @@ class EntityDecoder {
   // Dimensions, leaders, multileaders and viewports.
   void decode_dimension(const cad::Entity& tmpl, cad::EntitySink& sink,
                         const VersionFeatures& version, std::int32_t type);
+  // The definition points P0 to P4 of a dimension type; false for another
+  // type or a read past the end.
+  bool read_dimension_points(std::int32_t type, std::array<cad::Point3f, 5>& slots);
   void decode_leader(const cad::Entity& tmpl, cad::EntitySink& sink,
                      const VersionFeatures& version);
   void decode_multileader(const cad::Entity& tmpl, cad::EntitySink& sink,

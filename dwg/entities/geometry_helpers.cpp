@@ -2,6 +2,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <utility>
 
 namespace dwg {
 
@@ -86,21 +87,27 @@ cad::Point3f map_ocs_point(bool use_ocs, const OcsFrame& frame, double x, double
   return {clamp_to_float(x), clamp_to_float(y), clamp_to_float(z)};
 }
 
-bool finite_below_limit(double value) {
-  return std::isfinite(value) && std::fabs(value) < 1e12;
+bool is_plausible_coordinate(double value) {
+  return std::isfinite(value) && std::fabs(value) < kCoordinateLimit;
 }
 
-Placement::Placement(const Vec3d& extrusion)
+cad::Point3f clamp_point(const Vec3d& p) {
+  return {clamp_to_float(p.x), clamp_to_float(p.y), clamp_to_float(p.z)};
+}
+
+OcsPlacement::OcsPlacement(const Vec3d& extrusion)
     : use_ocs(!is_default_extrusion(extrusion.x, extrusion.y, extrusion.z)),
       frame(use_ocs ? ocs_from_extrusion(extrusion.x, extrusion.y, extrusion.z) : OcsFrame{}) {}
 
-cad::Point3f Placement::place(const Vec3d& p) const {
-  return map_ocs_point(use_ocs, frame, p.x, p.y, p.z);
-}
-
-float Placement::world_angle(double angle) const {
+float OcsPlacement::world_angle(double angle) const {
   const cad::Point3f d = ocs_transform(std::cos(angle), std::sin(angle), 0.0, frame);
   return std::atan2(d.y, d.x);
+}
+
+cad::Entity make_multileader_entity(const cad::Entity& common, cad::MultiLeaderGeometry&& payload) {
+  cad::Entity entity = common;
+  entity.set_geometry<cad::GeometryKind::multileader>(std::move(payload));
+  return entity;
 }
 
 cad::BoundingBox line_bounds(const cad::LineGeometry& line) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cad/bounding_box.h"
+#include "cad/entity.h"
 #include "cad/geometry.h"
 #include "cad/point3f.h"
 #include "dwg/bits/bit_reader.h"
@@ -30,20 +31,29 @@ cad::Point3f ocs_transform(double x, double y, double z, const OcsFrame& frame);
 // ocs_transform when use_ocs, otherwise the clamped coordinates.
 cad::Point3f map_ocs_point(bool use_ocs, const OcsFrame& frame, double x, double y, double z);
 
-// Finite and of magnitude below 1e12: a coordinate the decoders accept.
-bool finite_below_limit(double value);
+// Coordinates of this magnitude or more are rejected.
+inline constexpr double kCoordinateLimit = 1e12;
+
+// Finite and of magnitude below kCoordinateLimit.
+bool is_plausible_coordinate(double value);
+
+// Each coordinate through clamp_to_float.
+cad::Point3f clamp_point(const Vec3d& p);
 
 // Object coordinates of an extrusion, mapped to world coordinates.
-struct Placement {
+struct OcsPlacement {
   bool use_ocs = false;
   OcsFrame frame;
 
-  explicit Placement(const Vec3d& extrusion);
+  explicit OcsPlacement(const Vec3d& extrusion);
 
-  cad::Point3f place(const Vec3d& p) const;
+  cad::Point3f place(const Vec3d& p) const { return map_ocs_point(use_ocs, frame, p.x, p.y, p.z); }
   // The world XY angle of the object-coordinate direction at `angle`.
   float world_angle(double angle) const;
 };
+
+// The prepared entity with the multileader payload.
+cad::Entity make_multileader_entity(const cad::Entity& common, cad::MultiLeaderGeometry&& payload);
 
 // Payload boxes.
 cad::BoundingBox line_bounds(const cad::LineGeometry& line);

@@ -1,8 +1,74 @@
-// Hatch decoder: not decoded yet, so it adds no entity.
+// Hatch decoder: one hatch entity with a closed ring per boundary path.
+#include "dwg/bits/debug_log.h"
 #include "dwg/entities/entity_dispatcher.h"
+#include "dwg/entities/geometry_helpers.h"
+#include "dwg/entities/hatch_reading.h"
+#include "dwg/entities/reject_log.h"
 
 namespace dwg {
 
-void EntityDecoder::decode_hatch(const cad::Entity&, cad::EntitySink&, const VersionFeatures&) {}
+namespace {
+
+constexpr std::int32_t kRejectLogLimit = 10;
+
+// Rejects logged per process, advanced whether or not debug output is on.
+std::int32_t hatch_rejects_logged = 0;
+
+// Everything of the hatch after the common entity data, up to the seeds.
+HatchFailure read_hatch(BitReader& reader, const VersionFeatures& version,
+                        cad::HatchGeometry& hatch, Vec3d& extrusion) {
+  if (version.from_r2004) {
+    const HatchFailure failure = read_hatch_gradient(reader, version, hatch);
+    if (failure != HatchFailure::none) return failure;
+  }
+  reader.read_bd();  // elevation
+  extrusion = reader.read_3bd();
+  hatch.pattern_name = reader.read_text();
+  hatch.solid_fill = reader.read_b();
+  reader.read_b();  // associative
+  HatchBoundary boundary;
+  HatchFailure failure = read_hatch_boundary(reader, version, boundary);
+  if (failure == HatchFailure::none && reader.has_error()) failure = HatchFailure::tail;
+  if (failure == HatchFailure::none) {
+    failure = read_hatch_pattern(reader, boundary.has_derived_path, hatch);
+  }
+  hatch.loops = std::move(boundary.loops);
+  return failure;
+}
+
+void place_in_world(const Vec3d& extrusion, cad::HatchGeometry& hatch) {
+  if (is_default_extrusion(extrusion.x, extrusion.y, extrusion.z)) return;
+  const OcsFrame frame = ocs_from_extrusion(extrusion.x, extrusion.y, extrusion.z);
+  for (cad::HatchLoop& loop : hatch.loops) {
+    for (cad::Point3f& p : loop.points) p = ocs_transform(p.x, p.y, p.z, frame);
+  }
+}
+
+}  // namespace
+
+void EntityDecoder::decode_hatch(const cad::Entity& tmpl, cad::EntitySink& sink,
+                                 const VersionFeatures& version) {
+  const std::uint64_t start = reader_.position();
+  const std::uint64_t limit = reader_.limit();
+  cad::HatchGeometry hatch;
+  Vec3d extrusion;
+  const HatchFailure failure = read_hatch(reader_, version, hatch, extrusion);
+  if (failure != HatchFailure::none) {
+    if (failure != HatchFailure::spline_overflow &&
+        take_reject_log_slot(hatch_rejects_logged, kRejectLogLimit)) {
+      debug_log("[DWG HATCH] fail stage=%d start=%zu limit=%zu now=%zu\n",
+                static_cast<int>(failure), static_cast<std::size_t>(start),
+                static_cast<std::size_t>(limit), static_cast<std::size_t>(reader_.position()));
+    }
+    return;
+  }
+  if (hatch.loops.empty()) return;
+  place_in_world(extrusion, hatch);
+  cad::Entity entity = tmpl;
+  const cad::HatchGeometry& stored =
+      entity.set_geometry<cad::GeometryKind::hatch>(std::move(hatch));
+  entity.bounds = hatch_bounds(stored);
+  sink.add_entity(std::move(entity));
+}
 
 }  // namespace dwg

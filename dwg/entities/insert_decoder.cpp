@@ -59,12 +59,13 @@ void EntityDecoder::decode_insert(const cad::Entity& tmpl, cad::EntitySink& sink
     insert.column_spacing = clamp_to_float(reader_.read_bd());
     insert.row_spacing = clamp_to_float(reader_.read_bd());
   }
-  if (reader_.has_error() || !finite_below_limit(insertion.x) || !finite_below_limit(insertion.y) ||
-      !valid_scale(scale.x) || !valid_scale(scale.y) || !std::isfinite(rotation)) {
+  if (reader_.has_error() || !is_plausible_coordinate(insertion.x) ||
+      !is_plausible_coordinate(insertion.y) || !valid_scale(scale.x) || !valid_scale(scale.y) ||
+      !std::isfinite(rotation)) {
     return;
   }
   insert.block_index = tmpl.insert_block_index;
-  insert.insertion = Placement(extrusion).place(insertion);
+  insert.insertion = OcsPlacement(extrusion).place(insertion);
   insert.scale_x = clamp_to_float(scale.x);
   insert.scale_y = clamp_to_float(scale.y);
   insert.rotation = clamp_to_float(rotation);

@@ -43,11 +43,11 @@ MTextFields read_mtext_fields(BitReader& reader, const VersionFeatures& version)
 void EntityDecoder::decode_mtext(const cad::Entity& tmpl, cad::EntitySink& sink,
                                  const VersionFeatures& version) {
   MTextFields f = read_mtext_fields(reader_, version);
-  if (reader_.has_error() || !finite_below_limit(f.insertion.x) ||
-      !finite_below_limit(f.insertion.y) || !std::isfinite(f.height) || f.height <= 0.0) {
+  if (reader_.has_error() || !is_plausible_coordinate(f.insertion.x) ||
+      !is_plausible_coordinate(f.insertion.y) || !std::isfinite(f.height) || f.height <= 0.0) {
     return;
   }
-  const Placement placement(f.extrusion);
+  const OcsPlacement placement(f.extrusion);
   const cad::Point3f axis =
       placement.use_ocs
           ? ocs_transform(f.direction.x, f.direction.y, f.direction.z, placement.frame)

@@ -41,6 +41,12 @@ struct OpenBlock {
   std::uint64_t current_block_header_handle = 0;
 };
 
+// Entity dispatch counts; failures are keyed type + 10000.
+struct DispatchStats {
+  TypeCountMap entities_decoded_by_type;
+  TypeCountMap entities_dispatched_by_type;
+};
+
 // What one parse knows beyond the drawing: version, sections, block state,
 // handle maps, sort keys and the object locator.
 struct ParserState {
@@ -63,6 +69,7 @@ struct ParserState {
   std::unordered_map<std::uint64_t, bool> xref_blocks;  // BLOCK_HEADER handle -> is xref
   TableHandles tables;
   std::unique_ptr<ObjectLocator> locator;
+  DispatchStats dispatch;  // of the last object loop
 };
 
 // Counters and per-type statistics of the object loop.
@@ -86,12 +93,6 @@ struct LoopCounters {
   // Viewport frozen layers.
   std::uint64_t viewport_frozen_layer_refs = 0;
   std::uint64_t viewports_with_frozen_layers = 0;
-};
-
-// Entity dispatch counts; failures are keyed type + 10000.
-struct DispatchStats {
-  TypeCountMap entities_decoded_by_type;
-  TypeCountMap entities_dispatched_by_type;
 };
 
 // Handles read during the loop that post-processing resolves; the first

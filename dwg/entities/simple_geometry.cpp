@@ -5,6 +5,7 @@
 #include "dwg/bits/debug_log.h"
 #include "dwg/entities/entity_dispatcher.h"
 #include "dwg/entities/geometry_helpers.h"
+#include "dwg/entities/reject_log.h"
 
 namespace dwg {
 
@@ -22,8 +23,8 @@ std::int32_t circle_rejects_logged = 0;
 std::int32_t arc_rejects_logged = 0;
 
 bool finite_below_limit(const Vec3d& p) {
-  return dwg::finite_below_limit(p.x) && dwg::finite_below_limit(p.y) &&
-         dwg::finite_below_limit(p.z);
+  return is_plausible_coordinate(p.x) && is_plausible_coordinate(p.y) &&
+         is_plausible_coordinate(p.z);
 }
 
 bool valid_radius(double radius) {
@@ -36,16 +37,6 @@ bool valid_angle(double angle) {
 
 cad::Point3f plain(const Vec3d& p) {
   return {static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)};
-}
-
-cad::Point3f clamped(const Vec3d& p) {
-  return {clamp_to_float(p.x), clamp_to_float(p.y), clamp_to_float(p.z)};
-}
-
-bool take_reject_log_slot(std::int32_t& counter) {
-  const bool log = counter < kRejectLogLimit;
-  ++counter;
-  return log;
 }
 
 }  // namespace
@@ -70,14 +61,15 @@ void EntityDecoder::decode_line(const cad::Entity& tmpl, cad::EntitySink& sink,
   }
   reader_.read_bt();
   reader_.read_be();
-  if (reader_.has_error() || !finite_below_limit(start.x) || !finite_below_limit(start.y) ||
-      !finite_below_limit(end.x) || !finite_below_limit(end.y)) {
+  if (reader_.has_error() || !is_plausible_coordinate(start.x) ||
+      !is_plausible_coordinate(start.y) || !is_plausible_coordinate(end.x) ||
+      !is_plausible_coordinate(end.y)) {
     return;
   }
   // End points are world coordinates whatever the extrusion.
   cad::Entity entity = tmpl;
   const cad::LineGeometry& line =
-      entity.set_geometry<GeometryKind::line>({clamped(start), clamped(end)});
+      entity.set_geometry<GeometryKind::line>({clamp_point(start), clamp_point(end)});
   entity.bounds = line_bounds(line);
   sink.add_entity(std::move(entity));
 }
@@ -90,16 +82,16 @@ void EntityDecoder::decode_circle(const cad::Entity& tmpl, cad::EntitySink& sink
   const Vec3d extrusion = reader_.read_be();
   if (reader_.has_error()) return;
   if (!finite_below_limit(center) || !valid_radius(radius)) {
-    if (take_reject_log_slot(circle_rejects_logged)) {
+    if (take_reject_log_slot(circle_rejects_logged, kRejectLogLimit)) {
       debug_log("[DWG CIRCLE_REJECT] handle=%lld cx=%f cy=%f cz=%f r=%f\n",
                 static_cast<long long>(tmpl.handle), center.x, center.y, center.z, radius);
     }
     return;
   }
   cad::EllipseGeometry circle;
-  circle.center = Placement(extrusion).place(center);
+  circle.center = OcsPlacement(extrusion).place(center);
   circle.major_radius = clamp_to_float(radius);
-  circle.normal = clamped(extrusion);
+  circle.normal = clamp_point(extrusion);
   circle.end_angle = kTwoPi;
   cad::Entity entity = tmpl;
   entity.bounds = circle_bounds(circle.center, circle.major_radius);
@@ -118,14 +110,14 @@ void EntityDecoder::decode_arc(const cad::Entity& tmpl, cad::EntitySink& sink,
   if (reader_.has_error()) return;
   if (!finite_below_limit(center) || !valid_radius(radius) || !valid_angle(start_angle) ||
       !valid_angle(end_angle)) {
-    if (take_reject_log_slot(arc_rejects_logged)) {
+    if (take_reject_log_slot(arc_rejects_logged, kRejectLogLimit)) {
       debug_log("[DWG ARC_REJECT] handle=%lld cx=%f cy=%f cz=%f r=%f sa=%f ea=%f\n",
                 static_cast<long long>(tmpl.handle), center.x, center.y, center.z, radius,
                 start_angle, end_angle);
     }
     return;
   }
-  const Placement placement(extrusion);
+  const OcsPlacement placement(extrusion);
   cad::ArcGeometry arc;
   arc.center = placement.place(center);
   arc.radius = clamp_to_float(radius);
@@ -156,14 +148,14 @@ void EntityDecoder::decode_ellipse(const cad::Entity& tmpl, cad::EntitySink& sin
   const double end_angle = reader_.read_bd();
   if (reader_.has_error() || !finite_below_limit(center)) return;
   // Centre and major axis are world coordinates whatever the extrusion.
-  const cad::Point3f axis = clamped(major_axis);
+  const cad::Point3f axis = clamp_point(major_axis);
   const float major_radius = std::sqrt(axis.x * axis.x + axis.y * axis.y + axis.z * axis.z);
   if (!std::isfinite(major_radius) || major_radius <= 0.0f || !std::isfinite(ratio) ||
       ratio <= 0.0 || !std::isfinite(start_angle) || !std::isfinite(end_angle)) {
     return;
   }
   cad::EllipseGeometry ellipse;
-  ellipse.center = clamped(center);
+  ellipse.center = clamp_point(center);
   ellipse.major_radius = major_radius;
   ellipse.normal = plain(extrusion);
   ellipse.minor_radius = static_cast<float>(static_cast<double>(major_radius) * ratio);
@@ -182,12 +174,14 @@ void EntityDecoder::decode_point(const cad::Entity& tmpl, cad::EntitySink& sink,
   reader_.read_bt();
   reader_.read_be();
   reader_.read_bd();  // x-axis angle
-  if (reader_.has_error() || !finite_below_limit(position.x) || !finite_below_limit(position.y)) {
+  if (reader_.has_error() || !is_plausible_coordinate(position.x) ||
+      !is_plausible_coordinate(position.y)) {
     return;
   }
   // The position is a world point whatever the extrusion.
   cad::Entity entity = tmpl;
-  const cad::PointGeometry& point = entity.set_geometry<GeometryKind::point>({clamped(position)});
+  const cad::PointGeometry& point =
+      entity.set_geometry<GeometryKind::point>({clamp_point(position)});
   entity.bounds = {point.position, point.position};
   sink.add_entity(std::move(entity));
 }
@@ -231,7 +225,7 @@ void EntityDecoder::decode_solid(const cad::Entity& tmpl, cad::EntitySink& sink,
   }
   const Vec3d extrusion = reader_.read_be();
   if (reader_.has_error()) return;
-  const Placement placement(extrusion);
+  const OcsPlacement placement(extrusion);
   cad::SolidGeometry solid;
   solid.corner_count = 4;
   // The stored order 1, 2, 3, 4 zigzags; the outline runs 1, 2, 4, 3.
@@ -273,7 +267,7 @@ void EntityDecoder::decode_frame_33(const cad::Entity& tmpl, cad::EntitySink& si
   if (version.from_r2010) reader_.read_handle();
   if (reader_.has_error()) return;
   for (const double value : {insertion.x, insertion.y, u.x, u.y, v.x, v.y}) {
-    if (!finite_below_limit(value)) return;
+    if (!is_plausible_coordinate(value)) return;
   }
   const cad::Point3f p{static_cast<float>(insertion.x), static_cast<float>(insertion.y), 0.0f};
   const cad::Point3f du{static_cast<float>(u.x), static_cast<float>(u.y), 0.0f};

@@ -146,12 +146,12 @@ AttributeTail read_attribute_tail(BitReader& reader, const VersionFeatures& vers
 }
 
 bool valid_text_placement(const TextFields& f) {
-  return finite_below_limit(f.insertion.x) && finite_below_limit(f.insertion.y) &&
+  return is_plausible_coordinate(f.insertion.x) && is_plausible_coordinate(f.insertion.y) &&
          std::isfinite(f.height) && f.height > 0.0;
 }
 
 cad::TextGeometry text_payload(TextFields&& f) {
-  const Placement placement(f.extrusion);
+  const OcsPlacement placement(f.extrusion);
   cad::TextGeometry text;
   text.insertion = placement.place({f.insertion.x, f.insertion.y, f.elevation});
   if (f.has_alignment) text.alignment = placement.place({f.alignment.x, f.alignment.y, 0.0});

@@ -258,6 +258,7 @@ DwgStatus DwgParser::parse_objects(cad::PostProcessSink& sink) {
   assign_block_members(context.blocks, sink);
 
   if (is_debug_enabled()) EntityDecoder::print_parse_stats(context.dispatch);
+  dispatch = context.dispatch;
   const std::uint64_t failures = decode_failures(context.dispatch);
   if (failures != 0) {
     sink.add_diagnostic(cad::make_diagnostic("dwg_entity_decode_failed", "Parse gap",

@@ -42,8 +42,10 @@ void write_record(BitWriter& main, BitWriter* strings, DwgVersion version, const
   main.write_bs(c.item_class_id);
   if (version >= DwgVersion::r2004) {
     main.write_bl(1);
-    main.write_bs(27);
-    main.write_bs(1);
+    // Format and maintenance versions are BL: a maintenance version of 329
+    // (the drawings' MLEADERSTYLE and MULTILEADER classes) takes 32 bits.
+    main.write_bl(33);
+    main.write_bl(329);
     main.write_bl(0);
     main.write_bl(0);
   }

@@ -22,10 +22,19 @@ using nlohmann::json;
 const char* const kReference = "2018";
 const char* const kOtherCopies[] = {"r14", "2000", "2004", "2007", "2010", "2013"};
 
-// Properties that name a colour or a layer, which may differ where the
-// copies' truths differ.
-const std::set<std::string> kColorKeys = {"cadColor", "cadColorIndex"};
-const std::set<std::string> kLayerKeys = {"cadLayer", "cadOriginalLayer"};
+// Properties that may differ where the copies' truths differ: the truth's
+// keys, and the feature's properties they give.
+struct TruthDependent {
+  std::vector<const char*> truth_keys;
+  std::vector<std::string> properties;
+};
+
+const TruthDependent kTruthDependent[] = {
+    {{"color", "true_color", "layer_color"}, {"cadColor", "cadColorIndex"}},
+    {{"layer"}, {"cadLayer", "cadOriginalLayer"}},
+    // The 2000 copy keeps a multiline text's breaks as \P.
+    {{"text"}, {"cadText"}},
+};
 
 // The features of one copy by the handle they are written for (the insert
 // they belong to, else their own), in output order; nothing when the copy
@@ -53,18 +62,25 @@ std::optional<FeaturesByHandle> convert_copy(const testsupport::ScratchDir& dir,
   return features;
 }
 
-// The truth's entities by handle, inserts' attributes included.
+// The truth's entities by handle, inserts' attributes included, each with
+// the colour of its layer as "layer_color".
 std::map<std::uint64_t, json> truth_entities(const std::string& copy) {
   const fs::path path =
       testsupport::truth_path(testsupport::samples_dir() / "mixed" / (copy + ".dwg"));
   std::optional<testsupport::Truth> truth = testsupport::Truth::load(path);
   std::map<std::uint64_t, json> entities;
   if (!truth) return entities;
+  std::map<std::string, json> layer_colors;
+  for (const testsupport::TruthLayer& layer : truth->layers()) {
+    layer_colors[layer.name] = {layer.color, layer.true_color.value_or(0)};
+  }
+  const auto add = [&](const json& entity) {
+    json& entry = entities[entity.at("handle").get<std::uint64_t>()] = entity;
+    entry["layer_color"] = layer_colors[entity.value("layer", "")];
+  };
   for (const json& entity : truth->entities()) {
-    entities[entity.at("handle").get<std::uint64_t>()] = entity;
-    for (const json& attrib : entity.value("attribs", json::array())) {
-      entities[attrib.at("handle").get<std::uint64_t>()] = attrib;
-    }
+    add(entity);
+    for (const json& attrib : entity.value("attribs", json::array())) add(attrib);
   }
   return entities;
 }
@@ -81,26 +97,19 @@ bool truths_differ(const std::map<std::uint64_t, json>& a, const std::map<std::u
 }
 
 // The properties of `actual` that must equal those of `expected`: all but
-// the colour or layer ones where the two truths differ for the feature's
-// handles.
-void expect_same_properties(const json& expected, const json& actual, bool colors_differ,
-                            bool layers_differ) {
+// those the two truths hold apart for the feature's handles.
+void expect_same_properties(const json& expected, const json& actual,
+                            const std::set<std::string>& ignored) {
   json want = expected.at("properties");
   json got = actual.at("properties");
-  for (const std::set<std::string>* keys :
-       {colors_differ ? &kColorKeys : nullptr, layers_differ ? &kLayerKeys : nullptr}) {
-    if (keys == nullptr) continue;
-    for (const std::string& key : *keys) {
-      want.erase(key);
-      got.erase(key);
-    }
-  }
-  if (layers_differ) {
-    EXPECT_EQ(want.size(), got.size());
-  } else {
-    EXPECT_EQ(expected.at("layer"), actual.at("layer"));
+  for (const std::string& key : ignored) {
+    want.erase(key);
+    got.erase(key);
   }
   EXPECT_EQ(want, got);
+  if (ignored.count("cadLayer") == 0) {
+    EXPECT_EQ(expected.at("layer"), actual.at("layer"));
+  }
 }
 
 TEST(CrossVersion, EveryCopyWritesTheFeaturesOfTheNewest) {
@@ -133,23 +142,22 @@ TEST(CrossVersion, EveryCopyWritesTheFeaturesOfTheNewest) {
         const json& expected = want->second[i];
         const json& actual = got->second[i];
         const json& properties = expected.at("properties");
-        std::vector<std::uint64_t> related = {properties.at("cadHandle").get<std::uint64_t>(),
-                                              handle};
+        const std::uint64_t own = properties.at("cadHandle").get<std::uint64_t>();
         // The 2018 copy places its multi-line attribute elsewhere than the
         // older copies, and so do their truths.
-        const std::uint64_t own = related.front();
         if (!truths_differ(truth, reference_truth, own, {"insert"})) {
           EXPECT_EQ(expected.at("geometry"), actual.at("geometry")) << expected.dump();
         }
         // R14 layer names, lineweights and colours have forms of their own.
         if (r14) continue;
-        bool colors_differ = false;
-        bool layers_differ = false;
-        for (const std::uint64_t h : related) {
-          colors_differ |= truths_differ(truth, reference_truth, h, {"color", "true_color"});
-          layers_differ |= truths_differ(truth, reference_truth, h, {"layer"});
+        std::set<std::string> ignored;
+        for (const TruthDependent& dependent : kTruthDependent) {
+          if (truths_differ(truth, reference_truth, own, dependent.truth_keys) ||
+              truths_differ(truth, reference_truth, handle, dependent.truth_keys)) {
+            ignored.insert(dependent.properties.begin(), dependent.properties.end());
+          }
         }
-        expect_same_properties(expected, actual, colors_differ, layers_differ);
+        expect_same_properties(expected, actual, ignored);
       }
     }
   }

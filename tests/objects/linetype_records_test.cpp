@@ -15,13 +15,13 @@ using dwg::DwgVersion;
 using testsupport::ParsedRecords;
 using testsupport::RecordImage;
 
-constexpr std::uint64_t kLinetypeHandle = 0x30;
+constexpr std::uint64_t kLinetypeRecordHandle = 0x30;
 
 // An LTYPE with these dashes; `text_dash` marks the first dash as drawing
 // text, which from R2007 on brings the text area.
 RecordImage linetype_image(DwgVersion version, const std::vector<double>& dashes,
                            bool text_dash = false) {
-  RecordImage image(version, dwg::kTypeLinetype, kLinetypeHandle);
+  RecordImage image(version, dwg::kTypeLinetype, kLinetypeRecordHandle);
   image.write_entry("DASHED");
   image.write_text("Dashed __ __");
   image.main().write_bd(15.0);  // pattern length
@@ -56,7 +56,7 @@ TEST(LinetypeRecords, NameDescriptionAndDashesInEveryVersion) {
       EXPECT_EQ(linetype.name, "DASHED");
       EXPECT_EQ(linetype.description, "Dashed __ __");
       EXPECT_EQ(linetype.dashes, (std::vector<float>{12.0f, -3.0f}));
-      EXPECT_EQ(parsed.tables.linetype_handles.at(kLinetypeHandle), 0);
+      EXPECT_EQ(parsed.tables.linetype_handles.at(kLinetypeRecordHandle), 0);
     }
   }
 }

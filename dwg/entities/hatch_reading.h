@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "cad/geometry.h"
+#include "dwg/bits/bit_reader.h"
+#include "dwg/bits/version_features.h"
+
+namespace dwg {
+
+// Where reading a hatch stopped; the numbers are the stages of its debug line.
+enum class HatchFailure : int {
+  none = 0,
+  gradient = 1,
+  path_count = 2,
+  too_many_paths = 3,
+  edge_list = 4,
+  edge_type = 5,
+  polyline_path = 6,
+  tail = 7,
+  // Abandoned without a debug line.
+  spline_overflow = 8,
+};
+
+// True when `count` items of at least `min_bits` each fit both the limit and
+// the bits left in the reader.
+bool hatch_count_fits(const BitReader& reader, std::uint64_t count, std::uint64_t limit,
+                      std::uint64_t min_bits);
+
+// The gradient block (R2004 and later): always present, its settings stored
+// when its first field marks the fill as a gradient.
+HatchFailure read_hatch_gradient(BitReader& reader, const VersionFeatures& version,
+                                 cad::HatchGeometry& hatch);
+
+// What the boundary paths give: the rings, and whether any path was derived
+// (which adds a pixel size after the pattern).
+struct HatchBoundary {
+  std::vector<cad::HatchLoop> loops;
+  bool has_derived_path = false;
+};
+
+// The path count and every boundary path, each turned into a ring.
+HatchFailure read_hatch_boundary(BitReader& reader, const VersionFeatures& version,
+                                 HatchBoundary& boundary);
+
+// Style, pattern type, pattern definition (unless solid), pixel size and seed
+// points; keeps the pattern angle and scale.
+HatchFailure read_hatch_pattern(BitReader& reader, bool has_derived_path,
+                                cad::HatchGeometry& hatch);
+
+}  // namespace dwg

@@ -1,0 +1,254 @@
+// Dimensions, leaders, multileaders and paper-space viewports of the sample
+// drawings against the authoring program's DXF export of the same drawings.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "dwg/bits/object_type_codes.h"
+#include "tests/support/samples.h"
+#include "tests/support/truth_drawing.h"
+
+namespace {
+
+using cad::GeometryKind;
+using nlohmann::json;
+using testsupport::for_each_converted;
+using testsupport::TruthDrawing;
+
+constexpr double kPointTolerance = 1e-3;
+
+// The entities of a drawing by handle.
+std::map<std::uint64_t, const cad::Entity*> annotations_by_handle(const TruthDrawing& drawing) {
+  std::map<std::uint64_t, const cad::Entity*> found;
+  for (const cad::Entity& entity : drawing.graph.entities()) found[entity.handle] = &entity;
+  return found;
+}
+
+// Every truth entity of `type`, with the drawing's entity of its handle.
+template <typename Check>
+std::size_t for_each_truth_entity(const TruthDrawing& drawing, const std::string& type,
+                                  Check check) {
+  const auto entities = annotations_by_handle(drawing);
+  std::size_t count = 0;
+  for (const json& expected : drawing.truth.entities()) {
+    if (expected.at("type") != type) continue;
+    const std::uint64_t handle = expected.at("handle");
+    SCOPED_TRACE(testing::Message() << type << " " << handle);
+    const auto found = entities.find(handle);
+    if (found == entities.end()) {
+      ADD_FAILURE() << "no entity";
+      continue;
+    }
+    check(expected, *found->second);
+    ++count;
+  }
+  return count;
+}
+
+void expect_point(const cad::Point3f& actual, const json& expected) {
+  EXPECT_NEAR(actual.x, expected.at(0).get<double>(), kPointTolerance);
+  EXPECT_NEAR(actual.y, expected.at(1).get<double>(), kPointTolerance);
+  EXPECT_NEAR(actual.z, expected.at(2).get<double>(), kPointTolerance);
+}
+
+bool same_point(const cad::Point3f& actual, const json& expected) {
+  return std::abs(actual.x - expected.at(0).get<double>()) < kPointTolerance &&
+         std::abs(actual.y - expected.at(1).get<double>()) < kPointTolerance &&
+         std::abs(actual.z - expected.at(2).get<double>()) < kPointTolerance;
+}
+
+std::vector<cad::Point3f> pool_run(const TruthDrawing& drawing, std::int32_t first,
+                                   std::int32_t count) {
+  const auto& points = drawing.graph.points();
+  EXPECT_GE(first, 0);
+  EXPECT_LE(static_cast<std::size_t>(first) + static_cast<std::size_t>(count), points.size());
+  return {points.begin() + first, points.begin() + first + count};
+}
+
+// The object type of a DXF dimension type (its low three bits).
+std::int32_t dimension_type_code(int dimtype) {
+  static const std::int32_t codes[] = {21, 22, 24, 26, 25, 23, 20};
+  return codes[dimtype & 7];
+}
+
+TEST(TruthAnnotations, DimensionsHaveTheTruthsKindPointsAndMeasurement) {
+  REQUIRE_SAMPLES();
+  std::size_t checked = 0;
+  for_each_converted([&checked](const TruthDrawing& drawing) {
+    checked += for_each_truth_entity(
+        drawing, "DIMENSION", [&drawing](const json& expected, const cad::Entity& entity) {
+          ASSERT_EQ(entity.kind, GeometryKind::dimension);
+          const std::int32_t type = dimension_type_code(expected.at("dimtype"));
+          EXPECT_EQ(entity.type_code, type);
+          const auto& dimension = *std::get<8>(entity.geometry).get();
+          // The angular 2-line dimension keeps its arc point (DXF 16) first
+          // and its second line's end (DXF 10) last.
+          const bool two_line = type == dwg::kTypeDimensionAngular2Line;
+          const char* names[] = {two_line ? "defpoint5" : "defpoint",
+                                 "text_midpoint",
+                                 "defpoint2",
+                                 "defpoint3",
+                                 "defpoint4",
+                                 two_line ? "defpoint" : "defpoint5"};
+          for (std::size_t i = 0; i < 6; ++i) {
+            SCOPED_TRACE(names[i]);
+            expect_point(dimension.points[i], expected.at(names[i]));
+          }
+          // R14 stores no measurement; its truth is the R2000 copy's.
+          if (drawing.is_r14()) {
+            EXPECT_EQ(dimension.measurement, 0.0f);
+            EXPECT_EQ(dimension.text, "");
+            return;
+          }
+          const double measurement = expected.at("actual_measurement");
+          EXPECT_NEAR(dimension.measurement, measurement, 1e-4 * measurement);
+          char text[32];
+          std::snprintf(text, sizeof text, "%.2f", measurement);
+          EXPECT_EQ(dimension.text, expected.at("text") == "" ? text : expected.at("text"));
+        });
+  });
+  EXPECT_GT(checked, 0u);
+}
+
+TEST(TruthAnnotations, LeadersHaveTheTruthsVerticesAndFlags) {
+  REQUIRE_SAMPLES();
+  std::size_t checked = 0;
+  for_each_converted([&checked](const TruthDrawing& drawing) {
+    checked += for_each_truth_entity(
+        drawing, "LEADER", [&drawing](const json& expected, const cad::Entity& entity) {
+          ASSERT_EQ(entity.kind, GeometryKind::leader);
+          const auto& leader = std::get<17>(entity.geometry);
+          EXPECT_EQ(leader.path_flag_a, expected.at("path_type").get<int>());
+          EXPECT_EQ(leader.path_flag_b, expected.at("has_arrowhead").get<bool>() ? 1 : 0);
+          // The DXF export adds the hook-line vertex before the last one:
+          // the stored vertices are the truth's in order, both ends included.
+          const json& vertices = expected.at("vertices");
+          const auto points = pool_run(drawing, leader.first_point, leader.point_count);
+          ASSERT_GE(points.size(), 2u);
+          ASSERT_LE(points.size(), vertices.size());
+          expect_point(points.front(), vertices.front());
+          expect_point(points.back(), vertices.back());
+          std::size_t next = 0;
+          for (const cad::Point3f& p : points) {
+            while (next < vertices.size() && !same_point(p, vertices[next])) ++next;
+            EXPECT_LT(next, vertices.size()) << p.x << ", " << p.y;
+          }
+        });
+  });
+  EXPECT_GT(checked, 0u);
+}
+
+TEST(TruthAnnotations, MultileadersHaveTheTruthsTextAndLeaderPoints) {
+  REQUIRE_SAMPLES();
+  std::size_t checked = 0;
+  for_each_converted([&checked](const TruthDrawing& drawing) {
+    checked += for_each_truth_entity(
+        drawing, "MULTILEADER", [&drawing](const json& expected, const cad::Entity& entity) {
+          ASSERT_EQ(entity.kind, GeometryKind::multileader);
+          const auto& leader = *std::get<20>(entity.geometry).get();
+          EXPECT_EQ(leader.text, expected.at("text"));
+          expect_point(leader.text_location, expected.at("text_location"));
+          EXPECT_GT(leader.text_height, 0.0f);
+          // Each line is its vertices followed by its root's landing point.
+          const json& lines = expected.at("leaders");
+          const json& landings = expected.at("landings");
+          ASSERT_EQ(leader.leader_count, static_cast<std::int32_t>(lines.size()));
+          ASSERT_EQ(leader.leader_point_counts.size(), lines.size());
+          ASSERT_EQ(landings.size(), lines.size());
+          const auto points = pool_run(drawing, leader.first_point, leader.point_count);
+          std::size_t at = 0;
+          for (std::size_t k = 0; k < lines.size(); ++k) {
+            ASSERT_EQ(leader.leader_point_counts[k],
+                      static_cast<std::int32_t>(lines[k].size() + 1));
+            for (const json& vertex : lines[k]) expect_point(points.at(at++), vertex);
+            expect_point(points.at(at++), landings[k]);
+          }
+          EXPECT_EQ(at, points.size());
+        });
+  });
+  EXPECT_GT(checked, 0u);
+}
+
+TEST(TruthAnnotations, PaperSpaceViewportsAreEntitiesAndRecords) {
+  REQUIRE_SAMPLES();
+  std::size_t checked = 0;
+  for_each_converted([&checked](const TruthDrawing& drawing) {
+    checked += for_each_truth_entity(
+        drawing, "VIEWPORT", [&drawing](const json& expected, const cad::Entity& entity) {
+          ASSERT_EQ(entity.kind, GeometryKind::viewport);
+          EXPECT_EQ(entity.space, cad::kPaperSpace);
+          const auto& viewports = drawing.graph.viewports();
+          ASSERT_GE(entity.viewport_index, 0);
+          ASSERT_LT(static_cast<std::size_t>(entity.viewport_index), viewports.size());
+          const cad::Viewport& record = viewports[static_cast<std::size_t>(entity.viewport_index)];
+          const auto& geometry = std::get<15>(entity.geometry);
+          EXPECT_TRUE(record.is_entity);
+          expect_point(record.center, expected.at("center"));
+          expect_point(geometry.center, expected.at("center"));
+          const double width = expected.at("width");
+          const double height = expected.at("height");
+          EXPECT_NEAR(record.width, width, kPointTolerance);
+          EXPECT_NEAR(record.height, height, kPointTolerance);
+          EXPECT_NEAR(geometry.width, width, kPointTolerance);
+          EXPECT_NEAR(geometry.height, height, kPointTolerance);
+          // An R14 viewport holds its frame only; its truth is the R2000 copy's.
+          if (drawing.is_r14()) return;
+          const double view_height = expected.at("view_height");
+          expect_point(record.view_center, expected.at("view_center_point"));
+          EXPECT_NEAR(record.view_height, view_height, kPointTolerance);
+          EXPECT_NEAR(geometry.view_height, view_height, kPointTolerance);
+          EXPECT_NEAR(geometry.scale, height / view_height, 1e-5);
+        });
+  });
+  EXPECT_GT(checked, 0u);
+}
+
+// Dispatched and decoded counts of the dimension, leader, viewport and
+// multileader types in the last parse.
+void expect_no_failures(const TruthDrawing& drawing) {
+  const dwg::DispatchStats& stats = drawing.parser.dispatch;
+  std::vector<std::int32_t> types = {
+      20, 21, 22, 23, 24, 25, 26, dwg::kTypeViewport, dwg::kTypeLeader};
+  for (const auto& [number, found] : drawing.parser.sections.classes_by_number) {
+    if (found.dxf_name == "MULTILEADER") types.push_back(number);
+  }
+  for (const std::int32_t type : types) {
+    SCOPED_TRACE(type);
+    const auto dispatched = stats.entities_dispatched_by_type.find(type);
+    if (dispatched == stats.entities_dispatched_by_type.end()) continue;
+    const auto decoded = stats.entities_decoded_by_type.find(type);
+    ASSERT_NE(decoded, stats.entities_decoded_by_type.end());
+    EXPECT_EQ(decoded->second, dispatched->second);
+    EXPECT_EQ(stats.entities_decoded_by_type.count(type + 10000), 0u);
+  }
+}
+
+TEST(TruthAnnotations, NoDecodeFailuresForTheseTypes) {
+  REQUIRE_SAMPLES();
+  for_each_converted(expect_no_failures);
+}
+
+TEST(TruthAnnotations, LeaderDrawingsDecodeTheirLeaderAndMultileader) {
+  REQUIRE_SAMPLES();
+  std::size_t drawings = 0;
+  for_each_converted([&drawings](const TruthDrawing& drawing) {
+    if (drawing.path.filename() != "Leader.dwg") return;
+    std::size_t leaders = 0;
+    std::size_t multileaders = 0;
+    for (const cad::Entity& entity : drawing.graph.entities()) {
+      leaders += entity.kind == GeometryKind::leader;
+      multileaders += entity.kind == GeometryKind::multileader;
+    }
+    EXPECT_GE(leaders, 1u);
+    EXPECT_EQ(multileaders, 1u);
+    ++drawings;
+  });
+  EXPECT_GT(drawings, 0u);
+}
+
+}  // namespace
