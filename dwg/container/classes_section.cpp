@@ -19,9 +19,6 @@ constexpr std::int32_t kFirstClassNumber = 500;
 constexpr std::int32_t kClassNumberEnd = 4096;
 constexpr std::uint64_t kEndSearchWindow = 512;
 constexpr std::uint64_t kLinearSearchEnd = 32768;
-// Bits of the R2007+ section header before the main data's bit count, which
-// is counted from there.
-constexpr std::uint64_t kR2007SizeWordsBits = 64;
 
 using ClassMap = std::unordered_map<std::int32_t, DwgClass>;
 
@@ -45,6 +42,8 @@ ClassRecord read_class_record(BitReader& reader, const VersionFeatures& version)
   reader.read_b();  // was a zombie
   record.item_class_id = reader.read_bs();
   if (version.from_r2004) {
+    // Both versions are BL: a value of 256 or more read as BS would put
+    // every later record out of step.
     reader.read_bl();  // instance count
     reader.read_bl();  // format version
     reader.read_bl();  // maintenance version
@@ -86,12 +85,11 @@ DwgStatus parse_r14(const ByteVector& bytes, DwgSections& sections) {
 }
 
 // The R2007+ records in full: the main stream up to the string stream,
-// which holds the names. False, recording nothing, unless every record up
-// to the string stream reads.
+// which holds the names and ends at `end_bit`. False, recording nothing,
+// unless every record up to the string stream reads.
 bool read_r2007_records(const std::uint8_t* data, std::uint64_t size, std::uint64_t header_end,
-                        std::uint64_t main_bits, DwgSections& sections) {
+                        std::uint64_t end_bit, DwgSections& sections) {
   BitReader reader(data, size);
-  const std::uint64_t end_bit = kR2007SizeWordsBits + main_bits;
   if (end_bit > size * 8 || end_bit > 0xFFFFFFFFu) return false;
   reader.locate_string_stream(static_cast<std::uint32_t>(end_bit));
   if (!reader.has_string_stream()) return false;
@@ -142,9 +140,13 @@ void parse_r2000_and_later(const VersionFeatures& version, const ByteVector& byt
   BitReader reader(data, size);
   reader.set_r2007_text(version.from_r2007);
   const std::uint64_t length = reader.read_rl();
+  // The main data's bit count, counted from the word that holds it; R2007
+  // has no high size word before it.
   std::uint64_t main_bits = 0;
+  std::uint64_t main_bits_base = 0;
+  if (version.from_r2010) reader.read_rl();
   if (version.from_r2007) {
-    reader.read_rl();
+    main_bits_base = reader.position();
     main_bits = reader.read_rl();
   }
   if (version.from_r2004) {
@@ -163,7 +165,7 @@ void parse_r2000_and_later(const VersionFeatures& version, const ByteVector& byt
   }
   const std::uint64_t header_end = reader.position();
   if (main_bits == 0 || main_bits > size * 8) return;
-  if (read_r2007_records(data, size, header_end, main_bits, sections)) return;
+  if (read_r2007_records(data, size, header_end, main_bits_base + main_bits, sections)) return;
   std::uint64_t start = find_class_string_stream(data, size, header_end, main_bits, sentinel);
   if (start == 0) start = find_strings_after_main(data, size, main_bits);
   if (start != 0) read_string_triples(data, size, start, sections);

@@ -23,10 +23,15 @@ class DwgContainerReader {
   DwgVersion version;
   std::vector<cad::Diagnostic> diagnostics;
 
+  // Appends a diagnostic of the R2007 container with the reader's version.
+  void add_diagnostic(const char* code, const char* category, const char* message,
+                      std::int32_t count, const char* area);
+
  private:
   // R14 and R2000: the section-locator table of the file header.
   DwgStatus decode_r2000(const std::uint8_t* data, std::size_t size, DwgSections& sections);
-  // The R2007 container.
+  // The R2007 container: faults become diagnostics, and only a file too
+  // small for it fails.
   DwgStatus decode_r2007(const std::uint8_t* data, std::size_t size, DwgSections& sections);
 };
 

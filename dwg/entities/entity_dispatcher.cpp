@@ -64,7 +64,9 @@ bool succeeds_without_entity(std::int32_t type) {
     case kTypeEndBlock:
     case kTypeSeqend:
     case kTypeVertex2d:
+    case kTypeVertex3d:
     case kTypePolyline2d:
+    case kTypePolyline3d:
       return true;
     default:
       return false;
@@ -134,6 +136,12 @@ void EntityDecoder::dispatch_by_type(std::int32_t type, const cad::Entity& tmpl,
       break;
     case kTypePolyline2d:
       decode_polyline_2d(tmpl, sink, version, pending);
+      break;
+    case kTypeVertex3d:
+      decode_vertex_3d(pending);
+      break;
+    case kTypePolyline3d:
+      decode_polyline_3d(tmpl, version, pending);
       break;
     case kTypeArc:
       decode_arc(tmpl, sink, version);

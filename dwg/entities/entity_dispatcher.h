@@ -54,6 +54,10 @@ class EntityDecoder {
   void decode_vertex_2d(const cad::Entity& tmpl, cad::EntitySink& sink,
                         const VersionFeatures& version, PendingPolyline2D& pending);
   void decode_seqend(const cad::Entity& tmpl, cad::EntitySink& sink, PendingPolyline2D& pending);
+  // POLYLINE_3D starts the pending polyline, VERTEX_3D adds its world point.
+  void decode_polyline_3d(const cad::Entity& tmpl, const VersionFeatures& version,
+                          PendingPolyline2D& pending);
+  void decode_vertex_3d(PendingPolyline2D& pending);
   void decode_polyline_mesh(const cad::Entity& tmpl, cad::EntitySink& sink);
   void decode_polyface(const cad::Entity& tmpl, cad::EntitySink& sink,
                        const VersionFeatures& version);

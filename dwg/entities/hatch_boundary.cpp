@@ -2,6 +2,7 @@
 // closed ring of points.
 #include <cmath>
 
+#include "dwg/entities/decoder_bounds.h"
 #include "dwg/entities/hatch_reading.h"
 #include "dwg/entities/hatch_tessellation.h"
 
@@ -88,7 +89,7 @@ void read_elliptic_arc(BitReader& reader, std::vector<cad::Point3f>& points) {
 // count is over its limit or the bits left.
 template <typename Skip>
 bool skip_items(BitReader& reader, std::uint32_t count, std::uint64_t bits_each, Skip skip) {
-  if (!hatch_count_fits(reader, count, kMaxSplineItems, bits_each)) return false;
+  if (!count_fits(reader, count, bits_each, kMaxSplineItems)) return false;
   for (std::uint32_t i = 0; i < count && !reader.has_error(); ++i) skip();
   return true;
 }
@@ -135,7 +136,7 @@ EdgeOutcome read_edge(BitReader& reader, std::uint8_t type, const VersionFeature
 HatchFailure read_edge_path(BitReader& reader, const VersionFeatures& version,
                             std::vector<cad::Point3f>& points) {
   const std::uint32_t count = reader.read_bl();
-  if (reader.has_error() || !hatch_count_fits(reader, count, kMaxEdges, kEdgeBits)) {
+  if (reader.has_error() || !count_fits(reader, count, kEdgeBits, kMaxEdges)) {
     return HatchFailure::edge_list;
   }
   for (std::uint32_t i = 0; i < count; ++i) {
@@ -157,7 +158,7 @@ HatchFailure read_polyline_path(BitReader& reader, std::vector<cad::Point3f>& po
   const bool closed = reader.read_b();
   const std::uint32_t count = reader.read_bl();
   const std::uint64_t vertex_bits = kPointBits + (has_bulges ? kDoubleBits : 0);
-  if (reader.has_error() || !hatch_count_fits(reader, count, kMaxVertices, vertex_bits)) {
+  if (reader.has_error() || !count_fits(reader, count, vertex_bits, kMaxVertices)) {
     return HatchFailure::polyline_path;
   }
   std::vector<cad::Point3f> vertices;
@@ -202,7 +203,7 @@ HatchFailure read_hatch_boundary(BitReader& reader, const VersionFeatures& versi
                                  HatchBoundary& boundary) {
   const std::uint32_t count = reader.read_bl();
   if (reader.has_error()) return HatchFailure::path_count;
-  if (!hatch_count_fits(reader, count, kMaxPaths, kPathBits)) return HatchFailure::too_many_paths;
+  if (!count_fits(reader, count, kPathBits, kMaxPaths)) return HatchFailure::too_many_paths;
   for (std::uint32_t i = 0; i < count && !reader.has_error(); ++i) {
     const std::uint32_t flags = reader.read_bl();
     if ((flags & kDerivedPath) != 0) boundary.has_derived_path = true;

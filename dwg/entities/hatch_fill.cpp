@@ -1,4 +1,5 @@
 // What fills a hatch: the gradient block and the pattern with its seed points.
+#include "dwg/entities/decoder_bounds.h"
 #include "dwg/entities/hatch_reading.h"
 #include "dwg/entities/table_record_fields.h"
 
@@ -24,17 +25,12 @@ bool skip_pattern_line(BitReader& reader) {
   reader.read_2bd();  // base point
   reader.read_2bd();  // offset
   const std::uint16_t dashes = reader.read_bs();
-  if (!hatch_count_fits(reader, dashes, kMaxDashes, kDashBits)) return false;
+  if (!count_fits(reader, dashes, kDashBits, kMaxDashes)) return false;
   for (std::uint16_t i = 0; i < dashes && !reader.has_error(); ++i) reader.read_bd();
   return true;
 }
 
 }  // namespace
-
-bool hatch_count_fits(const BitReader& reader, std::uint64_t count, std::uint64_t limit,
-                      std::uint64_t min_bits) {
-  return count <= limit && count * min_bits <= reader.remaining_bits();
-}
 
 HatchFailure read_hatch_gradient(BitReader& reader, const VersionFeatures& version,
                                  cad::HatchGeometry& hatch) {
@@ -45,8 +41,7 @@ HatchFailure read_hatch_gradient(BitReader& reader, const VersionFeatures& versi
   const bool single_color = reader.read_bl() != 0;
   const double tint = reader.read_bd();
   const std::uint32_t count = reader.read_bl();
-  if (reader.has_error() ||
-      !hatch_count_fits(reader, count, kMaxGradientColors, kGradientColorBits)) {
+  if (reader.has_error() || !count_fits(reader, count, kGradientColorBits, kMaxGradientColors)) {
     return HatchFailure::gradient;
   }
   std::vector<std::uint32_t> colors;
@@ -77,7 +72,7 @@ HatchFailure read_hatch_pattern(BitReader& reader, bool has_derived_path,
     const double scale = reader.read_bd();
     reader.read_b();  // double pattern
     const std::uint16_t lines = reader.read_bs();
-    if (!hatch_count_fits(reader, lines, kMaxPatternLines, kPatternLineBits)) {
+    if (!count_fits(reader, lines, kPatternLineBits, kMaxPatternLines)) {
       return HatchFailure::tail;
     }
     for (std::uint16_t i = 0; i < lines && !reader.has_error(); ++i) {
@@ -88,7 +83,7 @@ HatchFailure read_hatch_pattern(BitReader& reader, bool has_derived_path,
   }
   if (has_derived_path) reader.read_bd();  // pixel size
   const std::uint32_t seeds = reader.read_bl();
-  if (!hatch_count_fits(reader, seeds, kMaxSeeds, kSeedBits)) return HatchFailure::tail;
+  if (!count_fits(reader, seeds, kSeedBits, kMaxSeeds)) return HatchFailure::tail;
   for (std::uint32_t i = 0; i < seeds && !reader.has_error(); ++i) {
     reader.read_rd();
     reader.read_rd();

@@ -23,11 +23,6 @@ enum class HatchFailure : int {
   spline_overflow = 8,
 };
 
-// True when `count` items of at least `min_bits` each fit both the limit and
-// the bits left in the reader.
-bool hatch_count_fits(const BitReader& reader, std::uint64_t count, std::uint64_t limit,
-                      std::uint64_t min_bits);
-
 // The gradient block (R2004 and later): always present, its settings stored
 // when its first field marks the fill as a gradient.
 HatchFailure read_hatch_gradient(BitReader& reader, const VersionFeatures& version,

@@ -1,7 +1,7 @@
 // LEADER decoder: the vertex path with its flags.
 #include <vector>
 
-#include "dwg/entities/bounded_count.h"
+#include "dwg/entities/decoder_bounds.h"
 #include "dwg/entities/entity_dispatcher.h"
 #include "dwg/entities/geometry_helpers.h"
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "dwg/entities/bounded_count.h"
+#include "dwg/entities/decoder_bounds.h"
 #include "dwg/entities/entity_dispatcher.h"
 #include "dwg/entities/geometry_helpers.h"
 

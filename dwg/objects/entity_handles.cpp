@@ -120,6 +120,15 @@ std::int32_t first_candidate_in(const HandleIndexMap& map, const EntityHandleRef
   return -1;
 }
 
+// The handle and owner of the entity at `index`, for post-processing.
+void record_references(PendingReferences& references, std::uint64_t index, std::uint64_t handle,
+                       const cad::Entity& entity) {
+  references.entity_handles[index] = handle;
+  if (entity.owner_handle == 0) return;
+  references.entity_owners[index] = entity.owner_handle;
+  references.owner_candidates[index] = {entity.owner_handle};
+}
+
 // Everything one call needs about the object being read.
 struct HandleStreamJob {
   DwgParser& parser;
@@ -237,50 +246,91 @@ struct HandleStreamJob {
     }
   }
 
+  // What the stream names, looked up once for every entity it applies to.
+  struct ResolvedRefs {
+    std::int32_t layer = -1;
+    std::int32_t linetype = -1;
+    std::int32_t text_style = -1;
+    std::optional<std::uint32_t> book_color;
+  };
+
+  ResolvedRefs resolve(const EntityHandleRefs& refs) const {
+    ResolvedRefs resolved;
+    resolved.layer = find_layer(refs);
+    resolved.linetype = find_linetype(refs);
+    if (refs.color_book != 0) resolved.book_color = color_book_value(parser, refs.color_book);
+    const bool text_type = object.type() == kTypeText || object.type() == kTypeMtext;
+    if (text_type) resolved.text_style = first_candidate_in(parser.tables.text_style_handles, refs);
+    return resolved;
+  }
+
+  void apply_to_entity(const EntityHandleRefs& refs, const ResolvedRefs& resolved,
+                       const EntityHandleLayout& layout, cad::Entity& entity) {
+    if (refs.owner != 0) entity.owner_handle = refs.owner;
+    if (resolved.book_color) set_true_color(entity, *resolved.book_color);
+    if (layout.entity_mode == kEntityModePaper) entity.space = cad::kPaperSpace;
+    if (resolved.layer >= 0) {
+      entity.layer = resolved.layer;
+      ++context.counters.layers_resolved;
+    }
+    if ((entity.linetype == -1 || entity.linetype == -2) && resolved.linetype >= 0) {
+      entity.linetype = resolved.linetype;
+      ++context.counters.linetypes_resolved;
+    }
+    cad::TextGeometry* text = entity.text();
+    if (resolved.text_style >= 0 && text != nullptr && text->text_style_index <= 0) {
+      text->text_style_index = resolved.text_style;
+    }
+  }
+
+  // The polyline a SEQEND closes is built from its header's template, to
+  // which the header's own stream gave its owner, layer and linetype: the
+  // SEQEND's stream is not applied to it.
   void apply_to_entities(const EntityHandleRefs& refs, const EntityHandleLayout& layout,
                          std::uint64_t first, std::uint64_t count) {
-    std::vector<cad::Entity>& entities = sink.entities();
-    const std::int32_t layer = find_layer(refs);
-    const std::int32_t linetype = find_linetype(refs);
-    std::optional<std::uint32_t> book_color;
-    if (refs.color_book != 0) book_color = color_book_value(parser, refs.color_book);
-    const bool text_type = object.type() == kTypeText || object.type() == kTypeMtext;
-    const std::int32_t text_style =
-        text_type ? first_candidate_in(parser.tables.text_style_handles, refs) : -1;
-    PendingReferences& references = context.references;
-    for (std::uint64_t i = first; i < count; ++i) {
-      cad::Entity& entity = entities[i];
-      references.entity_handles[i] = handle();
-      if (refs.owner != 0) {
-        references.entity_owners[i] = refs.owner;
-        references.owner_candidates[i] = {refs.owner};
-        entity.owner_handle = refs.owner;
-      }
-      if (book_color) set_true_color(entity, *book_color);
-      if (layout.entity_mode == kEntityModePaper) entity.space = cad::kPaperSpace;
-      if (layer >= 0) {
-        entity.layer = layer;
-        ++context.counters.layers_resolved;
-      }
-      if ((entity.linetype == -1 || entity.linetype == -2) && linetype >= 0) {
-        entity.linetype = linetype;
-        ++context.counters.linetypes_resolved;
-      }
-      cad::TextGeometry* text = entity.text();
-      if (text_style >= 0 && text != nullptr && text->text_style_index <= 0) {
-        text->text_style_index = text_style;
-      }
+    if (object.type() == kTypeSeqend) {
+      record_assembled_entities(context, sink, first);
+      return;
     }
+    if (first >= count) return;
+    std::vector<cad::Entity>& entities = sink.entities();
+    const ResolvedRefs resolved = resolve(refs);
+    for (std::uint64_t i = first; i < count; ++i) {
+      apply_to_entity(refs, resolved, layout, entities[i]);
+      record_references(context.references, i, handle(), entities[i]);
+    }
+  }
+
+  // A polyline header's stream names the layer, linetype and owner of the
+  // polyline its SEQEND will add: they go to the pending template.
+  void apply_to_pending_polyline(const EntityHandleRefs& refs, const EntityHandleLayout& layout) {
+    apply_to_entity(refs, resolve(refs), layout, context.pending_polyline.tmpl);
   }
 };
 
+// True when the object is the polyline header the pending polyline started from.
+bool opens_pending_polyline(const ParseContext& context, const ObjectView& object) {
+  const PendingPolyline2D& pending = context.pending_polyline;
+  const bool header = object.type() == kTypePolyline2d || object.type() == kTypePolyline3d;
+  return header && pending.active && pending.tmpl.handle == object.handle();
+}
+
 }  // namespace
+
+void record_assembled_entities(ParseContext& context, cad::PostProcessSink& sink,
+                               std::uint64_t first) {
+  const std::vector<cad::Entity>& entities = sink.entities();
+  for (std::uint64_t i = first; i < entities.size(); ++i) {
+    record_references(context.references, i, entities[i].handle, entities[i]);
+  }
+}
 
 void read_entity_handles(DwgParser& parser, ParseContext& context, const ObjectView& object,
                          cad::PostProcessSink& sink, std::uint64_t first_new_entity,
                          std::uint64_t decode_end_bit, const EntityHandleLayout& layout) {
   const std::uint64_t count = sink.entities().size();
-  if (first_new_entity >= count) return;
+  const bool polyline_header = opens_pending_polyline(context, object);
+  if (first_new_entity >= count && !polyline_header) return;
   HandleStreamJob job{parser, context, sink, object, decode_end_bit};
 
   EntityHandleRefs refs;
@@ -299,6 +349,7 @@ void read_entity_handles(DwgParser& parser, ParseContext& context, const ObjectV
   }
 
   const std::int32_t type = object.type();
+  if (polyline_header) job.apply_to_pending_polyline(refs, layout);
   job.apply_to_entities(refs, layout, first_new_entity, count);
   if (type == kTypeInsert || type == kTypeMinsert) job.capture_insert(refs, count - 1);
   if (type == kTypeViewport && refs.stream_ok) {

@@ -20,6 +20,11 @@ void read_entity_handles(DwgParser& parser, ParseContext& context, const ObjectV
                          cad::PostProcessSink& sink, std::uint64_t first_new_entity,
                          std::uint64_t decode_end_bit, const EntityHandleLayout& layout);
 
+// Records the handle and owner of the entities from `first` on, which were
+// assembled from earlier objects (a classic polyline) and carry their own.
+void record_assembled_entities(ParseContext& context, cad::PostProcessSink& sink,
+                               std::uint64_t first);
+
 // The type code of the object with this handle; 0 when it cannot be framed.
 std::int32_t peek_object_type(DwgParser& parser, const ParseContext& context, std::uint64_t handle);
 

@@ -15,6 +15,7 @@
 #include "dwg/entities/custom_annotation.h"
 #include "dwg/entities/decode_context.h"
 #include "dwg/entities/entity_dispatcher.h"
+#include "dwg/entities/pending_polyline.h"
 #include "dwg/entities/table_objects.h"
 #include "dwg/entities/table_records.h"
 #include "dwg/objects/common_entity_data.h"
@@ -75,6 +76,7 @@ class ObjectLoop {
       ObjectView object(data_, size_, handle, framing, version_.from_r2007);
       read_object(object);
     }
+    finish_ended_polyline();
   }
 
  private:
@@ -135,6 +137,9 @@ class ObjectLoop {
     }
     ++counters_.objects_by_type[type];
     counters_.object_types_by_handle[object.handle()] = type;
+    if (graphic || type == kTypeBlock || type == kTypeEndBlock) {
+      if (ends_pending_polyline(context_.pending_polyline, type)) finish_ended_polyline();
+    }
     if (track_block_boundary(object, tracking_, sink_)) {
       ++counters_.non_graphic_count;
       return;
@@ -163,6 +168,16 @@ class ObjectLoop {
       read_non_graphic(main, common_data, object);
       ++counters_.non_graphic_count;
     }
+  }
+
+  // A polyline whose SEQEND came before its vertices is added once an object
+  // other than a vertex follows them, or the loop ends.
+  void finish_ended_polyline() {
+    PendingPolyline2D& pending = context_.pending_polyline;
+    if (!pending.active || !pending.ended) return;
+    const std::uint64_t first = sink_.entities().size();
+    finish_pending_polyline(pending, sink_);
+    record_assembled_entities(context_, sink_, first);
   }
 
   // An entity that cannot be read is a decode failure, and so skipped in the

@@ -41,9 +41,8 @@ void write_record(BitWriter& main, BitWriter* strings, DwgVersion version, const
   main.write_b(false);
   main.write_bs(c.item_class_id);
   if (version >= DwgVersion::r2004) {
+    // The format and maintenance versions, BL; real drawings have 33 and 329.
     main.write_bl(1);
-    // Format and maintenance versions are BL: a maintenance version of 329
-    // (the drawings' MLEADERSTYLE and MULTILEADER classes) takes 32 bits.
     main.write_bl(33);
     main.write_bl(329);
     main.write_bl(0);
@@ -79,14 +78,15 @@ Bytes section_before_r2007(DwgVersion version, const std::vector<TestClass>& cla
   return out;
 }
 
-// R2007+: the size words, the header, `main` and the string stream; the
-// main data's bit count runs from bit 64 to the stream's presence flag.
-Bytes section_r2007(const BitWriter& main, const BitWriter& strings) {
+// R2007+: the size words (R2010+ with a high size word), the header, `main`
+// and the string stream; the main data's bit count runs from its own word
+// to the stream's presence flag.
+Bytes section_r2007(DwgVersion version, const BitWriter& main, const BitWriter& strings) {
   Bytes out;
   for (std::uint32_t main_bits = 0;;) {
     BitWriter section;
     section.write_rl(0);
-    section.write_rl(0);
+    if (version >= DwgVersion::r2010) section.write_rl(0);
     section.write_rl(main_bits);
     section.write_bs(0);
     section.write_rc(0);
@@ -94,7 +94,8 @@ Bytes section_r2007(const BitWriter& main, const BitWriter& strings) {
     section.write_b(true);
     section.append(main);
     section.write_string_stream(strings);
-    const std::uint32_t measured = static_cast<std::uint32_t>(section.bit_size() - 64);
+    const std::uint64_t base = version >= DwgVersion::r2010 ? 64 : 32;
+    const std::uint32_t measured = static_cast<std::uint32_t>(section.bit_size() - base);
     section.align_to_byte();
     section.write_rs(0);
     if (measured == main_bits) {
@@ -157,12 +158,13 @@ TEST(ClassesSection, RecordsOfEveryVersionBefore2007) {
   }
 }
 
-TEST(ClassesSection, R2010RecordsWithNamesFromTheStringStream) {
-  for (const DwgVersion version : {DwgVersion::r2010, DwgVersion::r2018}) {
+TEST(ClassesSection, R2007RecordsWithNamesFromTheStringStream) {
+  for (const DwgVersion version : {DwgVersion::r2007, DwgVersion::r2010, DwgVersion::r2018}) {
+    SCOPED_TRACE(static_cast<int>(version));
     BitWriter main;
     BitWriter strings;
     for (const TestClass& c : kRecords) write_record(main, &strings, version, c);
-    const Parsed parsed = parse(version, section_r2007(main, strings));
+    const Parsed parsed = parse(version, section_r2007(version, main, strings));
     EXPECT_EQ(parsed.status.code, 0);
     EXPECT_EQ(parsed.classes, kExpected);
     EXPECT_TRUE(parsed.diagnostics.empty());
@@ -180,7 +182,7 @@ TEST(ClassesSection, R2007NamesOnlyWhenTheRecordsDoNotRead) {
     strings.write_tu(u"AcDb" + widen(name));
     strings.write_tu(widen(name));
   }
-  const Parsed parsed = parse(DwgVersion::r2007, section_r2007(junk, strings));
+  const Parsed parsed = parse(DwgVersion::r2007, section_r2007(DwgVersion::r2007, junk, strings));
   EXPECT_EQ(parsed.status.code, 0);
   const std::map<std::int32_t, std::pair<std::string, bool>> expected = {{500, {"FOO", false}},
                                                                          {501, {"BAR", false}}};
@@ -210,7 +212,7 @@ TEST(ClassesSection, FaultsAndUnparsedSections) {
        "", true},
       {"R2010 without a string stream", DwgVersion::r2010, Bytes(40, 0), 0, "", true},
       {"R2010 with nothing in its string stream", DwgVersion::r2010,
-       section_r2007(empty_main, empty_main), 0, "", true},
+       section_r2007(DwgVersion::r2010, empty_main, empty_main), 0, "", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -145,11 +145,11 @@ TEST(R2000Locator, RejectsBadTablesAndLeavesTheStoreAlone) {
 
 TEST(DwgContainerReader, DispatchesOnlyKnownVersions) {
   const auto file = make_file(1000, kValid);
-  // The R2007 container is not read yet: a clean failure.
+  // Too small for the R2007 container: a clean failure that keeps the sections.
   DwgSections sections = filled_sections();
   DwgStatus status = decode(file, sections, DwgVersion::r2007);
   EXPECT_EQ(status.code, 6);
-  EXPECT_NE(status.message.find("Unsupported DWG version"), std::string::npos) << status.message;
+  EXPECT_EQ(status.message, "DWG data too small for R2007 container");
   EXPECT_EQ(sections.header_vars.size(), 3u);
   for (const auto version : {DwgVersion::unknown, static_cast<DwgVersion>(8)}) {
     status = decode(file, sections, version);

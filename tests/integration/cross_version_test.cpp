@@ -49,7 +49,7 @@ std::optional<FeaturesByHandle> convert_copy(const testsupport::ScratchDir& dir,
   const fs::path output = dir / (copy + ".jsonl");
   const testsupport::ExportResult run = testsupport::run_export(input.string(), output.string());
   if (run.result < 0) {
-    EXPECT_NE(run.message.find("not supported yet"), std::string::npos) << copy << run.message;
+    ADD_FAILURE() << copy << ": " << run.message;
     return std::nullopt;
   }
   FeaturesByHandle features;

@@ -84,6 +84,16 @@ class Dump {
     return coords;
   }
 
+  // "(a b c ... )": the printed numbers, without the trailing "...".
+  std::vector<DumpNumber> numbers(const std::string& name) const {
+    std::string value = text(name);
+    std::istringstream in(value.substr(1, value.size() - 2));
+    std::vector<DumpNumber> numbers;
+    std::string token;
+    while (in >> token && token != "...") numbers.push_back(parse_number(token));
+    return numbers;
+  }
+
   std::uint64_t handle() const { return std::stoull(text("Handle"), nullptr, 16); }
 
  private:
@@ -187,16 +197,16 @@ struct Sample {
   void (*check)(const json& geometry, const Dump& dump);
 };
 
+void check_open_polyline(const json& geometry, const Dump& dump);
+void check_polygon(const json& geometry, const Dump& dump);
+void check_donut(const json& geometry, const Dump& dump);
+
 constexpr Sample kSamples[] = {
-    {"Line", check_line}, {"circle", check_circle}, {"Arc", check_arc}, {"Point", check_point}};
+    {"Line", check_line},   {"circle", check_circle},          {"Arc", check_arc},
+    {"Point", check_point}, {"Polyline", check_open_polyline}, {"Polygon", check_polygon},
+    {"Donut", check_donut}};
 
 constexpr const char* kVersionFolders[] = {"r14", "2000", "2004", "2007", "2010", "2013", "2018"};
-
-// Versions whose container is not decoded yet report it; they are skipped
-// only while that holds.
-bool conversion_not_supported_yet(const std::string& error) {
-  return error.find("not supported yet") != std::string::npos;
-}
 
 // A drawing and its dump.
 struct DumpedDrawing {
@@ -222,7 +232,6 @@ TEST(DumpMatch, FeaturesHaveTheDumpedCoordinatesAndLayer) {
     for (const DumpedDrawing& drawing : dumped_drawings(sample.name)) {
       SCOPED_TRACE(drawing.dwg.string());
       const Conversion conversion = convert(drawing.dwg);
-      if (!conversion.error.empty() && conversion_not_supported_yet(conversion.error)) continue;
       ASSERT_TRUE(conversion.error.empty()) << conversion.error;
       const Dump dump(drawing.txt);
       ASSERT_TRUE(dump.has("Handle") && dump.has("Layer"));
@@ -234,7 +243,7 @@ TEST(DumpMatch, FeaturesHaveTheDumpedCoordinatesAndLayer) {
       ++checked;
     }
   }
-  EXPECT_GE(checked, 4) << "the 2000 folder alone holds four dumped drawings";
+  EXPECT_GE(checked, 7) << "the 2000 folder alone holds seven dumped drawings";
 }
 
 // The writer draws no ellipses, rays or construction lines: their decoded
@@ -248,7 +257,7 @@ void expect_point_near_dump(const cad::Point3f& decoded, const std::vector<DumpN
   expect_near_dump(decoded.z, dump[2], what + " z");
 }
 
-void check_ellipse_entity(const cad::Entity& entity, const Dump& dump) {
+void check_ellipse_entity(const cad::Entity& entity, const Dump& dump, const cad::SceneGraph&) {
   ASSERT_EQ(entity.kind, cad::GeometryKind::ellipse);
   const cad::EllipseGeometry& ellipse = *entity.circle();
   expect_point_near_dump(ellipse.center, dump.point("Center"), "centre");
@@ -262,7 +271,8 @@ void check_ellipse_entity(const cad::Entity& entity, const Dump& dump) {
 }
 
 template <cad::GeometryKind Kind>
-void check_infinite_line_entity(const cad::Entity& entity, const Dump& dump) {
+void check_infinite_line_entity(const cad::Entity& entity, const Dump& dump,
+                                const cad::SceneGraph&) {
   ASSERT_EQ(entity.kind, Kind);
   expect_point_near_dump(entity.line()->start, dump.point("BasePoint"), "base point");
   expect_point_near_dump(entity.line()->end, dump.point("SecondPoint"), "second point");
@@ -270,13 +280,21 @@ void check_infinite_line_entity(const cad::Entity& entity, const Dump& dump) {
 
 struct ModelSample {
   const char* name;
-  void (*check)(const cad::Entity& entity, const Dump& dump);
+  void (*check)(const cad::Entity& entity, const Dump& dump, const cad::SceneGraph& graph);
 };
+
+void check_spline_entity(const cad::Entity& entity, const Dump& dump, const cad::SceneGraph&);
+void check_mline_entity(const cad::Entity& entity, const Dump& dump, const cad::SceneGraph& graph);
+void check_polyline_3d_entity(const cad::Entity& entity, const Dump& dump,
+                              const cad::SceneGraph& graph);
 
 constexpr ModelSample kModelSamples[] = {
     {"Ellipse", check_ellipse_entity},
     {"RAY", check_infinite_line_entity<cad::GeometryKind::ray>},
-    {"ConstructionLine", check_infinite_line_entity<cad::GeometryKind::xline>}};
+    {"ConstructionLine", check_infinite_line_entity<cad::GeometryKind::xline>},
+    {"Spline", check_spline_entity},
+    {"Multiline", check_mline_entity},
+    {"PolyLine3D", check_polyline_3d_entity}};
 
 TEST(DumpMatch, UndrawnEntitiesHaveTheDumpedGeometryAndStyle) {
   REQUIRE_SAMPLES();
@@ -287,7 +305,6 @@ TEST(DumpMatch, UndrawnEntitiesHaveTheDumpedGeometryAndStyle) {
       cad::SceneGraph graph;
       dwg::DwgParser parser;
       const dwg::DwgStatus status = parser.load_file(drawing.dwg.string(), graph);
-      if (conversion_not_supported_yet(status.message)) continue;
       ASSERT_EQ(status.code, 0) << status.message;
       const Dump dump(drawing.txt);
       const cad::Entity* found = nullptr;
@@ -297,11 +314,135 @@ TEST(DumpMatch, UndrawnEntitiesHaveTheDumpedGeometryAndStyle) {
       ASSERT_NE(found, nullptr) << "no entity with handle " << dump.text("Handle");
       expect_near_dump(found->linetype_scale, dump.number("LinetypeScale"), "linetype scale");
       EXPECT_EQ(found->visible, dump.text("Visible") == "-1");
-      sample.check(*found, dump);
+      ASSERT_GE(found->layer, 0);
+      EXPECT_EQ(graph.layers().at(static_cast<std::size_t>(found->layer)).name, dump.text("Layer"));
+      sample.check(*found, dump, graph);
       ++checked;
     }
   }
-  EXPECT_GE(checked, 3) << "the 2000 folder alone holds three such drawings";
+  EXPECT_GE(checked, 6) << "the 2000 folder alone holds six such drawings";
+}
+
+// Lightweight polylines: the printed vertices begin the written positions
+// (bulged segments add points between them), and the length or area over
+// all of them matches the dump.
+
+json polyline_positions(const json& geometry, const Dump& dump) {
+  EXPECT_EQ(geometry["type"], dump.text("Closed") == "-1" ? "Polygon" : "LineString");
+  return geometry["type"] == "Polygon" ? geometry["coordinates"][0] : geometry["coordinates"];
+}
+
+void expect_leading_vertices(const json& positions, const Dump& dump) {
+  const std::vector<DumpNumber> coords = dump.numbers("Coordinates");
+  ASSERT_GE(positions.size(), coords.size() / 2);
+  std::size_t next = 0;
+  for (const json& position : positions) {
+    if (next + 1 >= coords.size()) break;
+    const std::vector<DumpNumber> vertex{coords[next], coords[next + 1]};
+    const double dx = position[0].get<double>() - vertex[0].value;
+    const double dy = position[1].get<double>() - vertex[1].value;
+    if (std::fabs(dx) <= vertex[0].tolerance + 1e-5 &&
+        std::fabs(dy) <= vertex[1].tolerance + 1e-5) {
+      next += 2;
+    }
+  }
+  EXPECT_GE(next + 1, coords.size()) << "printed vertex " << next / 2 << " is not in order";
+}
+
+double path_length(const json& positions) {
+  double length = 0.0;
+  for (std::size_t i = 1; i < positions.size(); ++i) {
+    length += std::hypot(positions[i][0].get<double>() - positions[i - 1][0].get<double>(),
+                         positions[i][1].get<double>() - positions[i - 1][1].get<double>());
+  }
+  return length;
+}
+
+double ring_area(const json& ring) {
+  double twice = 0.0;
+  for (std::size_t i = 1; i < ring.size(); ++i) {
+    twice += ring[i - 1][0].get<double>() * ring[i][1].get<double>() -
+             ring[i][0].get<double>() * ring[i - 1][1].get<double>();
+  }
+  return std::fabs(twice) / 2;
+}
+
+void check_open_polyline(const json& geometry, const Dump& dump) {
+  const json positions = polyline_positions(geometry, dump);
+  expect_leading_vertices(positions, dump);
+  expect_near_dump(path_length(positions), dump.number("Length"), "length");
+}
+
+void check_polygon(const json& geometry, const Dump& dump) {
+  const json ring = polyline_positions(geometry, dump);
+  expect_leading_vertices(ring, dump);
+  expect_near_dump(path_length(ring), dump.number("Length"), "perimeter");
+  expect_near_dump(ring_area(ring), dump.number("Area"), "area");
+}
+
+// A donut: two vertices joined by half circles. The tessellated ring is
+// inscribed in them: 72 chords per turn keep the length to 0.03 % and the
+// area to 0.13 % below the dump's.
+void check_donut(const json& geometry, const Dump& dump) {
+  const json ring = polyline_positions(geometry, dump);
+  expect_leading_vertices(ring, dump);
+  EXPECT_GT(ring.size(), 10u) << "the half circles are tessellated";
+  EXPECT_NEAR(path_length(ring), dump.number("Length").value, 1e-3 * dump.number("Length").value);
+  EXPECT_NEAR(ring_area(ring), dump.number("Area").value, 2e-3 * dump.number("Area").value);
+}
+
+// Splines, multilines and 3D polylines in the drawing model (kModelSamples).
+
+void expect_leading_points(const std::vector<cad::Point3f>& points, const Dump& dump,
+                           const std::string& name) {
+  const std::vector<DumpNumber> coords = dump.numbers(name);
+  ASSERT_GE(points.size() * 3, coords.size()) << name;
+  for (std::size_t i = 0; i + 2 < coords.size(); i += 3) {
+    expect_point_near_dump(points[i / 3], {coords[i], coords[i + 1], coords[i + 2]},
+                           name + " " + std::to_string(i / 3));
+  }
+}
+
+std::vector<cad::Point3f> pool_range(const cad::SceneGraph& graph, std::int32_t first,
+                                     std::int32_t count) {
+  const auto begin = graph.points().begin() + first;
+  return {begin, begin + count};
+}
+
+void check_spline_entity(const cad::Entity& entity, const Dump& dump, const cad::SceneGraph&) {
+  ASSERT_EQ(entity.kind, cad::GeometryKind::spline);
+  const cad::SplineGeometry& spline = *std::get<5>(entity.geometry).get();
+  EXPECT_EQ(spline.degree, std::stoi(dump.text("Degree")));
+  // The drawing keeps the spline by its fit points; the control points the
+  // dump prints are computed from them.
+  EXPECT_EQ(spline.fit_points.size(), std::stoul(dump.text("NumberOfFitPoints")));
+  expect_leading_points(spline.fit_points, dump, "FitPoints");
+  expect_near_dump(spline.fit_tolerance, dump.number("FitTolerance"), "fit tolerance");
+}
+
+void check_mline_entity(const cad::Entity& entity, const Dump& dump, const cad::SceneGraph& graph) {
+  ASSERT_EQ(entity.kind, cad::GeometryKind::mline);
+  const cad::MLineGeometry& mline = *std::get<19>(entity.geometry).get();
+  expect_leading_points(pool_range(graph, mline.first_point, mline.point_count), dump,
+                        "Coordinates");
+  expect_near_dump(mline.scale, dump.number("MLineScale"), "scale");
+}
+
+void check_polyline_3d_entity(const cad::Entity& entity, const Dump& dump,
+                              const cad::SceneGraph& graph) {
+  ASSERT_EQ(entity.kind, cad::GeometryKind::polyline);
+  const cad::PolylineGeometry& polyline = *entity.polyline();
+  EXPECT_EQ(polyline.closed, dump.text("Closed") == "-1");
+  const std::vector<cad::Point3f> points =
+      pool_range(graph, polyline.first_point, polyline.point_count);
+  expect_leading_points(points, dump, "Coordinates");
+  double length = 0.0;
+  for (std::size_t i = 1; i < points.size(); ++i) {
+    length += std::sqrt(std::pow(points[i].x - points[i - 1].x, 2) +
+                        std::pow(points[i].y - points[i - 1].y, 2) +
+                        std::pow(points[i].z - points[i - 1].z, 2));
+  }
+  EXPECT_NEAR(length, dump.number("Length").value, 1e-4 * dump.number("Length").value);
 }
 
 // Texts: a point at the insertion with the string, height and rotation.
@@ -321,7 +462,6 @@ TEST(DumpMatch, TextsHaveTheDumpedPlacementAndString) {
   for (const DumpedDrawing& drawing : dumped_drawings("Text")) {
     SCOPED_TRACE(drawing.dwg.string());
     const Conversion conversion = convert(drawing.dwg);
-    if (conversion_not_supported_yet(conversion.error)) continue;
     ASSERT_TRUE(conversion.error.empty()) << conversion.error;
     const Dump dump(drawing.txt);
     const json* feature = feature_with_handle(conversion, dump.handle());

@@ -17,8 +17,6 @@ TEST(EntityHandleSamples, OwnersAreBlocksOrEntitiesAndLayersResolve) {
       dwg::DwgParser parser;
       cad::SceneGraph graph;
       const dwg::DwgStatus status = parser.load_file(path.string(), graph);
-      // Skipped only while the container of the version is not decoded yet.
-      if (status.message.find("not supported yet") != std::string::npos) continue;
       ASSERT_EQ(status.code, 0) << status.message;
       std::size_t owned = 0;
       std::unordered_set<std::uint64_t> entity_handles;

@@ -115,8 +115,9 @@ TEST_P(ExportRobustness, FlippedBytesConvertOrFailWithAMessage) {
 
 INSTANTIATE_TEST_SUITE_P(Folders, ExportRobustness,
                          ::testing::Values(DamagePlan{"r14", 32, 32}, DamagePlan{"2000", 32, 32},
-                                           DamagePlan{"2004", 16, 2}, DamagePlan{"2010", 16, 2},
-                                           DamagePlan{"2013", 16, 2}, DamagePlan{"2018", 16, 2}),
+                                           DamagePlan{"2004", 16, 2}, DamagePlan{"2007", 16, 2},
+                                           DamagePlan{"2010", 16, 2}, DamagePlan{"2013", 16, 2},
+                                           DamagePlan{"2018", 16, 2}),
                          [](const auto& info) { return std::string(info.param.folder); });
 
 }  // namespace

@@ -48,6 +48,8 @@ class ScratchDir {
     std::string name = std::string("morlix_export_") + test->test_suite_name() + "_" + test->name();
     std::replace(name.begin(), name.end(), '/', '_');
     // The release and sanitizer trees may run the same test at once.
+    // Appended in two steps: GCC 12 misreads `"_" + to_string()` inlined
+    // here as an overflowing copy.
     name += '_';
     name += std::to_string(::getpid());
     path_ = std::filesystem::temp_directory_path() / name;

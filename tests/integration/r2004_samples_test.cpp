@@ -28,14 +28,24 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 const char* const kPagedFolders[] = {"2004", "2010", "2013", "2018"};
+// Every version after R2000: the paged container and the R2007 one.
+const char* const kLaterFolders[] = {"2004", "2007", "2010", "2013", "2018"};
 
-std::vector<std::filesystem::path> paged_samples() {
+std::vector<std::filesystem::path> samples_of(const char* const* begin, const char* const* end) {
   std::vector<std::filesystem::path> files;
-  for (const char* folder : kPagedFolders) {
-    const auto found = testsupport::sample_drawings(folder);
+  for (const char* const* folder = begin; folder != end; ++folder) {
+    const auto found = testsupport::sample_drawings(*folder);
     files.insert(files.end(), found.begin(), found.end());
   }
   return files;
+}
+
+std::vector<std::filesystem::path> later_samples() {
+  return samples_of(std::begin(kLaterFolders), std::end(kLaterFolders));
+}
+
+std::vector<std::filesystem::path> paged_samples() {
+  return samples_of(std::begin(kPagedFolders), std::end(kPagedFolders));
 }
 
 // The first page-map entry of a page number.
@@ -192,7 +202,7 @@ DwgStatus load(const Bytes& file, LoadedDrawing& drawing) {
 
 TEST(R2004Samples, EveryObjectFramesWithItsOwnHandleAndClassesAreNamed) {
   REQUIRE_SAMPLES();
-  for (const auto& path : paged_samples()) {
+  for (const auto& path : later_samples()) {
     SCOPED_TRACE(path.string());
     const Bytes file = testsupport::read_file(path);
     LoadedDrawing drawing;
@@ -245,7 +255,7 @@ TEST(R2004Samples, EntityClassesAreKnownAsEntities) {
     const char* drawing;
     const char* entity_class;
   } cases[] = {{"Helix.dwg", "HELIX"}, {"Leader.dwg", "MULTILEADER"}};
-  for (const char* folder : kPagedFolders) {
+  for (const char* folder : kLaterFolders) {
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(folder) + "/" + c.drawing);
       const Bytes file = testsupport::read_file(testsupport::samples_dir() / folder / c.drawing);
@@ -260,6 +270,28 @@ TEST(R2004Samples, EntityClassesAreKnownAsEntities) {
       }
       EXPECT_TRUE(entity_found);
     }
+  }
+}
+
+// The rich drawing declares the same classes in every version after R2000,
+// its entity classes among them.
+TEST(R2004Samples, MixedDrawingNamesItsClassesInEveryVersion) {
+  REQUIRE_SAMPLES();
+  for (const char* folder : kLaterFolders) {
+    SCOPED_TRACE(folder);
+    const Bytes file = testsupport::read_file(testsupport::samples_dir() / "mixed" /
+                                              (std::string(folder) + ".dwg"));
+    LoadedDrawing drawing;
+    ASSERT_TRUE(load(file, drawing).ok());
+    std::map<std::string, bool> entity_by_name;
+    for (const auto& [number, info] : drawing.sections.classes_by_number) {
+      entity_by_name[info.dxf_name] = info.is_entity;
+    }
+    EXPECT_GE(entity_by_name.size(), 50u);
+    for (const char* name : {"ACAD_TABLE", "IMAGE", "MESH", "MULTILEADER", "WIPEOUT"}) {
+      EXPECT_TRUE(entity_by_name[name]) << name;
+    }
+    EXPECT_FALSE(entity_by_name.at("LAYOUT"));
   }
 }
 
@@ -287,7 +319,7 @@ TEST(R2004Samples, FeaturesMatchTheR2000Copy) {
   int compared = 0;
   for (const auto& original : testsupport::sample_drawings("2000")) {
     const auto expected = convert_features(original, dir / "2000.jsonl");
-    for (const char* folder : kPagedFolders) {
+    for (const char* folder : kLaterFolders) {
       const auto copy = testsupport::samples_dir() / folder / original.filename();
       if (!std::filesystem::exists(copy)) continue;
       SCOPED_TRACE(copy.string());

@@ -279,9 +279,11 @@ TEST(TruthHatches, HatchGIsTwoGradientFillsWithSimpleRings) {
       LoadedDrawing drawing{path, {}, {}};
       ASSERT_TRUE(drawing.parser.load_file(path.string(), drawing.graph).ok());
       std::set<std::string> names;
+      std::set<std::uint64_t> hatch_handles;
       for (const cad::Entity& entity : drawing.graph.entities()) {
         const cad::HatchGeometry* hatch = entity.hatch();
         if (hatch == nullptr) continue;
+        hatch_handles.insert(entity.handle);
         EXPECT_TRUE(hatch->is_gradient);
         EXPECT_TRUE(hatch->solid_fill);
         names.insert(hatch->gradient_name);
@@ -290,7 +292,9 @@ TEST(TruthHatches, HatchGIsTwoGradientFillsWithSimpleRings) {
         EXPECT_EQ(hatch->gradient_colors, colors);
       }
       EXPECT_EQ(names, (std::set<std::string>{"INVCYLINDER", "LINEAR"}));
-      const auto polygons = written_polygons(path, dir / "out.jsonl");
+      auto polygons = written_polygons(path, dir / "out.jsonl");
+      // The closed polylines the hatches were made from are polygons too.
+      std::erase_if(polygons, [&](const auto& entry) { return !hatch_handles.count(entry.first); });
       ASSERT_EQ(polygons.size(), 2u);
       std::size_t largest = 0;
       for (const auto& [handle, rings] : polygons) {

@@ -179,6 +179,30 @@ TEST(ReadEntityHandles, EveryNewEntityOfTheObjectIsResolved) {
   EXPECT_EQ(h.context.counters.layers_resolved, 2u);
 }
 
+TEST(ReadEntityHandles, ClassicPolylinesKeepTheirHeadersHandles) {
+  Harness h(DwgVersion::r2000);
+  dwg::PendingPolyline2D& pending = h.context.pending_polyline;
+  pending.active = true;
+  pending.tmpl.handle = kHandle;
+  pending.tmpl.layer = -1;
+  // The header adds no entity; its stream goes to the pending template.
+  h.run(15, make_object(handles({{4, 0x77}, {3, 0}, {5, kLayerB}})), h.graph.entity_count(),
+        layout_of(0));
+  EXPECT_EQ(pending.tmpl.layer, 1);
+  EXPECT_EQ(pending.tmpl.owner_handle, 0x77u);
+
+  // The SEQEND adds the polyline from that template; its own stream (owner:
+  // the header, another layer) is not applied to it.
+  cad::Entity polyline = pending.tmpl;
+  polyline.handle = 0x300;  // the SEQEND's own handle differs
+  const std::uint64_t index = static_cast<std::uint64_t>(h.graph.add_entity(std::move(polyline)));
+  h.run(6, make_object(handles({{4, kHandle}, {3, 0}, {5, kLayerA}})), index, layout_of(0));
+  EXPECT_EQ(h.entity(index).layer, 1);
+  EXPECT_EQ(h.entity(index).owner_handle, 0x77u);
+  EXPECT_EQ(h.context.references.entity_handles.at(index), 0x300u);
+  EXPECT_EQ(h.context.references.entity_owners.at(index), 0x77u);
+}
+
 TEST(ReadEntityHandles, NothingHappensWithoutNewEntities) {
   Harness h(DwgVersion::r2000);
   h.run(19, make_object(handles({{3, 0}, {5, kLayerA}})), h.graph.entity_count(), layout_of(2));

@@ -37,8 +37,6 @@ void write_frame(BitWriter& w) {
   for (int i = 0; i < 3; ++i) w.write_bs(0);
 }
 
-void write_nothing(BitWriter&) {}
-
 // An R2000 ATTRIB of height 0, which its decoder rejects with a clean reader.
 void write_flat_attribute(BitWriter& w) {
   w.write_rc(0xFF);
@@ -51,6 +49,18 @@ void write_flat_attribute(BitWriter& w) {
   w.write_tv("TAG");
   w.write_bs(0);
   w.write_rc(0);
+}
+
+// R2000 VERTEX_2D and VERTEX_3D bodies.
+void write_vertex_2d(BitWriter& w) {
+  w.write_rc(0);
+  w.write_3bd(1, 2, 0);
+  for (int i = 0; i < 4; ++i) w.write_bd(0);
+}
+
+void write_vertex_3d(BitWriter& w) {
+  w.write_rc(0);
+  w.write_3bd(1, 2, 3);
 }
 
 constexpr unsigned kPoisoned = ~0u;
@@ -106,8 +116,11 @@ TEST(EntityDispatcher, CountsOutcomesPerType) {
       {"rejected line", 19, write_line, 1, nullptr, 0, 1},
       {"attribute without entity, clean reader", 2, write_flat_attribute, 0, nullptr, 1, 0},
       {"attribute without entity, reader error", 2, write_line, kPoisoned, nullptr, 0, 1},
-      {"2D vertex, clean reader", 10, write_nothing, 0, nullptr, 1, 0},
-      {"3D vertex has no decoder", 11, write_line, 0, nullptr, 0, 1},
+      {"2D vertex outside a polyline is a point", 10, write_vertex_2d, 0, nullptr, 1, 0},
+      {"2D vertex, reader error", 10, write_vertex_2d, 1, nullptr, 0, 1},
+      {"3D vertex outside a polyline adds nothing", 11, write_vertex_3d, 0, nullptr, 1, 0},
+      {"3D vertex, reader error", 11, write_vertex_3d, 1, nullptr, 0, 1},
+      {"mesh vertex has no decoder", 12, write_line, 0, nullptr, 0, 1},
       {"class type without class name", 505, write_line, 0, nullptr, 0, 1},
       {"class name no decoder matches", 512, write_line, 0, "AcDbSomethingElse", 0, 0},
       {"class name routed, nothing added", 505, write_line, 0, "AcDbDimension", 0, 0},
@@ -148,7 +161,7 @@ TEST(EntityDispatcher, PrintsTheStatisticsTable) {
   Dispatcher d;
   for (int i = 0; i < 9; ++i) d.run(19, write_line);
   d.run(19, write_line, 1);
-  d.run(11, write_line);
+  d.run(12, write_line);
   d.run(512, write_line, 0, "AcDbSomethingElse");
   testing::internal::CaptureStderr();
   dwg::EntityDecoder::print_parse_stats(d.context.dispatch);
@@ -156,7 +169,7 @@ TEST(EntityDispatcher, PrintsTheStatisticsTable) {
   EXPECT_EQ(out.rfind("[DWG ENTITY PARSE STATS]\n", 0), 0u);
   EXPECT_NE(out.find("  type= 19 dispatched=   10 succeeded=    9 failed=    1 rate=90%\n"),
             std::string::npos);
-  EXPECT_NE(out.find("  type= 11 dispatched=    1 succeeded=    0 failed=    1 rate=0%\n"),
+  EXPECT_NE(out.find("  type= 12 dispatched=    1 succeeded=    0 failed=    1 rate=0%\n"),
             std::string::npos);
   EXPECT_EQ(out.find("type=512"), std::string::npos);
 }

@@ -9,6 +9,7 @@
 #include "cad/scene_graph.h"
 #include "dwg/entities/entity_dispatcher.h"
 #include "tests/support/bit_writer.h"
+#include "tests/support/decoder_fixture.h"
 
 namespace {
 
@@ -17,10 +18,8 @@ using cad::Point3f;
 using dwg::DwgVersion;
 using dwg::EntityDecoder;
 using testsupport::BitWriter;
-
-using Fixture = std::function<void(BitWriter&)>;
-using Decode = void (EntityDecoder::*)(const cad::Entity&, cad::EntitySink&,
-                                       const dwg::VersionFeatures&);
+using Fixture = testsupport::BitFixture;
+using Decode = testsupport::DecoderMethod;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 

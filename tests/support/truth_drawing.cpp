@@ -26,10 +26,7 @@ void for_each_converted(const std::function<void(const TruthDrawing&)>& check) {
     ASSERT_TRUE(truth.has_value());
     TruthDrawing drawing{path, std::move(*truth), {}, {}};
     const dwg::DwgStatus status = drawing.parser.load_file(path.string(), drawing.graph);
-    if (!status.ok()) {
-      EXPECT_NE(status.message.find("not supported yet"), std::string::npos) << status.message;
-      continue;
-    }
+    ASSERT_TRUE(status.ok()) << status.message;
     ++converted;
     check(drawing);
   }

@@ -21,8 +21,8 @@ struct TruthDrawing {
   bool is_r14() const { return parser.version == dwg::DwgVersion::r14; }
 };
 
-// Calls `check` for every sample drawing with a truth file that converts. A
-// drawing that does not convert must be of a version not supported yet.
+// Calls `check` for every sample drawing with a truth file; every one of
+// them must convert.
 void for_each_converted(const std::function<void(const TruthDrawing&)>& check);
 
 // The truth of an R14 drawing is its R2000 copy's; R14 table names are

@@ -1,0 +1,157 @@
+// LWPOLYLINE: a run of 2D vertices at one elevation, with optional bulges.
+#include <cmath>
+#include <vector>
+
+#include "dwg/bits/debug_log.h"
+#include "dwg/entities/decoder_bounds.h"
+#include "dwg/entities/entity_dispatcher.h"
+#include "dwg/entities/geometry_helpers.h"
+#include "dwg/entities/polyline_entity.h"
+#include "dwg/entities/reject_log.h"
+
+namespace dwg {
+
+namespace {
+
+constexpr std::uint32_t kMaxCount = 10'000'000;
+constexpr float kCoordinateLimit = 1e9f;
+constexpr std::uint64_t kMinDdPointBits = 2 * kMinBdBits;
+constexpr std::uint64_t kMinRdPointBits = 2 * kMinRdBits;
+
+constexpr std::uint16_t kFlagExtrusion = 0x1;
+constexpr std::uint16_t kFlagThickness = 0x2;
+constexpr std::uint16_t kFlagConstantWidth = 0x4;
+constexpr std::uint16_t kFlagElevation = 0x8;
+constexpr std::uint16_t kFlagBulges = 0x10;
+constexpr std::uint16_t kFlagWidths = 0x20;
+constexpr std::uint16_t kFlagClosed = 0x200;
+constexpr std::uint16_t kFlagVertexIds = 0x400;
+
+// Rejects logged per process, advanced whether or not debug output is on.
+std::int32_t count_fails_logged = 0;
+std::int32_t body_fails_logged = 0;
+std::int32_t rejects_logged = 0;
+
+// The header fields and counts of one LWPOLYLINE.
+struct LwHeader {
+  std::uint16_t flag = 0;
+  double elevation = 0.0;
+  Vec3d extrusion{0.0, 0.0, 1.0};
+  std::uint32_t np = 0;
+  std::uint32_t nb = 0;
+  std::uint32_t nw = 0;
+};
+
+// Where the decode began, for the failure lines.
+struct LwTrace {
+  std::uint64_t start;
+  std::uint64_t limit;
+};
+
+void log_count_failure(const char* reason, const LwTrace& trace, const BitReader& reader) {
+  if (!take_reject_log_slot(count_fails_logged, 5)) return;
+  debug_log("[DWG LWPOLYLINE] fail %s start=%zu limit=%zu now=%zu\n", reason,
+            static_cast<std::size_t>(trace.start), static_cast<std::size_t>(trace.limit),
+            static_cast<std::size_t>(reader.position()));
+}
+
+void log_body_failure(const char* reason, const LwHeader& h, const LwTrace& trace,
+                      const BitReader& reader) {
+  if (!take_reject_log_slot(body_fails_logged, 10)) return;
+  debug_log("[DWG LWPOLYLINE] fail %s flag=0x%x np=%u nb=%u nw=%u start=%zu limit=%zu now=%zu\n",
+            reason, static_cast<unsigned>(h.flag), h.np, h.nb, h.nw,
+            static_cast<std::size_t>(trace.start), static_cast<std::size_t>(trace.limit),
+            static_cast<std::size_t>(reader.position()));
+}
+
+bool usable(const cad::Point3f& p) {
+  for (const float v : {p.x, p.y, p.z}) {
+    if (!std::isfinite(v) || std::fabs(v) > kCoordinateLimit) return false;
+  }
+  return true;
+}
+
+// The vertices, stopping at the first reader error. R14 stores every vertex
+// as raw doubles; later versions store each one after the first as a
+// difference-coded pair defaulting to the previous vertex.
+std::vector<cad::Point3f> read_vertices(BitReader& reader, const LwHeader& h, bool raw_only) {
+  std::vector<cad::Point3f> points;
+  if (h.np == 0) return points;
+  const float z = static_cast<float>(h.elevation);
+  double x = reader.read_rd();
+  double y = reader.read_rd();
+  points.reserve(1 + fitting_count(reader, h.np - 1, raw_only ? kMinRdPointBits : kMinDdPointBits));
+  points.push_back({static_cast<float>(x), static_cast<float>(y), z});
+  for (std::uint32_t i = 1; i < h.np && !reader.has_error(); ++i) {
+    if (raw_only) {
+      x = reader.read_rd();
+      y = reader.read_rd();
+    } else {
+      x = reader.read_dd(x);
+      y = reader.read_dd(y);
+    }
+    points.push_back({static_cast<float>(x), static_cast<float>(y), z});
+  }
+  return points;
+}
+
+std::vector<float> read_bulges(BitReader& reader, std::uint32_t count) {
+  std::vector<float> bulges;
+  bulges.reserve(fitting_count(reader, count, kMinBdBits));
+  for (std::uint32_t i = 0; i < count && !reader.has_error(); ++i) {
+    bulges.push_back(static_cast<float>(reader.read_bd()));
+  }
+  return bulges;
+}
+
+void skip_widths(BitReader& reader, std::uint32_t count) {
+  for (std::uint32_t i = 0; i < count && !reader.has_error(); ++i) reader.read_2bd();
+}
+
+}  // namespace
+
+void EntityDecoder::decode_lw_polyline(const cad::Entity& tmpl, cad::EntitySink& sink,
+                                       const VersionFeatures& version) {
+  const LwTrace trace{reader_.position(), reader_.limit()};
+  LwHeader h;
+  h.flag = reader_.read_bs();
+  if (h.flag & kFlagConstantWidth) reader_.read_bd();
+  if (h.flag & kFlagElevation) h.elevation = reader_.read_bd();
+  if (h.flag & kFlagThickness) reader_.read_bt();
+  if (h.flag & kFlagExtrusion) h.extrusion = reader_.read_3bd();
+  h.np = reader_.read_bl();
+  if (reader_.has_error() || h.np > kMaxCount) {
+    log_count_failure(reader_.has_error() ? "num_points" : "num_points_bounds", trace, reader_);
+    return;
+  }
+  if (h.flag & kFlagBulges) h.nb = reader_.read_bl();
+  if (version.from_r2010 && (h.flag & kFlagVertexIds)) reader_.read_bl();
+  if (h.flag & kFlagWidths) h.nw = reader_.read_bl();
+  if (h.nb > kMaxCount || h.nw > kMaxCount) {
+    log_body_failure("bulge_width_bounds", h, trace, reader_);
+    return;
+  }
+  std::vector<cad::Point3f> points = read_vertices(reader_, h, !version.from_r2000);
+  std::vector<float> bulges = read_bulges(reader_, h.nb);
+  skip_widths(reader_, h.nw);
+  if (reader_.has_error() || h.np == 0) {
+    log_body_failure(reader_.has_error() ? "reader_error" : "empty_vertices", h, trace, reader_);
+    return;
+  }
+  for (const cad::Point3f& p : points) {
+    if (usable(p)) continue;
+    if (take_reject_log_slot(rejects_logged, 5)) {
+      debug_log("[DWG LWPOLYLINE_REJECT] handle=%lld num_points=%zu\n",
+                static_cast<long long>(tmpl.handle), static_cast<std::size_t>(h.np));
+    }
+    return;
+  }
+  if (!is_default_extrusion(h.extrusion.x, h.extrusion.y, h.extrusion.z)) {
+    const OcsFrame frame = ocs_from_extrusion(h.extrusion.x, h.extrusion.y, h.extrusion.z);
+    for (cad::Point3f& p : points) p = ocs_transform(p.x, p.y, p.z, frame);
+  }
+  add_polyline_entity(cad::GeometryKind::lw_polyline, tmpl, sink, points,
+                      {std::move(bulges), (h.flag & kFlagClosed) != 0});
+}
+
+}  // namespace dwg

@@ -1,0 +1,133 @@
+// The written polylines of the mixed drawings against the authoring
+// program's DXF export of the same drawings.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/integration/export_support.h"
+#include "tests/support/samples.h"
+#include "tests/support/truth_drawing.h"
+
+namespace truth_polylines {
+
+using nlohmann::json;
+using testsupport::TruthDrawing;
+
+bool is_mixed(const TruthDrawing& drawing) {
+  return drawing.path.parent_path().filename() == "mixed";
+}
+
+// Model-space lightweight, 2D and 3D polylines of a truth.
+bool is_model_polyline(const json& entity) {
+  if (entity.at("space") != "model") return false;
+  if (entity.at("type") == "LWPOLYLINE") return true;
+  if (entity.at("type") != "POLYLINE") return false;
+  const std::string mode = entity.at("mode");
+  return mode == "AcDb2dPolyline" || mode == "AcDb3dPolyline";
+}
+
+struct TruthVertex {
+  double x, y, bulge;
+};
+
+std::vector<TruthVertex> truth_vertices(const json& entity) {
+  std::vector<TruthVertex> vertices;
+  if (entity.at("type") == "LWPOLYLINE") {
+    for (const json& p : entity.at("points")) vertices.push_back({p[0], p[1], p[4]});
+  } else {
+    for (const json& v : entity.at("vertices")) {
+      vertices.push_back({v.at("location")[0], v.at("location")[1], v.at("bulge")});
+    }
+  }
+  return vertices;
+}
+
+// Equal once the truth's value is narrowed to float32.
+bool same_float(double written, double truth) {
+  const double narrowed = static_cast<float>(truth);
+  return std::fabs(written - narrowed) <= 1e-6 * std::max(1.0, std::fabs(narrowed));
+}
+
+bool same_position(const json& position, const TruthVertex& v) {
+  return same_float(position[0], v.x) && same_float(position[1], v.y);
+}
+
+// The positions of a line string, or of a polygon's one ring.
+json positions(const json& geometry) {
+  return geometry.at("type") == "Polygon" ? geometry.at("coordinates").at(0)
+                                          : geometry.at("coordinates");
+}
+
+// The truth's vertices in order among the written positions; without
+// bulges they are all of them (a ring repeats its first one at the end).
+void expect_vertices(const json& geometry, const json& entity) {
+  const std::vector<TruthVertex> vertices = truth_vertices(entity);
+  const bool closed = entity.at("closed");
+  EXPECT_EQ(geometry.at("type"), closed ? "Polygon" : "LineString");
+  const json written = positions(geometry);
+  bool bulged = false;
+  for (const TruthVertex& v : vertices) bulged = bulged || v.bulge != 0.0;
+  if (!bulged) {
+    EXPECT_EQ(written.size(), vertices.size() + (closed ? 1 : 0));
+  }
+  std::size_t next = 0;
+  for (const json& position : written) {
+    if (next < vertices.size() && same_position(position, vertices[next])) ++next;
+  }
+  EXPECT_EQ(next, vertices.size()) << "truth vertex " << next << " is not in order";
+  if (closed) {
+    EXPECT_EQ(written.front(), written.back());
+  }
+}
+
+// The features of one conversion by handle.
+std::multimap<std::uint64_t, json> features_by_handle(const TruthDrawing& drawing) {
+  const testsupport::ScratchDir dir;
+  const auto output = dir / "out.jsonl";
+  EXPECT_GE(testsupport::run_export(drawing.path.string(), output.string()).result, 0);
+  std::multimap<std::uint64_t, json> features;
+  std::ifstream in(output);
+  for (std::string line; std::getline(in, line);) {
+    json feature = json::parse(line);
+    const std::uint64_t handle = feature.at("properties").at("cadHandle");
+    features.emplace(handle, std::move(feature));
+  }
+  return features;
+}
+
+TEST(TruthPolylines, ModelSpacePolylinesAreWrittenWithTheTruthsVertices) {
+  REQUIRE_SAMPLES();
+  // handle -> drawing -> written geometry, for the cross-version check.
+  std::map<std::uint64_t, std::map<std::string, json>> geometries;
+  std::size_t checked = 0;
+  testsupport::for_each_converted([&](const TruthDrawing& drawing) {
+    if (!is_mixed(drawing)) return;
+    const auto features = features_by_handle(drawing);
+    for (const json& entity : drawing.truth.entities()) {
+      if (!is_model_polyline(entity)) continue;
+      const std::uint64_t handle = entity.at("handle");
+      SCOPED_TRACE(testing::Message() << drawing.path << " handle " << handle);
+      ASSERT_EQ(features.count(handle), 1u);
+      const json& feature = features.find(handle)->second;
+      expect_vertices(feature.at("geometry"), entity);
+      geometries[handle][drawing.path.stem().string()] = feature.at("geometry");
+      ++checked;
+    }
+  });
+  EXPECT_GE(checked, 20u) << "the mixed drawing alone holds 22 such polylines";
+  for (const auto& [handle, by_drawing] : geometries) {
+    SCOPED_TRACE(handle);
+    for (const auto& [name, geometry] : by_drawing) {
+      EXPECT_EQ(geometry, by_drawing.begin()->second)
+          << name << " vs " << by_drawing.begin()->first;
+    }
+  }
+}
+
+}  // namespace truth_polylines

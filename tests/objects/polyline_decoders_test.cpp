@@ -1,0 +1,418 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "cad/scene_graph.h"
+#include "dwg/entities/entity_dispatcher.h"
+#include "dwg/entities/half_float.h"
+#include "dwg/entities/parse_state.h"
+#include "dwg/entities/pending_polyline.h"
+#include "tests/support/bit_writer.h"
+#include "tests/support/decoder_fixture.h"
+
+namespace polyline_test {
+
+using dwg::DwgVersion;
+using dwg::EntityDecoder;
+using testsupport::BitWriter;
+using Fixture = testsupport::BitFixture;
+using Decode = testsupport::DecoderMethod;
+
+struct Pt {
+  double x, y;
+};
+
+// Runs one decoder over the fixture; `cut` drops bits off its end.
+struct DecodeRun {
+  cad::SceneGraph graph;
+
+  DecodeRun(Decode method, const Fixture& fixture, DwgVersion version = DwgVersion::r2000,
+            unsigned cut = 0) {
+    BitWriter w;
+    fixture(w);
+    const std::vector<std::uint8_t> bytes = w.bytes();
+    dwg::BitReader reader(bytes.data(), bytes.size());
+    reader.set_limit(w.bit_size() - cut);
+    cad::Entity tmpl;
+    tmpl.handle = 0x2A;
+    EntityDecoder decoder(reader);
+    (decoder.*method)(tmpl, graph, dwg::VersionFeatures(version));
+  }
+
+  std::size_t count() const { return graph.entity_count(); }
+  const cad::Entity& entity(std::size_t i = 0) const { return graph.entities()[i]; }
+  std::vector<cad::Point3f> vertices(std::size_t i = 0) const {
+    const cad::PolylineGeometry& p = *entity(i).polyline();
+    return {graph.points().begin() + p.first_point,
+            graph.points().begin() + p.first_point + p.point_count};
+  }
+};
+
+// An LWPOLYLINE body; R14 stores every vertex raw, later versions the first.
+Fixture lw_polyline(std::vector<Pt> points, std::vector<double> bulges, bool closed,
+                    DwgVersion version = DwgVersion::r2000) {
+  return [=](BitWriter& w) {
+    std::uint16_t flag = closed ? 0x200 : 0;
+    if (!bulges.empty()) flag |= 0x10;
+    w.write_bs(flag);
+    w.write_bl(static_cast<std::uint32_t>(points.size()));
+    if (!bulges.empty()) w.write_bl(static_cast<std::uint32_t>(bulges.size()));
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      if (i == 0 || version == DwgVersion::r14) {
+        w.write_rd(points[i].x);
+        w.write_rd(points[i].y);
+      } else {
+        w.write_dd(points[i].x, points[i - 1].x);
+        w.write_dd(points[i].y, points[i - 1].y);
+      }
+    }
+    for (const double b : bulges) w.write_bd(b);
+  };
+}
+
+// A header whose point count is `np`, followed by a few bytes only.
+Fixture lw_count_only(std::uint32_t np) {
+  return [=](BitWriter& w) {
+    w.write_bs(0);
+    w.write_bl(np);
+    w.write_rd(1.0);
+    w.write_rd(2.0);
+  };
+}
+
+TEST(PolylineDecoders, LightweightPolylinesKeepVerticesBulgesAndClosedFlag) {
+  const std::vector<Pt> points{{1, 2}, {1, 5}, {4, 5}, {4, 2}, {7, 7}};
+  for (const DwgVersion version : {DwgVersion::r14, DwgVersion::r2000, DwgVersion::r2018}) {
+    SCOPED_TRACE(static_cast<int>(version));
+    const DecodeRun run(&EntityDecoder::decode_lw_polyline,
+                        lw_polyline(points, {0.5, 0, -1}, true, version), version);
+    ASSERT_EQ(run.count(), 1u);
+    const cad::Entity& e = run.entity();
+    EXPECT_EQ(e.kind, cad::GeometryKind::lw_polyline);
+    EXPECT_EQ(e.handle, 0x2Au);
+    EXPECT_TRUE(e.polyline()->closed);
+    EXPECT_EQ(e.polyline()->bulges, (std::vector<float>{0.5f, 0.0f, -1.0f}));
+    const std::vector<cad::Point3f> v = run.vertices();
+    ASSERT_EQ(v.size(), points.size());
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      EXPECT_EQ(v[i].x, points[i].x);
+      EXPECT_EQ(v[i].y, points[i].y);
+    }
+    EXPECT_EQ(e.bounds.min.x, 1.0f);
+    EXPECT_EQ(e.bounds.max.y, 7.0f);
+  }
+}
+
+TEST(PolylineDecoders, LightweightPolylinesRejectBadCountsAndCoordinates) {
+  struct Case {
+    const char* name;
+    Fixture fixture;
+    unsigned cut;
+    std::size_t added;
+  };
+  const Case cases[] = {
+      {"coordinate 1e9 is kept", lw_polyline({{0, 0}, {1e9, 0}}, {}, false), 0, 1},
+      {"coordinate 1.1e9 is rejected", lw_polyline({{0, 0}, {1.1e9, 0}}, {}, false), 0, 0},
+      {"no vertices", lw_polyline({}, {}, false), 0, 0},
+      {"truncated", lw_polyline({{0, 0}, {3, 4}}, {}, false), 1, 0},
+      {"count above the limit", lw_count_only(10'000'001), 0, 0},
+      // Ten million vertices claimed in a few bytes: nothing is reserved
+      // for them, the read stops at the end of the data.
+      {"count beyond the data", lw_count_only(10'000'000), 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const DecodeRun run(&EntityDecoder::decode_lw_polyline, c.fixture, DwgVersion::r2000, c.cut);
+    EXPECT_EQ(run.count(), c.added);
+  }
+}
+
+// Classic polylines through the dispatcher, which shares the pending record.
+struct ClassicRun {
+  dwg::ParseContext context;
+  cad::SceneGraph graph;
+
+  void object(std::int32_t type, std::uint64_t handle, const Fixture& fixture) {
+    BitWriter w;
+    fixture(w);
+    const std::vector<std::uint8_t> bytes = w.bytes();
+    dwg::BitReader reader(bytes.data(), bytes.size());
+    reader.set_limit(w.bit_size());
+    cad::Entity tmpl;
+    tmpl.handle = handle;
+    tmpl.layer = static_cast<std::int32_t>(handle);
+    const dwg::VersionFeatures version(DwgVersion::r2000);
+    dwg::DecodeContext decode{version, graph, context.dispatch, context.pending_polyline};
+    EntityDecoder::decode_entity(reader, type, tmpl, nullptr, decode);
+  }
+};
+
+Fixture polyline_2d(std::uint16_t flags) {
+  return [=](BitWriter& w) {
+    w.write_bs(flags);
+    w.write_bs(0);
+    w.write_bd(0);
+    w.write_bd(0);
+    w.write_bt(0);
+    w.write_bd(0);
+    w.write_be(0, 0, 1);
+  };
+}
+
+Fixture vertex_2d(double x, double y, double bulge) {
+  return [=](BitWriter& w) {
+    w.write_rc(0);
+    w.write_3bd(x, y, 0);
+    w.write_bd(-1.0);  // a negative start width has no end width
+    w.write_bd(bulge);
+    w.write_bd(0);
+  };
+}
+
+Fixture polyline_3d() {
+  return [](BitWriter& w) {
+    w.write_rc(0);
+    w.write_rc(0);
+  };
+}
+
+Fixture vertex_3d(double x, double y, double z) {
+  return [=](BitWriter& w) {
+    w.write_rc(0x20);
+    w.write_3bd(x, y, z);
+  };
+}
+
+void write_nothing(BitWriter&) {}
+
+TEST(PolylineDecoders, SeqendAddsThePolylineOfItsHeader) {
+  ClassicRun run;
+  run.object(15, 0x40, polyline_2d(1));
+  run.object(10, 0x41, vertex_2d(0, 0, 0.5));
+  run.object(10, 0x42, vertex_2d(2, 0, 0));
+  run.object(10, 0x43, vertex_2d(2, 2, 1));
+  EXPECT_EQ(run.graph.entity_count(), 0u);
+  run.object(6, 0x44, write_nothing);
+  ASSERT_EQ(run.graph.entity_count(), 1u);
+  const cad::Entity& e = run.graph.entities()[0];
+  EXPECT_EQ(e.kind, cad::GeometryKind::polyline);
+  EXPECT_EQ(e.handle, 0x40u);
+  EXPECT_EQ(e.layer, 0x40);
+  EXPECT_TRUE(e.polyline()->closed);
+  EXPECT_EQ(e.polyline()->point_count, 3);
+  EXPECT_EQ(e.polyline()->bulges, (std::vector<float>{0.5f, 0.0f, 1.0f}));
+  EXPECT_FALSE(run.context.pending_polyline.active);
+  EXPECT_EQ(run.context.dispatch.entities_decoded_by_type[10], 3u);
+}
+
+TEST(PolylineDecoders, SeqendBeforeItsVerticesEndsAfterTheLastVertex) {
+  ClassicRun run;
+  run.object(16, 0x50, polyline_3d());
+  run.object(6, 0x51, write_nothing);
+  run.object(11, 0x52, vertex_3d(1, 2, 3));
+  run.object(11, 0x53, vertex_3d(4, 5, 6));
+  dwg::PendingPolyline2D& pending = run.context.pending_polyline;
+  EXPECT_EQ(run.graph.entity_count(), 0u);
+  EXPECT_FALSE(dwg::ends_pending_polyline(pending, 11));
+  ASSERT_TRUE(dwg::ends_pending_polyline(pending, 19));
+  dwg::finish_pending_polyline(pending, run.graph);
+  ASSERT_EQ(run.graph.entity_count(), 1u);
+  const cad::Entity& e = run.graph.entities()[0];
+  EXPECT_EQ(e.handle, 0x50u);
+  EXPECT_EQ(e.polyline()->point_count, 2);
+  const cad::Point3f& last =
+      run.graph.points()[static_cast<std::size_t>(e.polyline()->first_point) + 1];
+  EXPECT_EQ(last.z, 6.0f);
+  EXPECT_FALSE(pending.active);
+}
+
+TEST(PolylineDecoders, ClassicPolylineEdgeCases) {
+  {
+    SCOPED_TRACE("one vertex adds nothing");
+    ClassicRun run;
+    run.object(15, 0x40, polyline_2d(0));
+    run.object(10, 0x41, vertex_2d(0, 0, 0));
+    run.object(6, 0x42, write_nothing);
+    EXPECT_EQ(run.graph.entity_count(), 0u);
+    EXPECT_FALSE(run.context.pending_polyline.active);
+  }
+  {
+    SCOPED_TRACE("a second header discards the first one's vertices");
+    ClassicRun run;
+    run.object(15, 0x40, polyline_2d(0));
+    run.object(10, 0x41, vertex_2d(0, 0, 0));
+    run.object(15, 0x42, polyline_2d(0));
+    run.object(10, 0x43, vertex_2d(1, 1, 0));
+    run.object(10, 0x44, vertex_2d(2, 1, 0));
+    run.object(6, 0x45, write_nothing);
+    ASSERT_EQ(run.graph.entity_count(), 1u);
+    EXPECT_EQ(run.graph.entities()[0].handle, 0x42u);
+    EXPECT_EQ(run.graph.entities()[0].polyline()->point_count, 2);
+  }
+  {
+    SCOPED_TRACE("a 2D vertex outside a polyline is a point");
+    ClassicRun run;
+    run.object(10, 0x41, vertex_2d(3, 4, 0));
+    ASSERT_EQ(run.graph.entity_count(), 1u);
+    EXPECT_EQ(run.graph.entities()[0].point()->position.x, 3.0f);
+  }
+}
+
+Fixture mesh(std::uint32_t m, std::uint32_t n, std::uint32_t points_written) {
+  return [=](BitWriter& w) {
+    w.write_bs(0);
+    w.write_bl(m);
+    w.write_bl(n);
+    for (std::uint32_t i = 0; i < points_written; ++i) w.write_3bd(i, i * 2.0, 0);
+  };
+}
+
+Fixture polyface(std::uint32_t nv, std::vector<std::vector<std::uint32_t>> faces) {
+  return [=](BitWriter& w) {
+    w.write_bl(nv);
+    w.write_bl(static_cast<std::uint32_t>(faces.size()));
+    for (std::uint32_t i = 0; i < nv; ++i) w.write_3bd(i, 0, 0);
+    for (const auto& face : faces) {
+      w.write_bl(static_cast<std::uint32_t>(face.size()));
+      for (const std::uint32_t v : face) w.write_bl(v);
+    }
+    for (int i = 0; i < 136; ++i) w.write_bit(false);
+  };
+}
+
+TEST(PolylineDecoders, MeshesBecomeOneLinePerEdge) {
+  using Mesh = void (EntityDecoder::*)(const cad::Entity&, cad::EntitySink&);
+  struct MeshCase {
+    const char* name;
+    Fixture fixture;
+    std::size_t lines;
+  };
+  const MeshCase meshes[] = {
+      {"2 x 3 mesh", mesh(2, 3, 6), 7},
+      {"rows and columns beyond the data", mesh(10'000, 10'000, 2), 0},
+      {"a side above the limit", mesh(10'001, 1, 2), 0},
+  };
+  for (const MeshCase& c : meshes) {
+    SCOPED_TRACE(c.name);
+    BitWriter w;
+    c.fixture(w);
+    dwg::BitReader reader(w.bytes().data(), w.bytes().size());
+    reader.set_limit(w.bit_size());
+    cad::SceneGraph graph;
+    EntityDecoder decoder(reader);
+    (decoder.*static_cast<Mesh>(&EntityDecoder::decode_polyline_mesh))(cad::Entity{}, graph);
+    EXPECT_EQ(graph.entity_count(), c.lines);
+  }
+  const DecodeRun face(&EntityDecoder::decode_polyface, polyface(3, {{1, 2, 3, 0}}));
+  ASSERT_EQ(face.count(), 3u);
+  EXPECT_EQ(face.entity(2).line()->start.x, 2.0f);
+  EXPECT_EQ(face.entity(2).line()->end.x, 0.0f);
+  const DecodeRun short_face(&EntityDecoder::decode_polyface, polyface(3, {{1, 2}}));
+  EXPECT_EQ(short_face.count(), 0u);
+  const DecodeRun huge(&EntityDecoder::decode_polyface, [](BitWriter& w) {
+    w.write_bl(100'000);
+    w.write_bl(100'000);
+    w.write_3bd(1, 2, 3);
+  });
+  EXPECT_EQ(huge.count(), 0u);
+}
+
+TEST(PolylineDecoders, HalfFloats) {
+  EXPECT_EQ(dwg::half_to_float(0x3C00), 1.0f);
+  EXPECT_EQ(dwg::half_to_float(0xC000), -2.0f);
+  EXPECT_EQ(dwg::half_to_float(0x7C00), 1e9f);
+  EXPECT_EQ(dwg::half_to_float(0x0200), 0.5f);
+}
+
+struct ControlPoint {
+  double x, y, weight;
+};
+
+Fixture control_spline(std::uint32_t degree, std::vector<double> knots,
+                       std::vector<ControlPoint> points, std::uint32_t claimed_knots = 0) {
+  return [=](BitWriter& w) {
+    w.write_bl(1);
+    w.write_bl(degree);
+    w.write_b(true);  // rational
+    w.write_b(false);
+    w.write_b(false);
+    w.write_bd(0);
+    w.write_bd(0);
+    w.write_bl(claimed_knots != 0 ? claimed_knots : static_cast<std::uint32_t>(knots.size()));
+    w.write_bl(static_cast<std::uint32_t>(points.size()));
+    w.write_b(true);  // weighted
+    for (const double k : knots) w.write_bd(k);
+    for (const ControlPoint& p : points) {
+      w.write_3bd(p.x, p.y, 0);
+      w.write_bd(p.weight);
+    }
+  };
+}
+
+TEST(PolylineDecoders, SplinesKeepTheirControlPoints) {
+  const std::vector<double> knots{0, 0, 1, 1};
+  const DecodeRun run(&EntityDecoder::decode_spline,
+                      control_spline(3, knots, {{0, 0, 2}, {1.5e8, 0, 3}, {1e8, 1, -1}}));
+  ASSERT_EQ(run.count(), 1u);
+  const cad::SplineGeometry& s = *std::get<5>(run.entity().geometry).get();
+  EXPECT_EQ(s.degree, 3);
+  EXPECT_TRUE(s.rational);
+  EXPECT_EQ(s.knots, (std::vector<float>{0, 0, 1, 1}));
+  ASSERT_EQ(s.control_points.size(), 2u) << "1.5e8 is skipped, its weight still read";
+  EXPECT_EQ(s.control_points[1].x, 1e8f);
+  EXPECT_EQ(s.weights, (std::vector<float>{2.0f, 1.0f}));
+  EXPECT_EQ(
+      DecodeRun(&EntityDecoder::decode_spline, control_spline(33, knots, {{0, 0, 1}, {1, 1, 1}}))
+          .count(),
+      0u);
+  EXPECT_EQ(DecodeRun(&EntityDecoder::decode_spline,
+                      control_spline(3, {0}, {{0, 0, 1}, {1, 1, 1}}, 100'000))
+                .count(),
+            0u)
+      << "knots claimed beyond the data";
+}
+
+// An MLINE body: `vertices` points, two lines with offsets 0.5 and -0.5.
+Fixture mline(std::vector<Pt> vertices, std::uint16_t flags) {
+  return [=](BitWriter& w) {
+    w.write_bd(2.0);  // scale
+    w.write_rc(0);
+    w.write_3bd(vertices.empty() ? 0 : vertices[0].x, vertices.empty() ? 0 : vertices[0].y, 0);
+    w.write_3bd(0, 0, 1);
+    w.write_bs(flags);
+    w.write_rc(2);
+    w.write_bs(static_cast<std::uint16_t>(vertices.size()));
+    for (const Pt& v : vertices) {
+      w.write_3bd(v.x, v.y, 0);
+      w.write_3bd(1, 0, 0);
+      w.write_3bd(0, 1, 0);
+      for (const double offset : {1.0, -1.0}) {
+        w.write_bs(2);
+        w.write_bd(offset);
+        w.write_bd(0);
+        w.write_bs(0);
+      }
+    }
+  };
+}
+
+TEST(PolylineDecoders, MultilinesKeepVerticesAndLineOffsets) {
+  const DecodeRun run(&EntityDecoder::decode_mline, mline({{1, 2}, {5, 2}, {5, 6}}, 3));
+  ASSERT_EQ(run.count(), 1u);
+  const cad::MLineGeometry& m = *std::get<19>(run.entity().geometry).get();
+  EXPECT_EQ(m.point_count, 3);
+  EXPECT_EQ(run.graph.points()[static_cast<std::size_t>(m.first_point) + 2].y, 6.0f);
+  EXPECT_EQ(m.line_count, 2);
+  EXPECT_EQ(m.line_offsets, (std::vector<float>{1.0f, -1.0f}));
+  EXPECT_EQ(m.scale, 2.0f);
+  EXPECT_TRUE(m.closed);
+  EXPECT_EQ(m.half_vertex_count, 1.5f);
+  EXPECT_EQ(DecodeRun(&EntityDecoder::decode_mline, mline({{1, 2}}, 1)).count(), 0u);
+  EXPECT_EQ(
+      DecodeRun(&EntityDecoder::decode_mline, mline({{1, 2}, {5, 2}}, 1), DwgVersion::r2000, 1)
+          .count(),
+      0u);
+}
+
+}  // namespace polyline_test

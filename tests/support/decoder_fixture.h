@@ -1,0 +1,17 @@
+#pragma once
+
+#include <functional>
+
+#include "dwg/entities/entity_dispatcher.h"
+#include "tests/support/bit_writer.h"
+
+namespace testsupport {
+
+// Writes the type-specific data of one object.
+using BitFixture = std::function<void(BitWriter&)>;
+
+// An entity decoder taking the template, the sink and the version.
+using DecoderMethod = void (dwg::EntityDecoder::*)(const cad::Entity&, cad::EntitySink&,
+                                                   const dwg::VersionFeatures&);
+
+}  // namespace testsupport
