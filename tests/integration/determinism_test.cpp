@@ -28,7 +28,7 @@ TEST(Determinism, EveryMixedCopyConvertsToTheSameBytesTwice) {
     const auto first = dir / "first.jsonl";
     const auto second = dir / "second.jsonl";
     const int written = testsupport::run_export(entry.path().string(), first.string()).result;
-    if (written < 0) continue;  // a version not supported yet
+    ASSERT_GE(written, 0);
     ASSERT_EQ(testsupport::run_export(entry.path().string(), second.string()).result, written);
     EXPECT_GT(written, 0);
     EXPECT_EQ(file_bytes(first), file_bytes(second));

@@ -501,7 +501,6 @@ TEST(DumpMatch, OnlyTheDumpedEntityIsWrittenAtTheTopLevel) {
   for (const DumpedDrawing& drawing : all_dumped_drawings()) {
     SCOPED_TRACE(drawing.dwg.string());
     const Conversion conversion = convert(drawing.dwg);
-    if (!conversion.error.empty() && conversion_not_supported_yet(conversion.error)) continue;
     ASSERT_TRUE(conversion.error.empty()) << conversion.error;
     const Dump dump(drawing.txt);
     for (const json& feature : conversion.features) {
