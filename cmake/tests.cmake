@@ -29,7 +29,7 @@ target_compile_definitions(morlix_test_support PRIVATE MORLIX_SAMPLES_DEFAULT="$
 target_compile_options(morlix_test_support PRIVATE -O1)
 target_link_libraries(morlix_test_support PUBLIC morlix_dwg_core GTest::gtest)
 
-foreach(component bits cad container objects export integration)
+foreach(component bits cad container objects post export integration)
   file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${component}/*.cpp)
   if(test_sources)
     add_executable(test_${component} ${test_sources})

@@ -38,12 +38,26 @@ std::optional<Position2d> reference_point(const cad::Entity& entity) {
                     (static_cast<double>(entity.bounds.min.y) + entity.bounds.max.y) * 0.5};
 }
 
-bool is_member(const cad::Entity& entity, const cad::Point3f& base) {
-  const auto* text = entity.text();
-  if (text != nullptr && text->is_attribute) return false;
+bool near_base(const cad::Entity& entity, const cad::Point3f& base) {
   const auto point = reference_point(entity);
   return point && std::fabs(point->x - base.x) <= kMaxOffsetFromBase &&
          std::fabs(point->y - base.y) <= kMaxOffsetFromBase;
+}
+
+// The entity's own owner or block header handle names the block.
+bool assigned_by_file(const cad::Entity& entity, const cad::Block& block) {
+  const auto names_block = [&block](std::uint64_t handle) {
+    return handle != 0 && (handle == block.block_header_handle || handle == block.block_handle);
+  };
+  return names_block(entity.owner_handle) || names_block(entity.block_header_handle);
+}
+
+// A member the file assigns to the block always stays; one listed by
+// position alone stays only near the base point.
+bool is_member(const cad::Entity& entity, const cad::Block& block) {
+  const auto* text = entity.text();
+  if (text != nullptr && text->is_attribute) return false;
+  return assigned_by_file(entity, block) || near_base(entity, block.base_point);
 }
 
 class MemberCollector {
@@ -55,7 +69,7 @@ class MemberCollector {
     for (const std::int32_t index : candidates) {
       if (index < 0 || static_cast<std::size_t>(index) >= entities_.size()) continue;
       if (!seen_.insert(index).second) continue;
-      if (is_member(entities_[static_cast<std::size_t>(index)], block_.base_point)) {
+      if (is_member(entities_[static_cast<std::size_t>(index)], block_)) {
         members_.push_back(index);
       }
     }

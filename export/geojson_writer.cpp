@@ -18,6 +18,9 @@ namespace {
 
 constexpr std::int32_t kMaxInsertDepth = 16;
 constexpr std::int32_t kMaxGridCells = 1000;
+// Grid cells along one expansion path, nested grids multiplied: the largest
+// single grid.
+constexpr std::int64_t kMaxPathCells = std::int64_t{kMaxGridCells} * kMaxGridCells;
 
 void add_saturating(std::int32_t& counter, std::int32_t count) {
   const std::int64_t sum = static_cast<std::int64_t>(counter) + count;
@@ -31,19 +34,27 @@ std::size_t minimum_points(std::string_view type) {
   return 3;
 }
 
-// Removes a block from the expansion path however its expansion ends.
+// Puts a block and its grid cells on the expansion path, and takes them off
+// however the expansion ends.
 class ExpansionGuard {
  public:
-  ExpansionGuard(std::unordered_set<std::int32_t>& expanding, std::int32_t block)
-      : expanding_(expanding), block_(block) {
+  ExpansionGuard(std::unordered_set<std::int32_t>& expanding, std::int64_t& path_cells,
+                 std::int32_t block, std::int64_t cells)
+      : expanding_(expanding), path_cells_(path_cells), saved_cells_(path_cells), block_(block) {
     expanding_.insert(block_);
+    path_cells_ *= cells;
   }
-  ~ExpansionGuard() { expanding_.erase(block_); }
+  ~ExpansionGuard() {
+    expanding_.erase(block_);
+    path_cells_ = saved_cells_;
+  }
   ExpansionGuard(const ExpansionGuard&) = delete;
   ExpansionGuard& operator=(const ExpansionGuard&) = delete;
 
  private:
   std::unordered_set<std::int32_t>& expanding_;
+  std::int64_t& path_cells_;
+  std::int64_t saved_cells_;
   std::int32_t block_;
 };
 
@@ -94,18 +105,22 @@ void GeoJsonWriter::write_insert(const cad::Entity& entity, const cad::InsertGeo
   ResolvedStyle style = resolve_style(entity, context);
   const InsertContext inner{std::move(style.layer_name), style.color, block.name, entity.handle,
                             insert};
-  const ExpansionGuard guard(expanding_, b);
-
   const InsertPlacement placement = placement_of(insert, block.base_point);
   const std::int32_t rows = std::clamp(insert.rows, 1, kMaxGridCells);
   const std::int32_t columns = std::clamp(insert.columns, 1, kMaxGridCells);
+  // Cells beyond the path's bound are not written but counted.
+  const std::int64_t cells = std::int64_t{rows} * columns;
+  const std::int64_t kept_cells = std::min(cells, kMaxPathCells / path_cells_);
+  add_skipped(static_cast<std::int32_t>(cells - kept_cells));
+  const ExpansionGuard guard(expanding_, path_cells_, b, kept_cells);
+
   const std::vector<std::int32_t>& members = block_members_[static_cast<std::size_t>(b)];
-  for (std::int32_t r = 0; r < rows; ++r) {
-    for (std::int32_t k = 0; k < columns; ++k) {
-      const AffineTransform cell = compose(transform, placement.cell(r, k));
-      for (const std::int32_t member : members) {
-        write_entity(member, cell, depth + 1, &inner, false);
-      }
+  for (std::int64_t cell_index = 0; cell_index < kept_cells; ++cell_index) {
+    const auto r = static_cast<std::int32_t>(cell_index / columns);
+    const auto k = static_cast<std::int32_t>(cell_index % columns);
+    const AffineTransform cell = compose(transform, placement.cell(r, k));
+    for (const std::int32_t member : members) {
+      write_entity(member, cell, depth + 1, &inner, false);
     }
   }
 

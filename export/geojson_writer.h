@@ -57,6 +57,7 @@ class GeoJsonWriter {
   std::int32_t features_written_ = 0;
   std::int32_t skipped_ = 0;
   std::unordered_set<std::int32_t> expanding_;  // blocks being expanded on the current path
+  std::int64_t path_cells_ = 1;                 // grid cells multiplied along the current path
   std::vector<std::vector<std::int32_t>> block_members_;
   std::string line_;  // the line being built, kept for its capacity
 };

@@ -84,6 +84,13 @@ std::string walls_member_line(const std::string& coordinates, int handle, const 
          R"(","cadInsertHandle":)" + std::to_string(insert_handle) + attributes + "}}\n";
 }
 
+// A member line whose owner handle is `owner`.
+std::string owned_by(std::string line, int owner) {
+  const std::string key = R"("cadOwnerHandle":)";
+  line.replace(line.find(key + "0"), key.size() + 1, key + std::to_string(owner));
+  return line;
+}
+
 // The line of a POINT of block Dot (handle 144) in MINSERT 145 on Walls.
 std::string dot_line(int x, int y) {
   return R"({"layer":"Walls","geometry":{"type":"Point","coordinates":[)" + std::to_string(x) +
@@ -199,6 +206,20 @@ Top build_minsert(Drawing& d, std::int32_t rows, std::int32_t columns) {
   grid.column_spacing = 1;
   grid.row_spacing = 10;
   return {d.add(std::move(e))};
+}
+
+// A MINSERT of `outer` cells of a block holding a MINSERT of 1 x 3 cells of
+// a block without members.
+Top build_nested_minsert(Drawing& d, std::int32_t outer_rows, std::int32_t outer_columns) {
+  const std::int32_t empty = d.add_block("Empty");
+  const std::int32_t grid = d.add_block("Grid");
+  cad::Entity inner = make_insert(empty, {0, 0, 0}, 1, kLayer0, 150);
+  inner.insert()->columns = 3;
+  d.add_member(std::move(inner), grid);
+  cad::Entity outer = make_insert(grid, {0, 0, 0}, 1, kWalls, 151);
+  outer.insert()->rows = outer_rows;
+  outer.insert()->columns = outer_columns;
+  return {d.add(std::move(outer))};
 }
 
 struct WriterCase {
@@ -391,23 +412,39 @@ std::vector<WriterCase> writer_cases() {
          cad::Entity attrib = make_attrib("T", "t", {0, 0, 0}, kLayer0, 229);
          attrib.block_header_handle = 0x99;
          d.add(std::move(attrib));
+         // Far from the base point or without bounds, but the file's own
+         // members: they stay, unlike line 226 that only the list names.
          cad::Entity unbounded = make_line({0, 0, 0}, {1, 0, 0}, kLayer0, 230);
          unbounded.bounds = {};
          unbounded.block_header_handle = 0x99;
+         unbounded.in_block = true;
          d.add(std::move(unbounded));
+         cad::Entity far = make_line({5000, 0, 0}, {5001, 0, 0}, kLayer0, 231);
+         far.owner_handle = 0x99;
+         far.in_block = true;
+         const std::int32_t far_index = d.add(std::move(far));
          d.graph.blocks()[0].entity_indices.push_back(a);
+         d.graph.blocks()[0].entity_indices.push_back(far_index);
          d.graph.blocks()[0].member_indices = {b, -5, 1000000};
          return Top{d.add(make_insert(block, {0, 0, 0}, 1, kWalls, 224))};
        },
        walls_member_line("[[0,0],[1,0]]", 225, "Set", 224) +
+           owned_by(walls_member_line("[[5000,0],[5001,0]]", 231, "Set", 224), 153) +
            walls_member_line("[[2,0],[3,0]]", 227, "Set", 224, 0x99) +
-           walls_member_line("[[4,0],[5,0]]", 228, "Set", 224, 0x99)});
+           walls_member_line("[[4,0],[5,0]]", 228, "Set", 224, 0x99) +
+           walls_member_line("[[0,0],[1,0]]", 230, "Set", 224, 0x99)});
 
   cases.push_back({"minsert_grid", [](Drawing& d) { return build_minsert(d, 2, 3); },
                    dot_line(0, 0) + dot_line(1, 0) + dot_line(2, 0) + dot_line(0, 10) +
                        dot_line(1, 10) + dot_line(2, 10)});
   std::string thousand;
   for (int k = 0; k < 1000; ++k) thousand += dot_line(k, 0);
+  // Along one path at most 1000 x 1000 cells: the inner grid keeps one of
+  // its three cells in each outer cell, the others are counted.
+  cases.push_back({"nested_minsert_bounded",
+                   [](Drawing& d) { return build_nested_minsert(d, 1000, 1000); }, "", 2000000});
+  cases.push_back({"nested_minsert_partly_bounded",
+                   [](Drawing& d) { return build_nested_minsert(d, 500, 1000); }, "", 500000});
   cases.push_back(
       {"minsert_clamped", [](Drawing& d) { return build_minsert(d, 0, 5000); }, thousand});
 

@@ -33,7 +33,9 @@ const TruthDependent kTruthDependent[] = {
     {{"color", "true_color", "layer_color"}, {"cadColor", "cadColorIndex"}},
     {{"layer"}, {"cadLayer", "cadOriginalLayer"}},
     // The 2000 copy keeps a multiline text's breaks as \P.
-    {{"text"}, {"cadText"}},
+    {{"text"}, {"cadText", "cadValue"}},
+    // The 2018 copy names a multi-line attribute without a number.
+    {{"tag"}, {"cadTag"}},
 };
 
 // The features of one copy by the handle they are written for (the insert
@@ -55,6 +57,15 @@ std::optional<FeaturesByHandle> convert_copy(const testsupport::ScratchDir& dir,
     json feature = json::parse(line);
     json& properties = feature.at("properties");
     properties.erase("cadEntityId");  // the entity's index in its own file
+    // A second anonymous block of a name takes its BLOCK handle's digits,
+    // and which one comes second differs between the copies.
+    if (properties.contains("cadBlockName")) {
+      std::string name = properties["cadBlockName"];
+      while (name.size() > 2 && name.front() == '*' &&
+             std::isdigit(static_cast<unsigned char>(name.back())))
+        name.pop_back();
+      properties["cadBlockName"] = name;
+    }
     const json& owner = properties.contains("cadInsertHandle") ? properties["cadInsertHandle"]
                                                                : properties["cadHandle"];
     features[owner.get<std::uint64_t>()].push_back(std::move(feature));
@@ -141,16 +152,29 @@ TEST(CrossVersion, EveryCopyWritesTheFeaturesOfTheNewest) {
       for (std::size_t i = 0; i < want->second.size(); ++i) {
         const json& expected = want->second[i];
         const json& actual = got->second[i];
-        EXPECT_EQ(expected.at("geometry"), actual.at("geometry")) << expected.dump();
-        // R14 layer names, lineweights and colours have forms of their own.
-        if (r14) continue;
         const json& properties = expected.at("properties");
         const std::uint64_t own = properties.at("cadHandle").get<std::uint64_t>();
+        // The 2018 copy places its multi-line attribute elsewhere than the
+        // older copies, and so do their truths.
+        if (!truths_differ(truth, reference_truth, own, {"insert"})) {
+          EXPECT_EQ(expected.at("geometry"), actual.at("geometry")) << expected.dump();
+        }
+        // R14 layer names, lineweights and colours have forms of their own.
+        if (r14) continue;
         std::set<std::string> ignored;
         for (const TruthDependent& dependent : kTruthDependent) {
           if (truths_differ(truth, reference_truth, own, dependent.truth_keys) ||
               truths_differ(truth, reference_truth, handle, dependent.truth_keys)) {
             ignored.insert(dependent.properties.begin(), dependent.properties.end());
+          }
+        }
+        // The copies' truths name a multi-line attribute differently.
+        if (truths_differ(truth, reference_truth, handle, {"attribs"})) {
+          ignored.insert("cadAttributes");
+          for (const json* feature : {&expected, &actual}) {
+            const json attributes =
+                feature->at("properties").value("cadAttributes", json::object());
+            for (const auto& [tag, value] : attributes.items()) ignored.insert(tag);
           }
         }
         expect_same_properties(expected, actual, ignored);

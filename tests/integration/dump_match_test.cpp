@@ -474,3 +474,41 @@ TEST(DumpMatch, TextsHaveTheDumpedPlacementAndString) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every dumped drawing of every version folder.
+std::vector<DumpedDrawing> all_dumped_drawings() {
+  std::vector<DumpedDrawing> drawings;
+  for (const char* folder : kVersionFolders) {
+    const fs::path dir = testsupport::samples_dir() / folder;
+    if (!fs::is_directory(dir)) continue;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+      fs::path txt = entry.path();
+      if (txt.extension() != ".txt") continue;
+      fs::path dwg = fs::path(txt).replace_extension(".dwg");
+      if (fs::exists(dwg)) drawings.push_back({std::move(dwg), std::move(txt)});
+    }
+  }
+  return drawings;
+}
+
+// The sample drawings hold one model-space entity, the dumped one: nothing
+// of their blocks or layouts reaches the top level, and an insert's
+// features carry its handle.
+TEST(DumpMatch, OnlyTheDumpedEntityIsWrittenAtTheTopLevel) {
+  REQUIRE_SAMPLES();
+  for (const DumpedDrawing& drawing : all_dumped_drawings()) {
+    SCOPED_TRACE(drawing.dwg.string());
+    const Conversion conversion = convert(drawing.dwg);
+    ASSERT_TRUE(conversion.error.empty()) << conversion.error;
+    const Dump dump(drawing.txt);
+    for (const json& feature : conversion.features) {
+      const json& properties = feature.at("properties");
+      const char* key = properties.contains("cadInsertHandle") ? "cadInsertHandle" : "cadHandle";
+      EXPECT_EQ(properties.at(key).get<std::uint64_t>(), dump.handle());
+    }
+  }
+}
+
+}  // namespace

@@ -144,38 +144,6 @@ TEST(TruthBlocks, EntitiesAreInTheTruthsSpaceOrBlock) {
   });
 }
 
-std::string hex_color(std::uint32_t rgba_value) {
-  std::array<std::uint8_t, 4> bytes{};
-  std::memcpy(bytes.data(), &rgba_value, sizeof rgba_value);
-  char text[8];
-  std::snprintf(text, sizeof text, "#%02X%02X%02X", bytes[0], bytes[1], bytes[2]);
-  return text;
-}
-
-std::string truth_hex(const std::string& true_color) {
-  std::string text = true_color;
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
-// The colour the truth resolves an entity at the top level to: its true
-// colour (stored from R2004 on), its index, or by layer and by block its
-// layer's.
-std::string expected_color(const TruthDrawing& drawing, const json& entity) {
-  const bool true_colors = drawing.parser.features.from_r2004;
-  if (true_colors && entity.contains("true_color")) return truth_hex(entity.at("true_color"));
-  const int index = entity.at("color");
-  if (index >= 1 && index <= 255) return hex_color(cad::aci_to_rgba(index));
-  for (const auto& layer : drawing.truth.layers()) {
-    if (layer.name != entity.at("layer").get<std::string>()) continue;
-    if (true_colors && layer.true_color) {
-      return hex_color(static_cast<std::uint32_t>(testsupport::rgba(*layer.true_color)));
-    }
-    return hex_color(cad::aci_to_rgba(std::abs(layer.color)));
-  }
-  return "(no layer)";
-}
-
 TEST(TruthFeatures, TopLevelFeaturesAreModelSpaceWithTheTruthsLayerAndColour) {
   REQUIRE_SAMPLES();
   std::size_t written = 0;
@@ -188,6 +156,14 @@ TEST(TruthFeatures, TopLevelFeaturesAreModelSpaceWithTheTruthsLayerAndColour) {
     std::ifstream in(output);
     for (std::string line; std::getline(in, line);) {
       const json properties = json::parse(line).at("properties");
+      // A block member stands for its insert, and takes the insert's style
+      // where it has none of its own (checked with the inserts).
+      if (properties.contains("cadInsertHandle")) {
+        const auto insert = truth.find(properties.at("cadInsertHandle"));
+        ASSERT_NE(insert, truth.end());
+        EXPECT_NE(insert->second->at("space"), "paper");
+        continue;
+      }
       const std::uint64_t handle = properties.at("cadHandle");
       SCOPED_TRACE(handle);
       const auto found = truth.find(handle);
@@ -195,7 +171,7 @@ TEST(TruthFeatures, TopLevelFeaturesAreModelSpaceWithTheTruthsLayerAndColour) {
       const json& expected = *found->second;
       EXPECT_EQ(expected.at("space"), "model");
       EXPECT_EQ(properties.at("cadLayer"), comparable_name(drawing, expected.at("layer")));
-      EXPECT_EQ(properties.at("cadColor"), expected_color(drawing, expected));
+      EXPECT_EQ(properties.at("cadColor"), testsupport::truth_color(drawing, expected));
       ++written;
     }
   });

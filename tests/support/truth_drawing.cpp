@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <utility>
+
+#include "cad/color.h"
 
 #include "tests/support/samples.h"
 
@@ -25,6 +31,39 @@ void for_each_converted(const std::function<void(const TruthDrawing&)>& check) {
     check(drawing);
   }
   EXPECT_GT(converted, 0u);
+}
+
+namespace {
+
+std::string hex_color(std::uint32_t rgba_value) {
+  std::array<std::uint8_t, 4> bytes{};
+  std::memcpy(bytes.data(), &rgba_value, sizeof rgba_value);
+  char text[8];
+  std::snprintf(text, sizeof text, "#%02X%02X%02X", bytes[0], bytes[1], bytes[2]);
+  return text;
+}
+
+std::string truth_hex(const std::string& true_color) {
+  std::string text = true_color;
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+}  // namespace
+
+std::string truth_color(const TruthDrawing& drawing, const nlohmann::json& entity) {
+  const bool true_colors = drawing.parser.features.from_r2004;
+  if (true_colors && entity.contains("true_color")) return truth_hex(entity.at("true_color"));
+  const int index = entity.at("color");
+  if (index >= 1 && index <= 255) return hex_color(cad::aci_to_rgba(index));
+  for (const auto& layer : drawing.truth.layers()) {
+    if (layer.name != entity.at("layer").get<std::string>()) continue;
+    if (true_colors && layer.true_color) {
+      return hex_color(static_cast<std::uint32_t>(rgba(*layer.true_color)));
+    }
+    return hex_color(cad::aci_to_rgba(std::abs(layer.color)));
+  }
+  return "(no layer)";
 }
 
 std::string comparable_name(const TruthDrawing& drawing, std::string name) {

@@ -29,6 +29,11 @@ void for_each_converted(const std::function<void(const TruthDrawing&)>& check);
 // upper case, with '_' for what an R14 name may not hold ("0 @ 1" is "0___1").
 std::string comparable_name(const TruthDrawing& drawing, std::string name);
 
+// The colour the truth resolves an entity at the top level to, as the
+// writer prints it: its true colour (stored from R2004 on), its index, or
+// by layer and by block its layer's.
+std::string truth_color(const TruthDrawing& drawing, const nlohmann::json& entity);
+
 // A truth 0xRRGGBB value as the drawing model's colour (bytes red, green,
 // blue, alpha in memory).
 std::int32_t rgba(std::uint32_t rgb);
