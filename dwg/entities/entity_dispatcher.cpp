@@ -65,8 +65,13 @@ bool succeeds_without_entity(std::int32_t type) {
     case kTypeSeqend:
     case kTypeVertex2d:
     case kTypeVertex3d:
+    case kTypeVertexMesh:
+    case kTypeVertexPface:
+    case kTypeVertexPfaceFace:
     case kTypePolyline2d:
     case kTypePolyline3d:
+    case kTypePolylinePface:
+    case kTypePolylineMesh:
       return true;
     default:
       return false;
@@ -138,7 +143,16 @@ void EntityDecoder::dispatch_by_type(std::int32_t type, const cad::Entity& tmpl,
       decode_polyline_2d(tmpl, sink, version, pending);
       break;
     case kTypeVertex3d:
-      decode_vertex_3d(pending);
+      decode_vertex_3d(PendingShape::polyline, pending);
+      break;
+    case kTypeVertexMesh:
+      decode_vertex_3d(PendingShape::mesh, pending);
+      break;
+    case kTypeVertexPface:
+      decode_vertex_3d(PendingShape::polyface, pending);
+      break;
+    case kTypeVertexPfaceFace:
+      decode_polyface_face(pending);
       break;
     case kTypePolyline3d:
       decode_polyline_3d(tmpl, version, pending);
@@ -159,10 +173,10 @@ void EntityDecoder::dispatch_by_type(std::int32_t type, const cad::Entity& tmpl,
       decode_face3d(tmpl, sink, version);
       break;
     case kTypePolylinePface:
-      decode_polyface(tmpl, sink, version);
+      decode_polyface(tmpl, version, pending);
       break;
     case kTypePolylineMesh:
-      decode_polyline_mesh(tmpl, sink);
+      decode_polyline_mesh(tmpl, version, pending);
       break;
     case kTypeSolid:
     case kTypeTrace:

@@ -57,10 +57,16 @@ class EntityDecoder {
   // POLYLINE_3D starts the pending polyline, VERTEX_3D adds its world point.
   void decode_polyline_3d(const cad::Entity& tmpl, const VersionFeatures& version,
                           PendingPolyline2D& pending);
-  void decode_vertex_3d(PendingPolyline2D& pending);
-  void decode_polyline_mesh(const cad::Entity& tmpl, cad::EntitySink& sink);
-  void decode_polyface(const cad::Entity& tmpl, cad::EntitySink& sink,
-                       const VersionFeatures& version);
+  // A vertex of flags and a world point (of a 3D polyline, a mesh or a
+  // polyface); it joins a pending run of that shape only.
+  void decode_vertex_3d(PendingShape shape, PendingPolyline2D& pending);
+  // Mesh and polyface headers start a pending run; its SEQEND draws the edges.
+  void decode_polyline_mesh(const cad::Entity& tmpl, const VersionFeatures& version,
+                            PendingPolyline2D& pending);
+  void decode_polyface(const cad::Entity& tmpl, const VersionFeatures& version,
+                       PendingPolyline2D& pending);
+  // A face record of the pending polyface.
+  void decode_polyface_face(PendingPolyline2D& pending);
   void decode_spline(const cad::Entity& tmpl, cad::EntitySink& sink,
                      const VersionFeatures& version);
   void decode_mline(const cad::Entity& tmpl, cad::EntitySink& sink, const VersionFeatures& version);

@@ -1,12 +1,12 @@
-// Polygon meshes and polyface meshes, drawn as one line entity per edge.
-#include <cmath>
+// Polygon meshes and polyface meshes: a header, its vertex (and face)
+// objects and a SEQEND, drawn as one line entity per edge.
+#include <cstdlib>
 #include <utility>
 #include <vector>
 
-#include "dwg/entities/decoder_bounds.h"
 #include "dwg/entities/entity_dispatcher.h"
 #include "dwg/entities/geometry_helpers.h"
-#include "dwg/entities/half_float.h"
+#include "dwg/entities/pending_polyline.h"
 
 namespace dwg {
 
@@ -14,15 +14,10 @@ namespace {
 
 constexpr std::uint32_t kMaxMeshSide = 10'000;
 constexpr std::uint32_t kMaxPfaceCount = 100'000;
-constexpr std::uint32_t kMinFaceIndices = 3;
-constexpr std::uint32_t kMaxFaceIndices = 10'000;
-constexpr std::uint64_t kMinBitsBeforeFaces = 136;
-constexpr std::uint64_t kHalfPointBits = 48;
-constexpr std::uint64_t kHalfPointSlackBits = 20;
-constexpr std::uint64_t kMinBlBits = 2;
+constexpr std::size_t kMinFaceIndices = 3;
 
-cad::Point3f plain(const Vec3d& p) {
-  return {static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)};
+bool in_range(std::uint32_t value, std::uint32_t low, std::uint32_t high) {
+  return value >= low && value <= high;
 }
 
 void add_edge(const cad::Entity& tmpl, cad::EntitySink& sink, const cad::Point3f& start,
@@ -33,123 +28,80 @@ void add_edge(const cad::Entity& tmpl, cad::EntitySink& sink, const cad::Point3f
   sink.add_entity(std::move(entity));
 }
 
-bool in_range(std::uint32_t value, std::uint32_t low, std::uint32_t high) {
-  return value >= low && value <= high;
-}
-
-// 3BD points, stopping at the first reader error.
-std::vector<cad::Point3f> read_points(BitReader& reader, std::uint64_t count) {
-  std::vector<cad::Point3f> points;
-  points.reserve(fitting_count(reader, count, kMin3bdBits));
-  for (std::uint64_t i = 0; i < count && !reader.has_error(); ++i) {
-    points.push_back(plain(reader.read_3bd()));
-  }
-  return points;
-}
-
-// Three half floats per point, stopping at the first reader error.
-std::vector<cad::Point3f> read_half_points(BitReader& reader, std::uint64_t count) {
-  std::vector<cad::Point3f> points;
-  points.reserve(fitting_count(reader, count, kHalfPointBits));
-  for (std::uint64_t i = 0; i < count && !reader.has_error(); ++i) {
-    const float x = half_to_float(reader.read_rs());
-    const float y = half_to_float(reader.read_rs());
-    const float z = half_to_float(reader.read_rs());
-    points.push_back({x, y, z});
-  }
-  return points;
-}
-
-// One face's indices into `vertex_count` vertices, zero-based; indices out
-// of range are left out. False when the face cannot be read.
-bool read_face(BitReader& reader, std::uint32_t vertex_count, std::vector<std::uint32_t>& face) {
-  const std::uint32_t k = reader.read_bl();
-  if (reader.has_error() || !in_range(k, kMinFaceIndices, kMaxFaceIndices)) return false;
-  face.reserve(fitting_count(reader, k, kMinBlBits));
-  for (std::uint32_t i = 0; i < k && !reader.has_error(); ++i) {
-    const std::uint32_t v = reader.read_bl();
-    if (v >= 1 && v <= vertex_count) face.push_back(v - 1);
-  }
-  return true;
-}
-
-std::vector<std::vector<std::uint32_t>> read_faces(BitReader& reader, std::uint32_t face_count,
-                                                   std::uint32_t vertex_count) {
-  std::vector<std::vector<std::uint32_t>> faces;
-  if (reader.remaining_bits() < kMinBitsBeforeFaces) return faces;
-  faces.reserve(fitting_count(reader, face_count, kMinBlBits));
-  for (std::uint32_t f = 0; f < face_count && !reader.has_error(); ++f) {
-    std::vector<std::uint32_t> face;
-    if (!read_face(reader, vertex_count, face)) break;
-    faces.push_back(std::move(face));
-  }
-  return faces;
+// Starts a polyface or mesh run that takes at most `vertices` vertices.
+void start_pending_mesh(PendingPolyline2D& pending, const cad::Entity& tmpl, PendingShape shape,
+                        std::uint32_t vertices) {
+  start_pending_polyline(pending, tmpl, false, Vec3d{0.0, 0.0, 1.0});
+  pending.shape = shape;
+  pending.vertex_limit = vertices;
 }
 
 }  // namespace
 
-void EntityDecoder::decode_polyline_mesh(const cad::Entity& tmpl, cad::EntitySink& sink) {
+void EntityDecoder::decode_polyline_mesh(const cad::Entity& tmpl, const VersionFeatures& version,
+                                         PendingPolyline2D& pending) {
   reader_.read_bs();  // flags
   const std::uint32_t m = reader_.read_bl();
   const std::uint32_t n = reader_.read_bl();
+  if (version.from_r2004) reader_.read_bl();  // owned objects
   if (reader_.has_error() || !in_range(m, 1, kMaxMeshSide) || !in_range(n, 1, kMaxMeshSide)) {
     return;
   }
-  const std::vector<cad::Point3f> points = read_points(reader_, static_cast<std::uint64_t>(m) * n);
-  if (reader_.has_error()) return;
-  const auto at = [&](std::uint64_t row, std::uint64_t column) -> const cad::Point3f& {
-    return points[static_cast<std::size_t>(row * n + column)];
-  };
-  for (std::uint32_t i = 0; i < m; ++i) {
-    for (std::uint32_t j = 0; j + 1 < n; ++j) add_edge(tmpl, sink, at(i, j), at(i, j + 1));
-  }
-  for (std::uint32_t i = 0; i < n; ++i) {
-    for (std::uint32_t j = 0; j + 1 < m; ++j) add_edge(tmpl, sink, at(j, i), at(j + 1, i));
-  }
+  start_pending_mesh(pending, tmpl, PendingShape::mesh, m * n);
+  pending.columns = n;
 }
 
-void EntityDecoder::decode_polyface(const cad::Entity& tmpl, cad::EntitySink& sink,
-                                    const VersionFeatures& version) {
-  std::uint32_t nv = reader_.read_bl();
+void EntityDecoder::decode_polyface(const cad::Entity& tmpl, const VersionFeatures& version,
+                                    PendingPolyline2D& pending) {
+  const std::uint32_t nv = reader_.read_bl();
   const std::uint32_t nf = reader_.read_bl();
+  if (version.from_r2004) reader_.read_bl();  // owned objects
   if (reader_.has_error() || !in_range(nv, 1, kMaxPfaceCount) || !in_range(nf, 1, kMaxPfaceCount)) {
     return;
   }
-  std::vector<cad::Point3f> vertices;
-  if (version.from_r2010) {
-    const std::uint64_t left = reader_.remaining_bits();
-    const std::uint64_t fit =
-        left > kHalfPointSlackBits ? (left - kHalfPointSlackBits) / kHalfPointBits : 0;
-    if (fit != 0 && fit < nv) nv = static_cast<std::uint32_t>(fit);
-    vertices = read_half_points(reader_, nv);
-  } else {
-    vertices = read_points(reader_, nv);
+  start_pending_mesh(pending, tmpl, PendingShape::polyface, nv);
+  pending.face_limit = nf;
+}
+
+void EntityDecoder::decode_polyface_face(PendingPolyline2D& pending) {
+  PolyfaceFace face{};
+  for (std::uint32_t& index : face) {
+    // A negative number marks the edge from it as invisible; it is drawn.
+    index = static_cast<std::uint32_t>(std::abs(static_cast<std::int16_t>(reader_.read_bs())));
   }
-  if (reader_.has_error()) return;
-  const auto faces = read_faces(reader_, nf, nv);
-  if (reader_.has_error()) return;
-  for (const std::vector<std::uint32_t>& face : faces) {
-    if (face.size() < kMinFaceIndices) continue;
-    for (std::size_t t = 1; t < face.size(); ++t) {
-      add_edge(tmpl, sink, vertices[face[t - 1]], vertices[face[t]]);
+  if (reader_.has_error() || !pending.active || pending.shape != PendingShape::polyface) return;
+  if (pending.faces.size() < pending.face_limit) pending.faces.push_back(face);
+}
+
+void add_polyface_edges(const PendingPolyline2D& pending, cad::EntitySink& sink) {
+  const std::vector<cad::Point3f>& vertices = pending.vertices;
+  for (const PolyfaceFace& face : pending.faces) {
+    std::vector<std::size_t> kept;
+    for (const std::uint32_t v : face) {
+      if (v >= 1 && v <= vertices.size()) kept.push_back(v - 1);
     }
-    add_edge(tmpl, sink, vertices[face.back()], vertices[face.front()]);
+    if (kept.size() < kMinFaceIndices) continue;
+    for (std::size_t t = 1; t < kept.size(); ++t) {
+      add_edge(pending.tmpl, sink, vertices[kept[t - 1]], vertices[kept[t]]);
+    }
+    add_edge(pending.tmpl, sink, vertices[kept.back()], vertices[kept.front()]);
   }
 }
 
-float half_to_float(std::uint16_t bits) {
-  const bool negative = (bits & 0x8000u) != 0;
-  const int exponent = (bits >> 10) & 0x1F;
-  const float mantissa = static_cast<float>(bits & 0x3FFu) / 1024.0f;
-  float value = 0.0f;
-  if (exponent == 31) {
-    value = 1e9f;
-  } else if (exponent == 0) {
-    value = mantissa;
-  } else {
-    value = std::ldexp(1.0f + mantissa, exponent - 15);
+void add_mesh_edges(const PendingPolyline2D& pending, cad::EntitySink& sink) {
+  const std::size_t n = pending.columns;
+  // Only a whole grid is drawn.
+  if (n == 0 || pending.vertices.size() != pending.vertex_limit) return;
+  const std::size_t m = pending.vertices.size() / n;
+  const auto at = [&](std::size_t row, std::size_t column) -> const cad::Point3f& {
+    return pending.vertices[row * n + column];
+  };
+  for (std::size_t i = 0; i < m; ++i) {
+    for (std::size_t j = 0; j + 1 < n; ++j) add_edge(pending.tmpl, sink, at(i, j), at(i, j + 1));
   }
-  return negative ? -value : value;
+  for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t j = 0; j + 1 < m; ++j) add_edge(pending.tmpl, sink, at(j, i), at(j + 1, i));
+  }
 }
 
 }  // namespace dwg

@@ -7,6 +7,7 @@
 
 #include "dwg/bits/object_type_codes.h"
 #include "dwg/container/object_locator.h"
+#include "dwg/entities/pending_polyline.h"
 #include "dwg/objects/color_book.h"
 #include "dwg/objects/dwg_parser.h"
 
@@ -311,8 +312,8 @@ struct HandleStreamJob {
 // True when the object is the polyline header the pending polyline started from.
 bool opens_pending_polyline(const ParseContext& context, const ObjectView& object) {
   const PendingPolyline2D& pending = context.pending_polyline;
-  const bool header = object.type() == kTypePolyline2d || object.type() == kTypePolyline3d;
-  return header && pending.active && pending.tmpl.handle == object.handle();
+  return is_polyline_header(object.type()) && pending.active &&
+         pending.tmpl.handle == object.handle();
 }
 
 }  // namespace

@@ -10,18 +10,17 @@
 
 #include <nlohmann/json.hpp>
 
-#include "tests/integration/export_support.h"
+#include "tests/integration/truth_features.h"
 #include "tests/support/samples.h"
 #include "tests/support/truth_drawing.h"
 
 namespace truth_polylines {
 
 using nlohmann::json;
+using testsupport::features_by_handle;
+using testsupport::is_mixed;
+using testsupport::same_float;
 using testsupport::TruthDrawing;
-
-bool is_mixed(const TruthDrawing& drawing) {
-  return drawing.path.parent_path().filename() == "mixed";
-}
 
 // Model-space lightweight, 2D and 3D polylines of a truth.
 bool is_model_polyline(const json& entity) {
@@ -46,12 +45,6 @@ std::vector<TruthVertex> truth_vertices(const json& entity) {
     }
   }
   return vertices;
-}
-
-// Equal once the truth's value is narrowed to float32.
-bool same_float(double written, double truth) {
-  const double narrowed = static_cast<float>(truth);
-  return std::fabs(written - narrowed) <= 1e-6 * std::max(1.0, std::fabs(narrowed));
 }
 
 bool same_position(const json& position, const TruthVertex& v) {
@@ -84,21 +77,6 @@ void expect_vertices(const json& geometry, const json& entity) {
   if (closed) {
     EXPECT_EQ(written.front(), written.back());
   }
-}
-
-// The features of one conversion by handle.
-std::multimap<std::uint64_t, json> features_by_handle(const TruthDrawing& drawing) {
-  const testsupport::ScratchDir dir;
-  const auto output = dir / "out.jsonl";
-  EXPECT_GE(testsupport::run_export(drawing.path.string(), output.string()).result, 0);
-  std::multimap<std::uint64_t, json> features;
-  std::ifstream in(output);
-  for (std::string line; std::getline(in, line);) {
-    json feature = json::parse(line);
-    const std::uint64_t handle = feature.at("properties").at("cadHandle");
-    features.emplace(handle, std::move(feature));
-  }
-  return features;
 }
 
 TEST(TruthPolylines, ModelSpacePolylinesAreWrittenWithTheTruthsVertices) {

@@ -21,6 +21,7 @@
 #include "dwg/objects/entity_handles.h"
 #include "dwg/objects/object_prologue.h"
 #include "tests/integration/export_support.h"
+#include "tests/integration/truth_features.h"
 #include "tests/support/samples.h"
 #include "tests/support/truth_drawing.h"
 
@@ -105,26 +106,11 @@ void for_each_mixed(const std::function<void(TruthDrawing&)>& check) {
   EXPECT_GE(converted, 6);
 }
 
-// The written features of a drawing by handle.
-std::map<std::uint64_t, json> features_by_handle(const TruthDrawing& drawing) {
-  const testsupport::ScratchDir dir;
-  const auto output = dir / "out.jsonl";
-  EXPECT_GE(testsupport::run_export(drawing.path.string(), output.string()).result, 0);
-  std::map<std::uint64_t, json> features;
-  std::ifstream in(output);
-  for (std::string line; std::getline(in, line);) {
-    json feature = json::parse(line);
-    const std::uint64_t handle = feature.at("properties").at("cadHandle");
-    features[handle] = std::move(feature);
-  }
-  return features;
-}
-
 TEST(TruthTexts, ModelSpaceTextsAreWrittenWithTheirStringPlacementAndSize) {
   REQUIRE_SAMPLES();
   std::size_t checked = 0;
   for_each_mixed([&checked](TruthDrawing& drawing) {
-    const std::map<std::uint64_t, json> features = features_by_handle(drawing);
+    const auto features = testsupport::features_by_handle(drawing);
     for (const json& expected : drawing.truth.entities()) {
       const std::string type = expected.at("type");
       if ((type != "TEXT" && type != "MTEXT") || expected.at("space") != "model") continue;

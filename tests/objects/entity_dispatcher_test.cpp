@@ -120,7 +120,8 @@ TEST(EntityDispatcher, CountsOutcomesPerType) {
       {"2D vertex, reader error", 10, write_vertex_2d, 1, nullptr, 0, 1},
       {"3D vertex outside a polyline adds nothing", 11, write_vertex_3d, 0, nullptr, 1, 0},
       {"3D vertex, reader error", 11, write_vertex_3d, 1, nullptr, 0, 1},
-      {"mesh vertex has no decoder", 12, write_line, 0, nullptr, 0, 1},
+      {"region has no decoder", 37, write_line, 0, nullptr, 0, 1},
+      {"mesh vertex outside a mesh adds nothing", 12, write_vertex_3d, 0, nullptr, 1, 0},
       {"class type without class name", 505, write_line, 0, nullptr, 0, 1},
       {"class name no decoder matches", 512, write_line, 0, "AcDbSomethingElse", 0, 0},
       {"class name routed, nothing added", 505, write_line, 0, "AcDbDimension", 0, 0},
@@ -161,7 +162,7 @@ TEST(EntityDispatcher, PrintsTheStatisticsTable) {
   Dispatcher d;
   for (int i = 0; i < 9; ++i) d.run(19, write_line);
   d.run(19, write_line, 1);
-  d.run(12, write_line);
+  d.run(37, write_line);
   d.run(512, write_line, 0, "AcDbSomethingElse");
   testing::internal::CaptureStderr();
   dwg::EntityDecoder::print_parse_stats(d.context.dispatch);
@@ -169,7 +170,7 @@ TEST(EntityDispatcher, PrintsTheStatisticsTable) {
   EXPECT_EQ(out.rfind("[DWG ENTITY PARSE STATS]\n", 0), 0u);
   EXPECT_NE(out.find("  type= 19 dispatched=   10 succeeded=    9 failed=    1 rate=90%\n"),
             std::string::npos);
-  EXPECT_NE(out.find("  type= 12 dispatched=    1 succeeded=    0 failed=    1 rate=0%\n"),
+  EXPECT_NE(out.find("  type= 37 dispatched=    1 succeeded=    0 failed=    1 rate=0%\n"),
             std::string::npos);
   EXPECT_EQ(out.find("type=512"), std::string::npos);
 }

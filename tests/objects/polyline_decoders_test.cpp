@@ -5,11 +5,11 @@
 
 #include "cad/scene_graph.h"
 #include "dwg/entities/entity_dispatcher.h"
-#include "dwg/entities/half_float.h"
 #include "dwg/entities/parse_state.h"
 #include "dwg/entities/pending_polyline.h"
 #include "tests/support/bit_writer.h"
 #include "tests/support/decoder_fixture.h"
+#include "tests/support/dispatch_run.h"
 
 namespace polyline_test {
 
@@ -128,25 +128,7 @@ TEST(PolylineDecoders, LightweightPolylinesRejectBadCountsAndCoordinates) {
   }
 }
 
-// Classic polylines through the dispatcher, which shares the pending record.
-struct ClassicRun {
-  dwg::ParseContext context;
-  cad::SceneGraph graph;
-
-  void object(std::int32_t type, std::uint64_t handle, const Fixture& fixture) {
-    BitWriter w;
-    fixture(w);
-    const std::vector<std::uint8_t> bytes = w.bytes();
-    dwg::BitReader reader(bytes.data(), bytes.size());
-    reader.set_limit(w.bit_size());
-    cad::Entity tmpl;
-    tmpl.handle = handle;
-    tmpl.layer = static_cast<std::int32_t>(handle);
-    const dwg::VersionFeatures version(DwgVersion::r2000);
-    dwg::DecodeContext decode{version, graph, context.dispatch, context.pending_polyline};
-    EntityDecoder::decode_entity(reader, type, tmpl, nullptr, decode);
-  }
-};
+using ClassicRun = testsupport::DispatchRun;
 
 Fixture polyline_2d(std::uint16_t flags) {
   return [=](BitWriter& w) {
@@ -257,72 +239,6 @@ TEST(PolylineDecoders, ClassicPolylineEdgeCases) {
     ASSERT_EQ(run.graph.entity_count(), 1u);
     EXPECT_EQ(run.graph.entities()[0].point()->position.x, 3.0f);
   }
-}
-
-Fixture mesh(std::uint32_t m, std::uint32_t n, std::uint32_t points_written) {
-  return [=](BitWriter& w) {
-    w.write_bs(0);
-    w.write_bl(m);
-    w.write_bl(n);
-    for (std::uint32_t i = 0; i < points_written; ++i) w.write_3bd(i, i * 2.0, 0);
-  };
-}
-
-Fixture polyface(std::uint32_t nv, std::vector<std::vector<std::uint32_t>> faces) {
-  return [=](BitWriter& w) {
-    w.write_bl(nv);
-    w.write_bl(static_cast<std::uint32_t>(faces.size()));
-    for (std::uint32_t i = 0; i < nv; ++i) w.write_3bd(i, 0, 0);
-    for (const auto& face : faces) {
-      w.write_bl(static_cast<std::uint32_t>(face.size()));
-      for (const std::uint32_t v : face) w.write_bl(v);
-    }
-    for (int i = 0; i < 136; ++i) w.write_bit(false);
-  };
-}
-
-TEST(PolylineDecoders, MeshesBecomeOneLinePerEdge) {
-  using Mesh = void (EntityDecoder::*)(const cad::Entity&, cad::EntitySink&);
-  struct MeshCase {
-    const char* name;
-    Fixture fixture;
-    std::size_t lines;
-  };
-  const MeshCase meshes[] = {
-      {"2 x 3 mesh", mesh(2, 3, 6), 7},
-      {"rows and columns beyond the data", mesh(10'000, 10'000, 2), 0},
-      {"a side above the limit", mesh(10'001, 1, 2), 0},
-  };
-  for (const MeshCase& c : meshes) {
-    SCOPED_TRACE(c.name);
-    BitWriter w;
-    c.fixture(w);
-    dwg::BitReader reader(w.bytes().data(), w.bytes().size());
-    reader.set_limit(w.bit_size());
-    cad::SceneGraph graph;
-    EntityDecoder decoder(reader);
-    (decoder.*static_cast<Mesh>(&EntityDecoder::decode_polyline_mesh))(cad::Entity{}, graph);
-    EXPECT_EQ(graph.entity_count(), c.lines);
-  }
-  const DecodeRun face(&EntityDecoder::decode_polyface, polyface(3, {{1, 2, 3, 0}}));
-  ASSERT_EQ(face.count(), 3u);
-  EXPECT_EQ(face.entity(2).line()->start.x, 2.0f);
-  EXPECT_EQ(face.entity(2).line()->end.x, 0.0f);
-  const DecodeRun short_face(&EntityDecoder::decode_polyface, polyface(3, {{1, 2}}));
-  EXPECT_EQ(short_face.count(), 0u);
-  const DecodeRun huge(&EntityDecoder::decode_polyface, [](BitWriter& w) {
-    w.write_bl(100'000);
-    w.write_bl(100'000);
-    w.write_3bd(1, 2, 3);
-  });
-  EXPECT_EQ(huge.count(), 0u);
-}
-
-TEST(PolylineDecoders, HalfFloats) {
-  EXPECT_EQ(dwg::half_to_float(0x3C00), 1.0f);
-  EXPECT_EQ(dwg::half_to_float(0xC000), -2.0f);
-  EXPECT_EQ(dwg::half_to_float(0x7C00), 1e9f);
-  EXPECT_EQ(dwg::half_to_float(0x0200), 0.5f);
 }
 
 struct ControlPoint {

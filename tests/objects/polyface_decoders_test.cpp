@@ -1,0 +1,177 @@
+// Polyface and polygon meshes: header, vertex and face objects, SEQEND.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "cad/scene_graph.h"
+#include "dwg/bits/object_type_codes.h"
+#include "tests/support/bit_writer.h"
+#include "tests/support/dispatch_run.h"
+
+namespace polyface_test {
+
+using dwg::DwgVersion;
+using testsupport::BitFixture;
+using testsupport::BitWriter;
+using testsupport::DispatchRun;
+
+// Two counts, and from R2004 the owned-object count.
+BitFixture pface_header(std::uint32_t first, std::uint32_t second, DwgVersion version,
+                        bool mesh = false) {
+  return [=](BitWriter& w) {
+    if (mesh) w.write_bs(0);  // flags
+    w.write_bl(first);
+    w.write_bl(second);
+    if (version >= DwgVersion::r2004) w.write_bl(first + (mesh ? 0 : second));
+  };
+}
+
+BitFixture pface_vertex(double x, double y, double z) {
+  return [=](BitWriter& w) {
+    w.write_rc(0xC0);
+    w.write_3bd(x, y, z);
+  };
+}
+
+BitFixture pface_face(std::array<std::int16_t, 4> indices) {
+  return [=](BitWriter& w) {
+    for (const std::int16_t i : indices) w.write_bs(static_cast<std::uint16_t>(i));
+  };
+}
+
+void pface_nothing(BitWriter&) {}
+
+// Start and end x of every line added.
+std::vector<std::array<float, 2>> pface_edges_x(const cad::SceneGraph& graph) {
+  std::vector<std::array<float, 2>> edges;
+  for (const cad::Entity& e : graph.entities()) {
+    EXPECT_EQ(e.kind, cad::GeometryKind::line);
+    edges.push_back({e.line()->start.x, e.line()->end.x});
+  }
+  return edges;
+}
+
+// Five vertices at x = 1..5 and the faces of the real drawing's polyface:
+// (1, 2, 3, -4) and (-1, 4, 5, 0).
+void write_polyface(DispatchRun& run, std::uint32_t nv = 5, std::uint32_t nf = 2) {
+  run.object(dwg::kTypePolylinePface, 0x70, pface_header(nv, nf, run.version));
+  for (int i = 1; i <= 5; ++i)
+    run.object(dwg::kTypeVertexPface, 0x70 + i, pface_vertex(i, 10 * i, 0));
+  run.object(dwg::kTypeVertexPfaceFace, 0x76, pface_face({1, 2, 3, -4}));
+  run.object(dwg::kTypeVertexPfaceFace, 0x77, pface_face({-1, 4, 5, 0}));
+}
+
+TEST(PolyfaceDecoders, FacesBecomeTheirEdgesAtTheSeqend) {
+  for (const DwgVersion version : {DwgVersion::r2000, DwgVersion::r2004, DwgVersion::r2018}) {
+    SCOPED_TRACE(static_cast<int>(version));
+    DispatchRun run;
+    run.version = version;
+    write_polyface(run);
+    EXPECT_EQ(run.graph.entity_count(), 0u);
+    run.object(dwg::kTypeSeqend, 0x78, pface_nothing);
+    const std::vector<std::array<float, 2>> expected = {{1, 2}, {2, 3}, {3, 4}, {4, 1},
+                                                        {1, 4}, {4, 5}, {5, 1}};
+    EXPECT_EQ(pface_edges_x(run.graph), expected);
+    for (const cad::Entity& e : run.graph.entities()) {
+      EXPECT_EQ(e.handle, 0x70u);
+      EXPECT_EQ(e.layer, 0x70);
+    }
+    EXPECT_EQ(run.graph.entities()[1].line()->end.y, 30.0f);
+    EXPECT_FALSE(run.context.pending_polyline.active);
+    EXPECT_EQ(run.context.dispatch.entities_decoded_by_type[dwg::kTypePolylinePface], 1u);
+    EXPECT_EQ(run.context.dispatch.entities_decoded_by_type[dwg::kTypeVertexPfaceFace], 2u);
+  }
+}
+
+TEST(PolyfaceDecoders, CountsBoundWhatTheRunTakes) {
+  struct Case {
+    const char* name;
+    std::uint32_t nv, nf;
+    std::size_t lines;
+  };
+  const Case cases[] = {
+      {"no vertices announced: no run", 0, 2, 0},
+      {"too many faces announced: no run", 5, 100'001, 0},
+      {"the limits themselves", 100'000, 100'000, 7},
+      {"one face only: the second is dropped", 5, 1, 4},
+      // Vertex 4 and 5 are dropped: the first face keeps 1, 2, 3, the
+      // second only 1.
+      {"three vertices only", 3, 2, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DispatchRun run;
+    write_polyface(run, c.nv, c.nf);
+    run.object(dwg::kTypeSeqend, 0x78, pface_nothing);
+    EXPECT_EQ(run.graph.entity_count(), c.lines);
+    EXPECT_FALSE(run.context.pending_polyline.active);
+  }
+}
+
+TEST(PolyfaceDecoders, VerticesJoinOnlyARunOfTheirShape) {
+  {
+    SCOPED_TRACE("polyface vertices and faces after a 3D polyline header");
+    DispatchRun run;
+    run.object(dwg::kTypePolyline3d, 0x60, [](BitWriter& w) {
+      w.write_rc(0);
+      w.write_rc(0);
+    });
+    run.object(dwg::kTypeVertex3d, 0x61, pface_vertex(1, 0, 0));
+    run.object(dwg::kTypeVertexPface, 0x62, pface_vertex(2, 0, 0));
+    run.object(dwg::kTypeVertexPfaceFace, 0x63, pface_face({1, 2, 1, 0}));
+    run.object(dwg::kTypeVertex3d, 0x64, pface_vertex(3, 0, 0));
+    run.object(dwg::kTypeSeqend, 0x65, pface_nothing);
+    ASSERT_EQ(run.graph.entity_count(), 1u);
+    EXPECT_EQ(run.graph.entities()[0].polyline()->point_count, 2);
+  }
+  {
+    SCOPED_TRACE("a SEQEND before the vertices: the run ends after them");
+    DispatchRun run;
+    run.object(dwg::kTypePolylinePface, 0x70, pface_header(3, 1, run.version));
+    run.object(dwg::kTypeSeqend, 0x71, pface_nothing);
+    for (int i = 1; i <= 3; ++i) run.object(dwg::kTypeVertexPface, 0x71 + i, pface_vertex(i, 0, 0));
+    run.object(dwg::kTypeVertexPfaceFace, 0x75, pface_face({1, 2, 3, 0}));
+    dwg::PendingPolyline2D& pending = run.context.pending_polyline;
+    EXPECT_FALSE(dwg::ends_pending_polyline(pending, dwg::kTypeVertexPfaceFace));
+    ASSERT_TRUE(dwg::ends_pending_polyline(pending, 19));
+    dwg::finish_pending_polyline(pending, run.graph);
+    EXPECT_EQ(run.graph.entity_count(), 3u);
+  }
+}
+
+TEST(PolyfaceDecoders, MeshesBecomeTheirGridEdges) {
+  struct Case {
+    const char* name;
+    std::uint32_t m, n, vertices;
+    std::size_t lines;
+  };
+  const Case cases[] = {
+      {"2 x 3 mesh", 2, 3, 6, 7},
+      {"a vertex missing: nothing", 2, 3, 5, 0},
+      {"extra vertices are dropped", 2, 3, 8, 7},
+      {"a side above the limit: no run", 10'001, 1, 2, 0},
+  };
+  for (const DwgVersion version : {DwgVersion::r2000, DwgVersion::r2004}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.name << " version " << static_cast<int>(version));
+      DispatchRun run;
+      run.version = version;
+      run.object(dwg::kTypePolylineMesh, 0x80, pface_header(c.m, c.n, version, true));
+      for (std::uint32_t i = 0; i < c.vertices; ++i) {
+        run.object(dwg::kTypeVertexMesh, 0x81 + i, pface_vertex(i % 3, i / 3, 0));
+      }
+      run.object(dwg::kTypeSeqend, 0x90, pface_nothing);
+      EXPECT_EQ(run.graph.entity_count(), c.lines);
+      if (c.lines != 7) continue;
+      // Rows first: (0,0)-(1,0); columns after: the first is (0,0)-(0,1).
+      EXPECT_EQ(run.graph.entities()[0].line()->end.x, 1.0f);
+      EXPECT_EQ(run.graph.entities()[4].line()->end.y, 1.0f);
+      EXPECT_EQ(run.graph.entities()[4].line()->end.x, 0.0f);
+      EXPECT_EQ(run.graph.entities()[0].layer, 0x80);
+    }
+  }
+}
+
+}  // namespace polyface_test
