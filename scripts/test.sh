@@ -17,7 +17,10 @@ scripts/build.sh build/release -DCMAKE_BUILD_TYPE=Release -DMORLIX_WERROR=ON
 (cd build/release && ctest --output-on-failure -j "$jobs")
 
 echo "== sanitizer build"
-scripts/build.sh build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORLIX_WERROR=ON -DMORLIX_SANITIZE=ON
+# Line tables only (-g1): sanitizer reports keep their file and line, and the
+# tree compiles about a fifth faster than with full debug information.
+scripts/build.sh build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORLIX_WERROR=ON -DMORLIX_SANITIZE=ON \
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
 (cd build/sanitize && ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
   UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --output-on-failure -j "$jobs")
 
