@@ -11,9 +11,9 @@ namespace {
 using cad::GeometryKind;
 using cad::Point3f;
 using dwg::DwgVersion;
+using testsupport::BitFixture;
 using testsupport::BitWriter;
 using testsupport::DecodedGraph;
-using testsupport::EntityFixture;
 
 struct Vec {
   double x, y, z;
@@ -54,7 +54,7 @@ void write_common(BitWriter& w, DwgVersion version, const Common& c) {
 }
 
 // A dimension whose n-th stored point is (n, 10n, 0), n from 1.
-EntityFixture dimension(std::int32_t type, DwgVersion version, const Common& c = {}) {
+BitFixture dimension(std::int32_t type, DwgVersion version, const Common& c = {}) {
   return [=](BitWriter& w) {
     write_common(w, version, c);
     const int count = type == 23 || type == 24 ? 4 : (type == 25 || type == 26 ? 2 : 3);
@@ -69,7 +69,7 @@ EntityFixture dimension(std::int32_t type, DwgVersion version, const Common& c =
   };
 }
 
-DecodedGraph decode_dimension(const EntityFixture& fixture, DwgVersion version, std::int32_t type,
+DecodedGraph decode_dimension(const BitFixture& fixture, DwgVersion version, std::int32_t type,
                               std::uint64_t cut_bits = 0) {
   return testsupport::decode_into_graph(
       fixture,
@@ -168,7 +168,7 @@ TEST(DimensionDecoder, MeasurementTextAndRejects) {
 }
 
 // LEADER: flag, annotation type, path type, vertices, then the tail.
-struct LeaderSpec {
+struct LeaderFields {
   std::uint16_t path_type = 1;
   std::uint32_t count = 3;
   std::uint32_t written = 3;
@@ -176,7 +176,7 @@ struct LeaderSpec {
   bool arrowhead = true;
 };
 
-EntityFixture leader(DwgVersion version, const LeaderSpec& s) {
+BitFixture leader(DwgVersion version, const LeaderFields& s) {
   return [=](BitWriter& w) {
     w.write_b(false);
     w.write_bs(0);
@@ -212,7 +212,7 @@ EntityFixture leader(DwgVersion version, const LeaderSpec& s) {
   };
 }
 
-DecodedGraph decode_leader(const EntityFixture& fixture, DwgVersion version,
+DecodedGraph decode_leader(const BitFixture& fixture, DwgVersion version,
                            std::uint64_t cut_bits = 0) {
   return testsupport::decode_with(&dwg::EntityDecoder::decode_leader, fixture, version, cut_bits);
 }
@@ -245,7 +245,7 @@ TEST(LeaderDecoder, VerticesAndFlagsInEveryVersion) {
 TEST(LeaderDecoder, CountsAndCoordinatesAreBounded) {
   const struct {
     const char* name;
-    LeaderSpec spec;
+    LeaderFields fields;
     bool accepted;
   } cases[] = {
       {"no vertex", {1, 0, 0, 1.0, true}, false},
@@ -257,9 +257,10 @@ TEST(LeaderDecoder, CountsAndCoordinatesAreBounded) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const DecodedGraph graph = decode_leader(leader(DwgVersion::r2000, c.spec), DwgVersion::r2000);
+    const DecodedGraph graph =
+        decode_leader(leader(DwgVersion::r2000, c.fields), DwgVersion::r2000);
     EXPECT_EQ(graph->entity_count(), c.accepted ? 1u : 0u);
-    EXPECT_EQ(graph->points().size(), c.accepted ? c.spec.count : 0u);
+    EXPECT_EQ(graph->points().size(), c.accepted ? c.fields.count : 0u);
   }
 }
 

@@ -11,9 +11,9 @@ namespace {
 
 using cad::GeometryKind;
 using dwg::DwgVersion;
+using testsupport::BitFixture;
 using testsupport::BitWriter;
 using testsupport::DecodedGraph;
-using testsupport::EntityFixture;
 
 struct Vec {
   double x, y, z;
@@ -25,7 +25,7 @@ struct Root {
   Vec landing;
 };
 
-struct MultiLeaderSpec {
+struct MultiLeaderFields {
   std::vector<Root> roots;
   std::uint32_t root_count = 0;  // 0: the number of roots
   std::string text = "LEADER";
@@ -63,7 +63,7 @@ void write_root(BitWriter& w, DwgVersion version, const Root& root) {
   if (version >= DwgVersion::r2010) w.write_bs(0);
 }
 
-EntityFixture multileader(DwgVersion version, const MultiLeaderSpec& s) {
+BitFixture multileader(DwgVersion version, const MultiLeaderFields& s) {
   return [=](BitWriter& w) {
     if (version >= DwgVersion::r2010) w.write_bs(2);
     w.write_bl(s.root_count != 0 ? s.root_count : static_cast<std::uint32_t>(s.roots.size()));
@@ -83,7 +83,7 @@ EntityFixture multileader(DwgVersion version, const MultiLeaderSpec& s) {
   };
 }
 
-DecodedGraph decode_multileader(const EntityFixture& fixture, DwgVersion version,
+DecodedGraph decode_multileader(const BitFixture& fixture, DwgVersion version,
                                 std::uint64_t cut_bits = 0) {
   return testsupport::decode_with(&dwg::EntityDecoder::decode_multileader, fixture, version,
                                   cut_bits);
@@ -95,7 +95,7 @@ const cad::MultiLeaderGeometry& multileader_of(const cad::SceneGraph& graph) {
               .get();
 }
 
-const MultiLeaderSpec kTwoRoots{
+const MultiLeaderFields kTwoRoots{
     {{{{20.36, 13.74, 0}}, {18.21, 14.54, 0}}, {{{30, 5, 0}, {25, 10, 0}}, {22, 14.54, 0}}}};
 
 TEST(MultiLeaderDecoder, LinesEndAtTheirLandingAndTextIsRead) {
@@ -125,7 +125,7 @@ TEST(MultiLeaderDecoder, LinesEndAtTheirLandingAndTextIsRead) {
 }
 
 TEST(MultiLeaderDecoder, BoundsAndRejects) {
-  MultiLeaderSpec far_vertex{{{{{5e12, 0, 0}, {1, 2, 0}}, {5e12, 3, 0}}}};
+  MultiLeaderFields far_vertex{{{{{5e12, 0, 0}, {1, 2, 0}}, {5e12, 3, 0}}}};
   far_vertex.text_height = 0.0;
   const DecodedGraph graph =
       decode_multileader(multileader(DwgVersion::r2000, far_vertex), DwgVersion::r2000);
@@ -136,14 +136,14 @@ TEST(MultiLeaderDecoder, BoundsAndRejects) {
   EXPECT_FLOAT_EQ(graph->points()[static_cast<std::size_t>(m.first_point) + 1].x, 5e12f);
   EXPECT_FLOAT_EQ(m.text_height, 3.5f);
 
-  MultiLeaderSpec too_many = kTwoRoots;
+  MultiLeaderFields too_many = kTwoRoots;
   too_many.root_count = 101;
-  MultiLeaderSpec beyond_bits = kTwoRoots;
+  MultiLeaderFields beyond_bits = kTwoRoots;
   beyond_bits.root_count = 100;
-  for (const MultiLeaderSpec& spec : {too_many, beyond_bits}) {
-    EXPECT_EQ(
-        decode_multileader(multileader(DwgVersion::r2000, spec), DwgVersion::r2000)->entity_count(),
-        0u);
+  for (const MultiLeaderFields& fields : {too_many, beyond_bits}) {
+    EXPECT_EQ(decode_multileader(multileader(DwgVersion::r2000, fields), DwgVersion::r2000)
+                  ->entity_count(),
+              0u);
   }
   // Truncated inside the text content.
   EXPECT_EQ(decode_multileader(multileader(DwgVersion::r2000, kTwoRoots), DwgVersion::r2000, 70)
@@ -152,13 +152,13 @@ TEST(MultiLeaderDecoder, BoundsAndRejects) {
 }
 
 // VIEWPORT: centre, size and, from R2000 on, the view.
-struct ViewportSpec {
+struct ViewportFields {
   double width = 8.4;
   double height = 6.4;
   double view_height = 9.2287;
 };
 
-EntityFixture viewport(DwgVersion version, const ViewportSpec& s) {
+BitFixture viewport(DwgVersion version, const ViewportFields& s) {
   return [=](BitWriter& w) {
     w.write_3bd(5.25, 4.0, 0);
     w.write_bd(s.width);
@@ -185,9 +185,9 @@ struct DecodedViewport {
   }
 };
 
-DecodedViewport decode_viewport(DwgVersion version, const ViewportSpec& spec,
+DecodedViewport decode_viewport(DwgVersion version, const ViewportFields& fields,
                                 std::uint64_t cut_bits = 0) {
-  return {testsupport::decode_with(&dwg::EntityDecoder::decode_viewport, viewport(version, spec),
+  return {testsupport::decode_with(&dwg::EntityDecoder::decode_viewport, viewport(version, fields),
                                    version, cut_bits)};
 }
 
@@ -218,7 +218,7 @@ TEST(ViewportDecoder, InvalidViewsKeepFiniteNumbers) {
   const struct {
     const char* name;
     DwgVersion version;
-    ViewportSpec spec;
+    ViewportFields fields;
     std::uint64_t cut_bits;
     bool frame;
     bool scale;
@@ -231,7 +231,7 @@ TEST(ViewportDecoder, InvalidViewsKeepFiniteNumbers) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const DecodedViewport v = decode_viewport(c.version, c.spec, c.cut_bits);
+    const DecodedViewport v = decode_viewport(c.version, c.fields, c.cut_bits);
     ASSERT_EQ(v.graph->entity_count(), 1u);
     const cad::Viewport& record = v.record();
     EXPECT_EQ(record.view_height, 0.0f);

@@ -8,10 +8,9 @@
 #include "cad/scene_graph.h"
 #include "dwg/entities/entity_dispatcher.h"
 #include "tests/support/bit_writer.h"
+#include "tests/support/decoder_fixture.h"
 
 namespace testsupport {
-
-using EntityFixture = std::function<void(BitWriter&)>;
 
 // The template entity the decoder tests start from.
 inline cad::Entity decoder_template() {
@@ -27,7 +26,7 @@ using DecodedGraph = std::unique_ptr<cad::SceneGraph>;
 // Runs `decode` on the fixture's bits (less `cut_bits` at the end) and
 // returns the drawing it added to.
 template <typename Decode>
-DecodedGraph decode_into_graph(const EntityFixture& fixture, Decode decode,
+DecodedGraph decode_into_graph(const BitFixture& fixture, Decode decode,
                                std::uint64_t cut_bits = 0) {
   BitWriter w;
   fixture(w);
@@ -40,11 +39,8 @@ DecodedGraph decode_into_graph(const EntityFixture& fixture, Decode decode,
   return graph;
 }
 
-using DecoderMethod = void (dwg::EntityDecoder::*)(const cad::Entity&, cad::EntitySink&,
-                                                   const dwg::VersionFeatures&);
-
 // decode_into_graph with a decoder that takes the version only.
-inline DecodedGraph decode_with(DecoderMethod method, const EntityFixture& fixture,
+inline DecodedGraph decode_with(DecoderMethod method, const BitFixture& fixture,
                                 dwg::DwgVersion version, std::uint64_t cut_bits = 0) {
   return decode_into_graph(
       fixture,

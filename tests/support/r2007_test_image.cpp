@@ -10,46 +10,16 @@ namespace testsupport {
 
 namespace {
 
-// The decompressor's source order of a literal of 1 to 31 bytes.
-const std::vector<std::vector<int>> kOrders = {
-    {},
-    {0},
-    {1, 0},
-    {2, 1, 0},
-    {0, 1, 2, 3},
-    {4, 0, 1, 2, 3},
-    {5, 1, 2, 3, 4, 0},
-    {6, 5, 1, 2, 3, 4, 0},
-    {0, 1, 2, 3, 4, 5, 6, 7},
-    {8, 0, 1, 2, 3, 4, 5, 6, 7},
-    {9, 1, 2, 3, 4, 5, 6, 7, 8, 0},
-    {10, 9, 1, 2, 3, 4, 5, 6, 7, 8, 0},
-    {8, 9, 10, 11, 0, 1, 2, 3, 4, 5, 6, 7},
-    {12, 8, 9, 10, 11, 0, 1, 2, 3, 4, 5, 6, 7},
-    {13, 9, 10, 11, 12, 1, 2, 3, 4, 5, 6, 7, 8, 0},
-    {14, 13, 9, 10, 11, 12, 1, 2, 3, 4, 5, 6, 7, 8, 0},
-    {8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 2, 3, 4, 5, 6, 7},
-    {9, 10, 11, 12, 13, 14, 15, 16, 8, 0, 1, 2, 3, 4, 5, 6, 7},
-    {17, 9, 10, 11, 12, 13, 14, 15, 16, 1, 2, 3, 4, 5, 6, 7, 8, 0},
-    {18, 17, 16, 8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 2, 3, 4, 5, 6, 7},
-    {16, 17, 18, 19, 8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 2, 3, 4, 5, 6, 7},
-    {20, 16, 17, 18, 19, 8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 2, 3, 4, 5, 6, 7},
-    {21, 20, 16, 17, 18, 19, 8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 2, 3, 4, 5, 6, 7},
-    {22, 21, 20, 16, 17, 18, 19, 8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 2, 3, 4, 5, 6, 7},
-    {16, 17, 18, 19, 20, 21, 22, 23, 8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 2, 3, 4, 5, 6, 7},
-    {17, 18, 19, 20, 21, 22, 23, 24, 16, 8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 2, 3, 4, 5, 6, 7},
-    {25, 17, 18, 19, 20, 21, 22, 23, 24, 16, 8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 2, 3, 4, 5, 6, 7},
-    {26, 25, 17, 18, 19, 20, 21, 22, 23, 24, 16, 8, 9, 10,
-     11, 12, 13, 14, 15, 0,  1,  2,  3,  4,  5,  6, 7},
-    {24, 25, 26, 27, 16, 17, 18, 19, 20, 21, 22, 23, 8, 9,
-     10, 11, 12, 13, 14, 15, 0,  1,  2,  3,  4,  5,  6, 7},
-    {28, 24, 25, 26, 27, 16, 17, 18, 19, 20, 21, 22, 23, 8, 9,
-     10, 11, 12, 13, 14, 15, 0,  1,  2,  3,  4,  5,  6,  7},
-    {29, 28, 24, 25, 26, 27, 16, 17, 18, 19, 20, 21, 22, 23, 8,
-     9,  10, 11, 12, 13, 14, 15, 0,  1,  2,  3,  4,  5,  6,  7},
-    {30, 26, 27, 28, 29, 18, 19, 20, 21, 22, 23, 24, 25, 10, 11, 12,
-     13, 14, 15, 16, 17, 2,  3,  4,  5,  6,  7,  8,  9,  1,  0},
-};
+// The decompressor's source order of a literal tail of `count` bytes (under
+// 32): its copy of the source bytes 0, 1, 2, ... names them in output order.
+Bytes literal_order(std::size_t count) {
+  Bytes identity(count);
+  for (std::size_t i = 0; i < count; ++i) identity[i] = static_cast<std::uint8_t>(i);
+  Bytes order(count);
+  std::uint8_t* cursor = order.data();
+  dwg::copy_r21_literal(cursor, identity.data(), count);
+  return order;
+}
 
 void push(Bytes& out, std::initializer_list<unsigned> values) {
   for (unsigned v : values) out.push_back(static_cast<std::uint8_t>(v));
@@ -103,7 +73,7 @@ Bytes r21_literal_source(const Bytes& content) {
                   source.begin() + static_cast<long>(done + 8 * (3 - group)));
     }
   }
-  const std::vector<int>& order = kOrders[content.size() - done];
+  const Bytes order = literal_order(content.size() - done);
   for (std::size_t i = 0; i < order.size(); ++i) source[done + order[i]] = content[done + i];
   return source;
 }
