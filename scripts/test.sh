@@ -13,8 +13,9 @@ git ls-files '*.cpp' '*.h' | xargs -r clang-format --dry-run --Werror
 jobs=$(nproc)
 
 echo "== release build"
-scripts/build.sh build/release -DCMAKE_BUILD_TYPE=Release -DMORLIX_WERROR=ON
-(cd build/release && ctest --output-on-failure -j "$jobs")
+# The library and its tools only: the tests run once, in the sanitizer tree,
+# which is optimised as well; the Windows tests compare against this converter.
+scripts/build.sh build/release -DCMAKE_BUILD_TYPE=Release -DMORLIX_WERROR=ON -DMORLIX_TESTS=OFF
 
 echo "== sanitizer build"
 # Line tables only (-g1): sanitizer reports keep their file and line, and the

@@ -14,8 +14,8 @@ namespace dwg {
 
 namespace {
 
-constexpr std::uint64_t kStringCap = 12;
-constexpr std::uint64_t kMinStringLength = 4;
+constexpr std::uint64_t kHeaderStringCap = 12;
+constexpr std::uint64_t kHeaderMinStringLength = 4;
 constexpr std::uint64_t kPairCap = 10;
 constexpr std::size_t kShownProbes = 4;
 constexpr SampleLimits kTextLimits{32, 29};
@@ -94,7 +94,8 @@ DwgStatus probe_header_variables(DwgVersion version, const DwgSections& sections
   info.header_size = bytes.size();
   if (info.version_name.empty()) info.version_name = version_display_name(version);
 
-  const auto strings = probe_strings(bytes.data(), bytes.size(), kStringCap, kMinStringLength);
+  const auto strings =
+      probe_strings(bytes.data(), bytes.size(), kHeaderStringCap, kHeaderMinStringLength);
   const auto pairs = probe_double_pairs_at(bytes.data(), bytes.size(), kPairCap);
   find_code_page(strings, info);
   find_extents(pairs, info);

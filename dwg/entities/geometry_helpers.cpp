@@ -95,6 +95,10 @@ cad::Point3f clamp_point(const Vec3d& p) {
   return {clamp_to_float(p.x), clamp_to_float(p.y), clamp_to_float(p.z)};
 }
 
+cad::Point3f plain_point(const Vec3d& p) {
+  return {static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)};
+}
+
 OcsPlacement::OcsPlacement(const Vec3d& extrusion)
     : use_ocs(!is_default_extrusion(extrusion.x, extrusion.y, extrusion.z)),
       frame(use_ocs ? ocs_from_extrusion(extrusion.x, extrusion.y, extrusion.z) : OcsFrame{}) {}

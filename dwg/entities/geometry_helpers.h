@@ -40,6 +40,9 @@ bool is_plausible_coordinate(double value);
 // Each coordinate through clamp_to_float.
 cad::Point3f clamp_point(const Vec3d& p);
 
+// Each coordinate narrowed to float32 as it is.
+cad::Point3f plain_point(const Vec3d& p);
+
 // Object coordinates of an extrusion, mapped to world coordinates.
 struct OcsPlacement {
   bool use_ocs = false;

@@ -9,7 +9,7 @@ namespace {
 
 constexpr std::uint32_t kMaxGradientColors = 1000;
 constexpr std::uint32_t kMaxPatternLines = 10000;
-constexpr std::uint32_t kMaxDashes = 0xFFFF;
+constexpr std::uint32_t kMaxPatternDashes = 0xFFFF;
 constexpr std::uint32_t kMaxSeeds = 10000;
 // The fewest bits of a gradient colour (BD and CMC), a pattern line (five BD
 // and a BS), a dash (BD) and a seed point (2RD).
@@ -25,7 +25,7 @@ bool skip_pattern_line(BitReader& reader) {
   reader.read_2bd();  // base point
   reader.read_2bd();  // offset
   const std::uint16_t dashes = reader.read_bs();
-  if (!count_fits(reader, dashes, kDashBits, kMaxDashes)) return false;
+  if (!count_fits(reader, dashes, kDashBits, kMaxPatternDashes)) return false;
   for (std::uint16_t i = 0; i < dashes && !reader.has_error(); ++i) reader.read_bd();
   return true;
 }

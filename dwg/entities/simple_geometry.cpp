@@ -35,10 +35,6 @@ bool valid_angle(double angle) {
   return std::isfinite(angle) && std::fabs(angle) <= kAngleLimit;
 }
 
-cad::Point3f plain(const Vec3d& p) {
-  return {static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)};
-}
-
 }  // namespace
 
 void EntityDecoder::decode_line(const cad::Entity& tmpl, cad::EntitySink& sink,
@@ -157,7 +153,7 @@ void EntityDecoder::decode_ellipse(const cad::Entity& tmpl, cad::EntitySink& sin
   cad::EllipseGeometry ellipse;
   ellipse.center = clamp_point(center);
   ellipse.major_radius = major_radius;
-  ellipse.normal = plain(extrusion);
+  ellipse.normal = plain_point(extrusion);
   ellipse.minor_radius = static_cast<float>(static_cast<double>(major_radius) * ratio);
   ellipse.rotation = std::atan2(axis.y, axis.x);
   ellipse.start_angle = static_cast<float>(start_angle);
@@ -196,7 +192,8 @@ void add_infinite_line(BitReader& reader, const cad::Entity& tmpl, cad::EntitySi
   if (reader.has_error()) return;
   const Vec3d through{base.x + direction.x, base.y + direction.y, base.z + direction.z};
   cad::Entity entity = tmpl;
-  const cad::LineGeometry& line = entity.set_geometry<Kind>({plain(base), plain(through)});
+  const cad::LineGeometry& line =
+      entity.set_geometry<Kind>({plain_point(base), plain_point(through)});
   entity.bounds = {line.start, line.start};
   sink.add_entity(std::move(entity));
 }
@@ -234,7 +231,7 @@ void EntityDecoder::decode_solid(const cad::Entity& tmpl, cad::EntitySink& sink,
     const Vec3d& corner = corners[outline[i]];
     solid.corners[static_cast<std::size_t>(i)] =
         placement.use_ocs ? ocs_transform(corner.x, corner.y, corner.z, placement.frame)
-                          : plain(corner);
+                          : plain_point(corner);
   }
   cad::Entity entity = tmpl;
   entity.bounds = solid_bounds(solid);
@@ -245,7 +242,7 @@ void EntityDecoder::decode_solid(const cad::Entity& tmpl, cad::EntitySink& sink,
 void EntityDecoder::decode_face3d(const cad::Entity& tmpl, cad::EntitySink& sink,
                                   const VersionFeatures&) {
   cad::FaceGeometry face;
-  for (cad::Point3f& corner : face.corners) corner = plain(reader_.read_3bd());
+  for (cad::Point3f& corner : face.corners) corner = plain_point(reader_.read_3bd());
   face.edge_flags = reader_.read_bits(4);
   if (reader_.has_error()) return;
   cad::Entity entity = tmpl;

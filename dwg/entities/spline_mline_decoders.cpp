@@ -27,14 +27,6 @@ constexpr double kMlineCoordinateLimit = 1e9;
 // A vertex, its direction and miter, and two empty counts per line.
 constexpr std::uint64_t kMinMlineVertexBits = 3 * kMin3bdBits + 2 * kMinBdBits;
 
-cad::Point3f plain(const Vec3d& p) {
-  return {static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)};
-}
-
-cad::Point3f clamped(const Vec3d& p) {
-  return {clamp_to_float(p.x), clamp_to_float(p.y), clamp_to_float(p.z)};
-}
-
 bool within(const Vec3d& p, double limit) {
   for (const double v : {p.x, p.y, p.z}) {
     if (!std::isfinite(v) || std::fabs(v) > limit) return false;
@@ -61,7 +53,7 @@ void read_control_points(BitReader& reader, cad::SplineGeometry& spline) {
   for (std::uint32_t i = 0; i < controls && !reader.has_error(); ++i) {
     const Vec3d p = reader.read_3bd();
     const bool kept = within(p, kSplinePointLimit);
-    if (kept) spline.control_points.push_back(plain(p));
+    if (kept) spline.control_points.push_back(plain_point(p));
     if (!weighted) continue;
     const double w = reader.read_bd();
     if (kept)
@@ -72,14 +64,14 @@ void read_control_points(BitReader& reader, cad::SplineGeometry& spline) {
 
 void read_fit_points(BitReader& reader, cad::SplineGeometry& spline) {
   spline.fit_tolerance = clamp_to_float(reader.read_bd());
-  spline.start_tangent = clamped(reader.read_3bd());
-  spline.end_tangent = clamped(reader.read_3bd());
+  spline.start_tangent = clamp_point(reader.read_3bd());
+  spline.end_tangent = clamp_point(reader.read_3bd());
   const std::uint32_t count = reader.read_bl();
   if (reader.has_error() || count > kMaxSplineCount) return;
   spline.fit_points.reserve(fitting_count(reader, count, kMin3bdBits));
   for (std::uint32_t i = 0; i < count && !reader.has_error(); ++i) {
     const Vec3d p = reader.read_3bd();
-    if (within(p, kSplinePointLimit)) spline.fit_points.push_back(plain(p));
+    if (within(p, kSplinePointLimit)) spline.fit_points.push_back(plain_point(p));
   }
 }
 
@@ -156,7 +148,7 @@ void EntityDecoder::decode_mline(const cad::Entity& tmpl, cad::EntitySink& sink,
     read_mline_parameters(reader_, lines, v == 0 ? &mline.line_offsets : nullptr);
     if (std::isfinite(p.z) && std::fabs(p.x) <= kMlineCoordinateLimit &&
         std::fabs(p.y) <= kMlineCoordinateLimit) {
-      vertices.push_back(plain(p));
+      vertices.push_back(plain_point(p));
     }
   }
   if (reader_.has_error() || vertices.size() < 2) return;

@@ -42,14 +42,10 @@ void read_view(BitReader& reader, ViewportReads& reads) {
   reads.view_center.y = reader.read_rd();
 }
 
-cad::Point3f plain(const Vec3d& p) {
-  return {static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)};
-}
-
 cad::Viewport make_record(const ViewportReads& reads, bool frame_valid, bool view_valid) {
   cad::Viewport record;
   record.name = "VIEWPORT";
-  record.center = record.frame_center = record.view_center = plain(reads.center);
+  record.center = record.frame_center = record.view_center = plain_point(reads.center);
   record.is_entity = true;
   record.view_ratio = 1.0f;
   if (frame_valid) {
@@ -57,12 +53,14 @@ cad::Viewport make_record(const ViewportReads& reads, bool frame_valid, bool vie
     record.height = record.frame_height = static_cast<float>(reads.height);
     const double half_w = reads.width / 2.0;
     const double half_h = reads.height / 2.0;
-    record.bounds.expand(plain({reads.center.x - half_w, reads.center.y - half_h, reads.center.z}));
-    record.bounds.expand(plain({reads.center.x + half_w, reads.center.y + half_h, reads.center.z}));
+    record.bounds.expand(
+        plain_point({reads.center.x - half_w, reads.center.y - half_h, reads.center.z}));
+    record.bounds.expand(
+        plain_point({reads.center.x + half_w, reads.center.y + half_h, reads.center.z}));
   }
   if (view_valid) {
-    record.view_center = plain({reads.view_center.x, reads.view_center.y, 0.0});
-    record.view_target = plain(reads.view_target);
+    record.view_center = plain_point({reads.view_center.x, reads.view_center.y, 0.0});
+    record.view_target = plain_point(reads.view_target);
     record.view_height = static_cast<float>(reads.view_height);
     record.view_ratio = static_cast<float>(reads.height / reads.view_height);
     record.twist_angle = static_cast<float>(reads.twist_angle);
@@ -114,7 +112,7 @@ void EntityDecoder::decode_viewport(const cad::Entity& tmpl, cad::EntitySink& si
   if (frame_valid) {
     entity.bounds = record.bounds;
   } else {
-    const cad::Point3f center = plain(reads.center);
+    const cad::Point3f center = plain_point(reads.center);
     entity.bounds = {center, center};
   }
   entity.viewport_index = sink.add_viewport(std::move(record));
