@@ -10,9 +10,10 @@ namespace cad {
 // or a stream), a rooted or UNC prefix, a ".." component or a NUL byte.
 std::string safe_font_file_name(const std::string& name);
 
-// Looks for the font in `directory` (when not empty), ACAD_FONTPATH (one
-// directory), PROGRAMFILES/Autodesk/AutoCAD/Fonts, ".", "./fonts",
-// "./Fonts" and "./test_data"; the first regular file found goes to `path`.
+// Looks for the font in `directory`, ACAD_FONTPATH (one directory, not a
+// list), PROGRAMFILES/Autodesk/AutoCAD/Fonts (empty ones are skipped), ".",
+// "./fonts", "./Fonts" and "./test_data"; the first regular file found goes
+// to `path`.
 bool find_font_file(const std::string& name, std::string& path, const std::string& directory);
 
 // True for an existing regular file; false when the path cannot be

@@ -55,6 +55,14 @@ std::vector<Point3f> four_step_arc(float radius, double start, double end) {
   return points;
 }
 
+// `pattern` `count` times, then `tail`.
+Bytes repeated(const Bytes& pattern, std::size_t count, const Bytes& tail) {
+  Bytes bytes;
+  for (std::size_t i = 0; i < count; ++i) bytes.insert(bytes.end(), pattern.begin(), pattern.end());
+  bytes.insert(bytes.end(), tail.begin(), tail.end());
+  return bytes;
+}
+
 constexpr double kQuarterPi = 0.78539816339744831;
 
 TEST(ShapeCodes, EachCodeDrawsMovesOrSkips) {
@@ -75,6 +83,10 @@ TEST(ShapeCodes, EachCodeDrawsMovesOrSkips) {
        {{0, 0, 0}, {1e6f, 0, 0}},
        {0}},
       {"push and pop", {2, 1, 1, 5, 2, 4, 0, 6, 1, 1, 0}, {{1, 1, 0}, {2, 1, 0}}, {0}},
+      {"pushes beyond the stack depth are ignored",
+       repeated({2, 1, 0, 5}, cad::kMaxShapeStackDepth + 1, {6, 1, 1, 0}),
+       {{64, 0, 0}, {65, 0, 0}},
+       {0}},
       {"pop of an empty stack", {6, 1, 1, 0}, {{0, 0, 0}, {1, 0, 0}}, {0}},
       {"code 8 draws with the pen down",
        {1, 1, 0, 8, 1, 0},
