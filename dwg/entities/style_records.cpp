@@ -4,8 +4,8 @@
 #include <cctype>
 #include <string>
 
+#include "cad/font_registry.h"
 #include "dwg/entities/table_record_fields.h"
-#include "dwg/entities/text_style_fonts.h"
 
 namespace dwg {
 
@@ -40,7 +40,7 @@ std::int32_t parse_text_style(BitReader& reader, cad::EntitySink& sink,
   style.big_font_file = reader.read_text();
   if (reader.has_error()) return -1;
   style.load_fonts = !style.big_font_file.empty() || ends_with_shx(style.font_file);
-  if (style.load_fonts) resolve_text_style_fonts(style, "");
+  cad::font_registry().resolve_text_style_fonts(style, "");
   return sink.add_text_style(std::move(style));
 }
 

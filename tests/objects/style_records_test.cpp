@@ -90,7 +90,7 @@ TEST(StyleRecords, ShapeFontsAndBigFontsAreMarkedForLoading) {
     ASSERT_EQ(parsed.index, 0);
     const cad::TextStyle& style = parsed.graph.text_styles()[0];
     EXPECT_EQ(style.load_fonts, c.load_fonts);
-    EXPECT_EQ(style.font_index, -1);  // fonts are not looked up yet
+    EXPECT_EQ(style.font_index, -1);  // no font file is found
   }
 }
 
