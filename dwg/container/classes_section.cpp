@@ -284,4 +284,10 @@ DwgStatus parse_classes(DwgVersion version, DwgSections& sections, cad::EntitySi
   return {};
 }
 
+const std::string& class_name_of(const DwgSections& sections, std::int32_t type) {
+  static const std::string kNone;
+  const auto found = sections.classes_by_number.find(type);
+  return found == sections.classes_by_number.end() ? kNone : found->second.dxf_name;
+}
+
 }  // namespace dwg

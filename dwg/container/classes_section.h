@@ -33,6 +33,9 @@ struct StringStreamCursor {
 // dwg_classes_unparsed diagnostic to `sink`.
 DwgStatus parse_classes(DwgVersion version, DwgSections& sections, cad::EntitySink& sink);
 
+// The DXF name of the class of `type`; empty for a type without a class.
+const std::string& class_name_of(const DwgSections& sections, std::int32_t type);
+
 // Bit position of the first class string of an R2007+ classes section whose
 // bytes after the sentinel are `data`, found by looking for the string
 // stream's size words near the end; 0 when none is found. `header_end` is

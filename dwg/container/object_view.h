@@ -23,6 +23,8 @@ class ObjectView {
   // The object's bytes after its size fields; null when the framing does
   // not lie within the object data.
   const std::uint8_t* body() const { return body_; }
+  // The bytes readable at body(): size_bytes(), or 0 without a body.
+  std::uint64_t body_size() const { return body_ != nullptr ? size_bytes() : 0; }
   std::uint64_t size_bytes() const { return framing_.size_bytes; }
   std::uint64_t size_bits() const { return framing_.size_bits; }
   std::uint64_t handle_stream_start() const { return framing_.handle_stream_start; }

@@ -1,9 +1,24 @@
-// Custom annotation objects are not interpreted yet: nothing is recorded or added.
 #include "dwg/entities/custom_annotation.h"
+
+#include "dwg/container/classes_section.h"
+#include "dwg/entities/annotation_graph.h"
+#include "dwg/entities/annotation_proxies.h"
 
 namespace dwg {
 
-void decode_custom_annotation(const AnnotationObject&, const VersionFeatures&, const DwgSections&,
-                              CustomAnnotationState&, cad::EntitySink&) {}
+void decode_custom_annotation(const AnnotationObject& annotation, const VersionFeatures& version,
+                              const DwgSections& sections, const ObjectTypeLookup& types,
+                              CustomAnnotationState& state, cad::EntitySink& sink) {
+  const std::string& class_name = class_name_of(sections, annotation.object.type());
+  const AnnotationKinds kinds = classify_annotation(class_name);
+  const AnnotationInput input{annotation, class_name, kinds, version.from_r2007, sections, types};
+  record_annotation_graph(input, state);
+  log_annotation_object(input, state);
+  if (!annotation.graphic) {
+    if (kinds.note_candidate) add_note_proxy(annotation, state, sink);
+    if (kinds.datum_candidate) add_datum_proxy(annotation, state, sink);
+  }
+  if (kinds.wipeout) add_wipeout_proxy(annotation, sink);
+}
 
 }  // namespace dwg

@@ -9,6 +9,7 @@ namespace dwg {
 namespace {
 
 constexpr float kTwoPi = 6.2831855f;
+constexpr float kMaxFrameSide = 1e6f;
 
 cad::Point3f cross(const cad::Point3f& a, const cad::Point3f& b) {
   return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
@@ -198,6 +199,26 @@ cad::BoundingBox text_bounds(const cad::TextGeometry& text) {
     box.expand({p.x + (u * cos_a - v * sin_a), p.y + (u * sin_a + v * cos_a), p.z});
   }
   return box;
+}
+
+bool frame_parallelogram(const Vec3d& origin, const Vec3d& u, const Vec3d& v, float min_side,
+                         cad::SolidGeometry& frame) {
+  for (const double value : {origin.x, origin.y, u.x, u.y, v.x, v.y}) {
+    if (!is_plausible_coordinate(value)) return false;
+  }
+  const cad::Point3f p{static_cast<float>(origin.x), static_cast<float>(origin.y), 0.0f};
+  const cad::Point3f du{static_cast<float>(u.x), static_cast<float>(u.y), 0.0f};
+  const cad::Point3f dv{static_cast<float>(v.x), static_cast<float>(v.y), 0.0f};
+  for (const cad::Point3f& axis : {du, dv}) {
+    const float length = std::sqrt(axis.x * axis.x + axis.y * axis.y);
+    if (length < min_side || length > kMaxFrameSide) return false;
+  }
+  frame.corner_count = 4;
+  frame.corners = {p,
+                   {p.x + du.x, p.y + du.y, 0.0f},
+                   {p.x + dv.x, p.y + dv.y, 0.0f},
+                   {p.x + du.x + dv.x, p.y + du.y + dv.y, 0.0f}};
+  return true;
 }
 
 }  // namespace dwg

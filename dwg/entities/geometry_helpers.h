@@ -55,6 +55,12 @@ struct OcsPlacement {
   float world_angle(double angle) const;
 };
 
+// The parallelogram at `origin` spanned by `u` and `v` in the plane z = 0,
+// corners in the order origin, +u, +v, +u+v; false when a coordinate is not
+// plausible or a side is shorter than `min_side` or longer than 1e6.
+bool frame_parallelogram(const Vec3d& origin, const Vec3d& u, const Vec3d& v, float min_side,
+                         cad::SolidGeometry& frame);
+
 // The prepared entity with the multileader payload.
 cad::Entity make_multileader_entity(const cad::Entity& common, cad::MultiLeaderGeometry&& payload);
 

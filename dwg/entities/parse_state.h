@@ -148,6 +148,7 @@ struct ParseContext {
   PendingReferences references;
   BlockMaps blocks;
   CustomAnnotationState custom;
+  HandleIndexMap annotation_types;  // types found by annotation lookups, 0 when none
   PendingPolyline2D pending_polyline;
 };
 

@@ -17,6 +17,8 @@ constexpr double kRadiusLimit = 1e9;
 constexpr double kAngleLimit = 1e6;
 constexpr float kTwoPi = 6.2831855f;
 constexpr std::int32_t kRejectLogLimit = 5;
+// Shortest side of a type-33 frame.
+constexpr float kMinFrameSide = 1e-6f;
 
 // Rejects logged per process, advanced whether or not debug output is on.
 std::int32_t circle_rejects_logged = 0;
@@ -262,23 +264,8 @@ void EntityDecoder::decode_frame_33(const cad::Entity& tmpl, cad::EntitySink& si
   const std::uint16_t display_flags = reader_.read_bs();
   for (int i = 0; i < 3; ++i) reader_.read_bs();
   if (version.from_r2010) reader_.read_handle();
-  if (reader_.has_error()) return;
-  for (const double value : {insertion.x, insertion.y, u.x, u.y, v.x, v.y}) {
-    if (!is_plausible_coordinate(value)) return;
-  }
-  const cad::Point3f p{static_cast<float>(insertion.x), static_cast<float>(insertion.y), 0.0f};
-  const cad::Point3f du{static_cast<float>(u.x), static_cast<float>(u.y), 0.0f};
-  const cad::Point3f dv{static_cast<float>(v.x), static_cast<float>(v.y), 0.0f};
-  for (const cad::Point3f& axis : {du, dv}) {
-    const float length = std::sqrt(axis.x * axis.x + axis.y * axis.y);
-    if (length < 1e-6f || length > 1e6f) return;
-  }
   cad::SolidGeometry frame;
-  frame.corner_count = 4;
-  frame.corners = {p,
-                   {p.x + du.x, p.y + du.y, 0.0f},
-                   {p.x + dv.x, p.y + dv.y, 0.0f},
-                   {p.x + du.x + dv.x, p.y + du.y + dv.y, 0.0f}};
+  if (reader_.has_error() || !frame_parallelogram(insertion, u, v, kMinFrameSide, frame)) return;
   cad::Entity entity = tmpl;
   entity.color_index = 7;
   entity.class_flags |= 0x30;

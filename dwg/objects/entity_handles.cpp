@@ -10,6 +10,7 @@
 #include "dwg/entities/pending_polyline.h"
 #include "dwg/objects/color_book.h"
 #include "dwg/objects/dwg_parser.h"
+#include "dwg/objects/object_types.h"
 
 namespace dwg {
 
@@ -356,29 +357,6 @@ void read_entity_handles(DwgParser& parser, ParseContext& context, const ObjectV
   if (type == kTypeViewport && refs.stream_ok) {
     job.add_viewport_frozen_layers(refs, first_new_entity, count);
   }
-}
-
-std::int32_t peek_object_type(DwgParser& parser, const ParseContext& context,
-                              std::uint64_t handle) {
-  const auto& known_types = context.counters.object_types_by_handle;
-  const auto known = known_types.find(handle);
-  if (known != known_types.end()) return known->second;
-  const ByteVector& data = parser.sections.object_data;
-  const bool r2010 = parser.features.from_r2010;
-  PreparedObject prepared;
-  std::uint64_t offset = ~std::uint64_t{0};
-  const auto mapped = parser.sections.handle_offsets.find(handle);
-  if (mapped != parser.sections.handle_offsets.end()) {
-    offset = mapped->second;
-    if (parser.prepare_object(data.data(), data.size(), r2010, offset, prepared, false, false) ==
-        FramingError::none) {
-      return prepared.type;
-    }
-  }
-  if (parser.recover_object_offset(handle, offset, data.data(), data.size(), r2010, prepared)) {
-    return prepared.type;
-  }
-  return 0;
 }
 
 }  // namespace dwg

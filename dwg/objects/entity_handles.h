@@ -25,7 +25,4 @@ void read_entity_handles(DwgParser& parser, ParseContext& context, const ObjectV
 void record_assembled_entities(ParseContext& context, cad::PostProcessSink& sink,
                                std::uint64_t first);
 
-// The type code of the object with this handle; 0 when it cannot be framed.
-std::int32_t peek_object_type(DwgParser& parser, const ParseContext& context, std::uint64_t handle);
-
 }  // namespace dwg

@@ -21,6 +21,7 @@
 #include "dwg/objects/common_entity_data.h"
 #include "dwg/objects/entity_handles.h"
 #include "dwg/objects/object_prologue.h"
+#include "dwg/objects/object_types.h"
 #include "dwg/post/parse_summary.h"
 
 namespace dwg {
@@ -58,8 +59,10 @@ class ObjectLoop {
         decode_{parser.features, sink, context.dispatch, context.pending_polyline},
         tracking_{parser.open_block, context.blocks, context.counters, parser.sections,
                   parser.xref_blocks},
-        block_header_maps_{parser.sections.block_header_names, parser.xref_blocks, context.blocks} {
-  }
+        block_header_maps_{parser.sections.block_header_names, parser.xref_blocks, context.blocks},
+        annotation_types_([&parser, &context](std::uint64_t handle) {
+          return annotation_object_type(parser, context, handle);
+        }) {}
 
   void run() {
     std::vector<std::pair<std::uint64_t, std::uint64_t>> objects(
@@ -157,7 +160,7 @@ class ObjectLoop {
       return;
     }
     decode_custom_annotation({object, graphic, tmpl, main.position()}, version_, parser_.sections,
-                             context_.custom, sink_);
+                             annotation_types_, context_.custom, sink_);
     if (type == kTypeBlockHeader) {
       read_block_header(main, object, version_, block_header_maps_);
       ++counters_.non_graphic_count;
@@ -237,6 +240,7 @@ class ObjectLoop {
   DecodeContext decode_;
   BlockTracking tracking_;
   BlockHeaderMaps block_header_maps_;
+  ObjectTypeLookup annotation_types_;
 };
 
 std::int64_t monotonic_ns() {

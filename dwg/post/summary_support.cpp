@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "dwg/container/classes_section.h"
+
 namespace dwg {
 
 std::int32_t SummaryLookup::object_type(std::uint64_t handle) const {
@@ -17,9 +19,7 @@ std::int32_t SummaryLookup::object_type(std::uint64_t handle) const {
 }
 
 const std::string& SummaryLookup::class_name(std::int32_t type) const {
-  static const std::string kNone;
-  const auto found = state_.sections.classes_by_number.find(type);
-  return found == state_.sections.classes_by_number.end() ? kNone : found->second.dxf_name;
+  return class_name_of(state_.sections, type);
 }
 
 std::string SummaryLookup::version_name() const {

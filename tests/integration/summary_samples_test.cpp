@@ -36,22 +36,16 @@ bool load(const Path& path, dwg::DwgParser& parser, cad::SceneGraph& graph) {
   return false;
 }
 
-// The findings of custom annotation objects; these drawings hold none.
-const std::set<std::string> kCustomAnnotationCodes = {
-    "custom_annotation_text_fallback",
-    "custom_note_leader_proxy",
-    "custom_datum_target_proxy",
-    "custom_datum_target_label_proxy",
-    "ctx.custom_line_resource_refs",
-    "ctx.custom_line_resource_unresolved_refs",
-    "custom_field_string_stream_decoded",
-    "custom_field_context_graph_identified",
-    "custom_annotation_dictionary_graph_identified",
-    "custom_annotation_graph_unresolved_refs",
-    "mechanical_detail_view_graph_identified",
+// Findings of notes, datum targets, fields and line resources, which these
+// drawings do not hold, and of references the graph cannot resolve.
+const std::set<std::string> kAbsentAnnotationCodes = {
+    "custom_annotation_text_fallback",    "custom_note_leader_proxy",
+    "custom_datum_target_proxy",          "custom_datum_target_label_proxy",
+    "ctx.custom_line_resource_refs",      "ctx.custom_line_resource_unresolved_refs",
+    "custom_field_string_stream_decoded", "custom_annotation_graph_unresolved_refs",
     "custom_note_text_unresolved"};
 
-TEST(SummarySamples, OneHeaderDiagnosticAndNoCustomAnnotationFindings) {
+TEST(SummarySamples, OneHeaderDiagnosticAndNoNoteDatumOrFieldFindings) {
   REQUIRE_SAMPLES();
   std::size_t converted = 0;
   for (const Path& path : all_drawings()) {
@@ -65,7 +59,7 @@ TEST(SummarySamples, OneHeaderDiagnosticAndNoCustomAnnotationFindings) {
     EXPECT_EQ(graph.drawing_info().header_size, header_size);
     std::size_t headers = 0;
     for (const cad::Diagnostic& d : graph.diagnostics()) {
-      EXPECT_EQ(kCustomAnnotationCodes.count(d.code), 0u) << d.code << ": " << d.message;
+      EXPECT_EQ(kAbsentAnnotationCodes.count(d.code), 0u) << d.code << ": " << d.message;
       if (d.code != "dwg_header_vars_reader_incomplete") continue;
       ++headers;
       EXPECT_EQ(static_cast<std::uint64_t>(d.count), header_size);
@@ -78,6 +72,27 @@ TEST(SummarySamples, OneHeaderDiagnosticAndNoCustomAnnotationFindings) {
     EXPECT_EQ(headers, 1u);
   }
   EXPECT_GT(converted, 0u);
+}
+
+// From R2007 on the dictionaries that annotation styles reference hold their
+// entry names in the string stream.
+TEST(SummarySamples, DictionaryGraphOfTheMixedCopiesShowsEntryNames) {
+  REQUIRE_SAMPLES();
+  for (const char* version : {"2007", "2010", "2013", "2018"}) {
+    SCOPED_TRACE(version);
+    dwg::DwgParser parser;
+    cad::SceneGraph graph;
+    const Path path = testsupport::samples_dir() / "mixed" / (std::string(version) + ".dwg");
+    ASSERT_TRUE(parser.load_file(path.string(), graph).ok());
+    std::size_t found = 0;
+    for (const cad::Diagnostic& d : graph.diagnostics()) {
+      if (d.code != "custom_annotation_dictionary_graph_identified") continue;
+      ++found;
+      EXPECT_NE(d.message.find("'ACAD_DETAILVIEWSTYLE'"), std::string::npos) << d.message;
+      EXPECT_NE(d.message.find("'Layout1'"), std::string::npos) << d.message;
+    }
+    EXPECT_EQ(found, 1u);
+  }
 }
 
 // The 2013 and 2018 copies hold 3D solids, whose data lies in an AcDs section.

@@ -251,4 +251,35 @@ TEST(TruthAnnotations, LeaderDrawingsDecodeTheirLeaderAndMultileader) {
   EXPECT_GT(drawings, 0u);
 }
 
+// A wipeout is drawn as the frame its insertion point and pixel vectors
+// span (the mixed copies' wipeout is one pixel wide and high).
+TEST(TruthAnnotations, WipeoutsAreTheFramesOfTheirInsertionAndPixelVectors) {
+  REQUIRE_SAMPLES();
+  std::size_t wipeouts = 0;
+  for_each_converted([&wipeouts](const TruthDrawing& drawing) {
+    wipeouts += for_each_truth_entity(
+        drawing, "WIPEOUT", [](const json& expected, const cad::Entity& entity) {
+          ASSERT_EQ(entity.kind, GeometryKind::solid);
+          const auto& frame =
+              std::get<static_cast<std::size_t>(GeometryKind::solid)>(entity.geometry);
+          ASSERT_EQ(frame.corner_count, 4);
+          const json& origin = expected.at("insert");
+          const json& u = expected.at("u_pixel");
+          const json& v = expected.at("v_pixel");
+          for (int corner = 0; corner < 4; ++corner) {
+            const int du = corner & 1;
+            const int dv = corner >> 1;
+            json point = json::array();
+            for (int axis = 0; axis < 2; ++axis) {
+              point.push_back(origin.at(axis).get<double>() + du * u.at(axis).get<double>() +
+                              dv * v.at(axis).get<double>());
+            }
+            point.push_back(0.0);
+            expect_point(frame.corners[corner], point);
+          }
+        });
+  });
+  EXPECT_GT(wipeouts, 0u);
+}
+
 }  // namespace

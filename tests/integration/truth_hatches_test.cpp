@@ -16,7 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "dwg/objects/dwg_parser.h"
-#include "dwg/objects/entity_handles.h"
+#include "dwg/objects/object_types.h"
 #include "tests/integration/export_support.h"
 #include "tests/support/samples.h"
 #include "tests/support/truth_drawing.h"

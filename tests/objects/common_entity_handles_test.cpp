@@ -7,6 +7,7 @@
 #include "dwg/objects/common_entity_data.h"
 #include "dwg/objects/dwg_parser.h"
 #include "dwg/objects/entity_handles.h"
+#include "dwg/objects/object_types.h"
 #include "tests/support/bit_writer.h"
 
 namespace {

@@ -1,0 +1,47 @@
+#include "dwg/objects/object_types.h"
+
+#include "dwg/objects/dwg_parser.h"
+
+namespace dwg {
+
+std::int32_t find_object_type(DwgParser& parser, const ParseContext& context, std::uint64_t handle,
+                              TypeRecovery recovery) {
+  const auto& known_types = context.counters.object_types_by_handle;
+  const auto known = known_types.find(handle);
+  if (known != known_types.end()) return known->second;
+  const ByteVector& data = parser.sections.object_data;
+  const bool r2010 = parser.features.from_r2010;
+  PreparedObject prepared;
+  std::uint64_t offset = ~std::uint64_t{0};
+  const auto mapped = parser.sections.handle_offsets.find(handle);
+  if (mapped != parser.sections.handle_offsets.end()) {
+    offset = mapped->second;
+    if (parser.prepare_object(data.data(), data.size(), r2010, offset, prepared, false, false) ==
+        FramingError::none) {
+      return prepared.type;
+    }
+  }
+  const bool found =
+      recovery == TypeRecovery::byte_scan
+          ? parser.recover_object_offset(handle, offset, data.data(), data.size(), r2010, prepared)
+          : parser.recover_from_candidates(handle, offset, data.data(), data.size(), r2010,
+                                           prepared);
+  return found ? prepared.type : 0;
+}
+
+std::int32_t peek_object_type(DwgParser& parser, const ParseContext& context,
+                              std::uint64_t handle) {
+  return find_object_type(parser, context, handle, TypeRecovery::byte_scan);
+}
+
+std::int32_t annotation_object_type(DwgParser& parser, ParseContext& context,
+                                    std::uint64_t handle) {
+  const auto known = context.counters.object_types_by_handle.find(handle);
+  if (known != context.counters.object_types_by_handle.end()) return known->second;
+  const auto [slot, added] = context.annotation_types.try_emplace(handle, 0);
+  if (added)
+    slot->second = find_object_type(parser, context, handle, TypeRecovery::candidates_only);
+  return slot->second;
+}
+
+}  // namespace dwg
