@@ -2,8 +2,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <system_error>
-#include <vector>
 
 #include "dwg/bits/code_page.h"
 #include "dwg/container/auxiliary_sections_report.h"
@@ -61,12 +61,15 @@ DwgStatus DwgParser::load_file(const std::string& path, cad::PostProcessSink& si
   if (!in.is_open()) return make_status(kStatusCannotOpen, "Cannot open DWG: " + path);
   const std::streamoff end = in.tellg();
   if (end <= 0) return make_status(kStatusUnreadable, "DWG file is empty");
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(end));
+  // Left uninitialised: the read fills every byte.
+  const auto size = static_cast<std::size_t>(end);
+  auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(size);
   in.seekg(0);
-  if (!in.read(reinterpret_cast<char*>(bytes.data()), end)) {
+  if (!in.read(reinterpret_cast<char*>(bytes.get()), end)) {
     return make_status(kStatusUnreadable, "Failed to read DWG file");
   }
-  return parse_image(bytes.data(), bytes.size(), sink, &bytes);
+  in.close();
+  return parse_image(bytes.get(), size, sink, &bytes);
 }
 
 DwgStatus DwgParser::parse(const std::uint8_t* data, std::uint64_t size,
@@ -75,7 +78,8 @@ DwgStatus DwgParser::parse(const std::uint8_t* data, std::uint64_t size,
 }
 
 DwgStatus DwgParser::parse_image(const std::uint8_t* data, std::uint64_t size,
-                                 cad::PostProcessSink& sink, std::vector<std::uint8_t>* owned) {
+                                 cad::PostProcessSink& sink,
+                                 std::unique_ptr<std::uint8_t[]>* owned) {
   if (data == nullptr || size < kMinFileSize)
     return make_status(kStatusInvalidStructure, "DWG data too small");
   DwgVersion detected = DwgVersion::unknown;
@@ -96,7 +100,7 @@ DwgStatus DwgParser::parse_image(const std::uint8_t* data, std::uint64_t size,
     sink.add_diagnostic(std::move(diagnostic));
   }
   // Every later step reads the sections; a file image of our own goes now.
-  if (owned != nullptr) std::vector<std::uint8_t>().swap(*owned);
+  if (owned != nullptr) owned->reset();
 
   status = probe_header_variables(sink);
   if (!status.ok()) return status;

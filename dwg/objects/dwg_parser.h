@@ -1,8 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "cad/entity_sink.h"
 #include "cad/post_process_sink.h"
@@ -46,7 +46,7 @@ class DwgParser : public ParserState {
  private:
   // parse; an image in `owned` is released once the container has been read.
   DwgStatus parse_image(const std::uint8_t* data, std::uint64_t size, cad::PostProcessSink& sink,
-                        std::vector<std::uint8_t>* owned);
+                        std::unique_ptr<std::uint8_t[]>* owned);
 };
 
 }  // namespace dwg
