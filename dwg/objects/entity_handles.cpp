@@ -124,7 +124,7 @@ std::int32_t first_candidate_in(const HandleIndexMap& map, const EntityHandleRef
 // The handle and owner of the entity at `index`, for post-processing.
 void record_references(PendingReferences& references, std::uint64_t index, std::uint64_t handle,
                        const cad::Entity& entity) {
-  references.entity_handles[index] = handle;
+  references.entity_handles.set(index, handle);
   if (entity.owner_handle == 0) return;
   references.entity_owners[index] = entity.owner_handle;
   references.owner_candidates[index] = {entity.owner_handle};
@@ -360,9 +360,8 @@ void read_entity_handles(DwgParser& parser, ParseContext& context, const ObjectV
 
 std::int32_t peek_object_type(DwgParser& parser, const ParseContext& context,
                               std::uint64_t handle) {
-  const auto& known_types = context.counters.object_types_by_handle;
-  const auto known = known_types.find(handle);
-  if (known != known_types.end()) return known->second;
+  const std::int32_t* known = context.counters.object_types_by_handle.find(handle);
+  if (known != nullptr) return *known;
   const ByteVector& data = parser.sections.object_data;
   const bool r2010 = parser.features.from_r2010;
   PreparedObject prepared;

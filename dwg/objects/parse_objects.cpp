@@ -146,7 +146,7 @@ class ObjectLoop {
       return;
     }
     ++counters_.objects_by_type[type];
-    counters_.object_types_by_handle[object.handle()] = type;
+    counters_.object_types_by_handle.set(object.handle(), type);
     if (graphic || type == kTypeBlock || type == kTypeEndBlock) {
       if (ends_pending_polyline(context_.pending_polyline, type)) finish_ended_polyline();
     }
