@@ -1,5 +1,6 @@
 #include <array>
 
+#include "cad/huge_pages.h"
 #include "dwg/bits/debug_log.h"
 #include "dwg/container/container_reader.h"
 #include "dwg/container/file_bytes.h"
@@ -25,7 +26,11 @@ struct SectionSpan {
 };
 
 ByteVector copy_span(const std::uint8_t* data, std::uint64_t begin, std::uint64_t end) {
-  return ByteVector(data + begin, data + end);
+  ByteVector bytes;
+  bytes.reserve(end - begin);
+  cad::advise_huge_pages(bytes.data(), end - begin);
+  bytes.assign(data + begin, data + end);
+  return bytes;
 }
 
 }  // namespace

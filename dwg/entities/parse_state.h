@@ -12,8 +12,8 @@
 #include "dwg/bits/version_features.h"
 #include "dwg/container/dwg_sections.h"
 #include "dwg/container/object_locator.h"
-#include "dwg/entities/record_indexes.h"
 #include "dwg/entities/pending_polyline.h"
+#include "dwg/entities/record_indexes.h"
 
 namespace dwg {
 

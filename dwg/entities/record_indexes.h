@@ -7,8 +7,7 @@
 #include <utility>
 #include <vector>
 
-// The object loop's dense records of entities and objects, in place of hash
-// maps of one node per record.
+// The object loop's dense records of entities and objects.
 namespace dwg {
 
 // Entity index -> handle of the object the entity was read from, held densely

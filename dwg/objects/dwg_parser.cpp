@@ -5,6 +5,7 @@
 #include <memory>
 #include <system_error>
 
+#include "cad/huge_pages.h"
 #include "dwg/bits/code_page.h"
 #include "dwg/container/auxiliary_sections_report.h"
 #include "dwg/container/classes_section.h"
@@ -64,6 +65,7 @@ DwgStatus DwgParser::load_file(const std::string& path, cad::PostProcessSink& si
   // Left uninitialised: the read fills every byte.
   const auto size = static_cast<std::size_t>(end);
   auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+  cad::advise_huge_pages(bytes.get(), size);
   in.seekg(0);
   if (!in.read(reinterpret_cast<char*>(bytes.get()), end)) {
     return make_status(kStatusUnreadable, "Failed to read DWG file");
