@@ -10,4 +10,9 @@ namespace cad {
 // no such advice, and for buffers below one huge page.
 void advise_huge_pages(void* data, std::size_t bytes);
 
+// For a buffer about to be written in full: huge pages as above, and all its
+// pages mapped in one call rather than one fault each. A no-op where the
+// system cannot.
+void prepare_written_buffer(void* data, std::size_t bytes);
+
 }  // namespace cad

@@ -1,6 +1,7 @@
 #include "cad/scene_graph.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "cad/huge_pages.h"
@@ -30,13 +31,17 @@ std::int32_t append_named(std::vector<T>& records, NameIndex& by_name, T&& recor
   return index;
 }
 
-// Grows the capacity to `count` records, in huge pages where they fit.
+// Grows the capacity to `count` records, in huge pages where they fit; the
+// pages the present records move into are mapped at once.
 template <typename T>
 void reserve_advised(std::vector<T>& records, std::uint64_t count) {
   if (count <= records.capacity()) return;
-  records.reserve(count);
-  advise_huge_pages(records.data() + records.size(),
-                    (records.capacity() - records.size()) * sizeof(T));
+  std::vector<T> grown;
+  grown.reserve(count);
+  advise_huge_pages(grown.data(), grown.capacity() * sizeof(T));
+  prepare_written_buffer(grown.data(), records.size() * sizeof(T));
+  std::move(records.begin(), records.end(), std::back_inserter(grown));
+  records.swap(grown);
 }
 
 std::int32_t find_in(const NameIndex& by_name, const std::string& name) {

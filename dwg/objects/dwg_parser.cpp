@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <system_error>
 
 #include "cad/huge_pages.h"
@@ -62,16 +61,19 @@ DwgStatus DwgParser::load_file(const std::string& path, cad::PostProcessSink& si
   if (!in.is_open()) return make_status(kStatusCannotOpen, "Cannot open DWG: " + path);
   const std::streamoff end = in.tellg();
   if (end <= 0) return make_status(kStatusUnreadable, "DWG file is empty");
-  // Left uninitialised: the read fills every byte.
+  // A vector, so that the container can keep its object data in it; its
+  // zero fill is what first touches the pages, which the read would.
   const auto size = static_cast<std::size_t>(end);
-  auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(size);
-  cad::advise_huge_pages(bytes.get(), size);
+  ByteVector bytes;
+  bytes.reserve(size);
+  cad::prepare_written_buffer(bytes.data(), size);
+  bytes.resize(size);
   in.seekg(0);
-  if (!in.read(reinterpret_cast<char*>(bytes.get()), end)) {
+  if (!in.read(reinterpret_cast<char*>(bytes.data()), end)) {
     return make_status(kStatusUnreadable, "Failed to read DWG file");
   }
   in.close();
-  return parse_image(bytes.get(), size, sink, &bytes);
+  return parse_image(bytes.data(), size, sink, &bytes);
 }
 
 DwgStatus DwgParser::parse(const std::uint8_t* data, std::uint64_t size,
@@ -80,8 +82,7 @@ DwgStatus DwgParser::parse(const std::uint8_t* data, std::uint64_t size,
 }
 
 DwgStatus DwgParser::parse_image(const std::uint8_t* data, std::uint64_t size,
-                                 cad::PostProcessSink& sink,
-                                 std::unique_ptr<std::uint8_t[]>* owned) {
+                                 cad::PostProcessSink& sink, ByteVector* owned) {
   if (data == nullptr || size < kMinFileSize)
     return make_status(kStatusInvalidStructure, "DWG data too small");
   DwgVersion detected = DwgVersion::unknown;
@@ -96,13 +97,14 @@ DwgStatus DwgParser::parse_image(const std::uint8_t* data, std::uint64_t size,
   // A container that fails, of any version, fails the conversion: an empty
   // drawing would pass a damaged file off as a converted one.
   DwgContainerReader container(version);
+  container.image = owned;
   status = container.decode(data, size, sections);
   if (!status.ok()) return status;
   for (cad::Diagnostic& diagnostic : container.diagnostics) {
     sink.add_diagnostic(std::move(diagnostic));
   }
   // Every later step reads the sections; a file image of our own goes now.
-  if (owned != nullptr) owned->reset();
+  if (owned != nullptr) ByteVector().swap(*owned);
 
   status = probe_header_variables(sink);
   if (!status.ok()) return status;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 
 #include "cad/entity_sink.h"
@@ -44,9 +43,10 @@ class DwgParser : public ParserState {
                              PreparedObject& out);
 
  private:
-  // parse; an image in `owned` is released once the container has been read.
+  // parse; an image in `owned` is released once the container has been read,
+  // or kept as the object data.
   DwgStatus parse_image(const std::uint8_t* data, std::uint64_t size, cad::PostProcessSink& sink,
-                        std::unique_ptr<std::uint8_t[]>* owned);
+                        ByteVector* owned);
 };
 
 }  // namespace dwg
