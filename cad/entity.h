@@ -17,33 +17,32 @@ inline constexpr std::uint8_t kModelSpace = 1;
 inline constexpr std::uint8_t kPaperSpace = 2;
 
 struct Entity {
-  GeometryKind kind = GeometryKind::line;
+  // Wide fields first, then narrow ones, so that the record packs tight.
   std::int64_t id = -1;
+  std::uint64_t handle = 0;
+  std::uint64_t owner_handle = 0;
+  std::uint64_t block_header_handle = 0;
+  BoundingBox bounds;
   std::int32_t layer = 0;
   std::int32_t linetype = -1;      // -1 none, -2 by handle (resolved later)
   std::int32_t color_index = 256;  // 256 by layer, 0 by block, 1..255 palette
-  std::array<std::uint8_t, 4> true_color{0, 0, 0, 0xFF};  // R, G, B, A
-  bool has_true_color = false;
   float lineweight = 0.0f;
   float linetype_scale = 1.0f;
-  bool visible = true;
-  bool in_block = false;
-  BoundingBox bounds;
   std::int32_t insert_block_index = -1;
-  std::uint8_t space = kModelSpace;  // or kPaperSpace
   std::int32_t owner_block = -1;
   std::int32_t layout_index = -1;
   std::int32_t viewport_index = -1;
   std::int32_t plot_style = -1;  // -1 by layer, -2 by block or handle, -3 dictionary default
   std::int32_t sort_key = 0;
-  std::uint64_t handle = 0;
   std::int32_t type_code = 0;
-  std::uint64_t owner_handle = 0;
-  std::uint64_t block_header_handle = 0;
-  bool has_reactors = false;
-  bool has_xdictionary = false;
+  std::array<std::uint8_t, 4> true_color{0, 0, 0, 0xFF};  // R, G, B, A
+  std::uint16_t class_flags = 0;                          // 1 annotation, 2 text
+  GeometryKind kind = GeometryKind::line;
   EntityClass render_class = EntityClass::curve;
-  std::uint16_t class_flags = 0;  // 1 annotation, 2 text
+  std::uint8_t space = kModelSpace;  // or kPaperSpace
+  bool has_true_color = false;
+  bool visible = true;
+  bool in_block = false;
   EntityGeometry geometry;
 
   // Replaces the payload and sets kind to K.

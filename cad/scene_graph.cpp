@@ -1,6 +1,10 @@
 #include "cad/scene_graph.h"
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
+
+#include "cad/huge_pages.h"
 
 namespace cad {
 
@@ -27,6 +31,19 @@ std::int32_t append_named(std::vector<T>& records, NameIndex& by_name, T&& recor
   return index;
 }
 
+// Grows the capacity to `count` records, in huge pages where they fit; the
+// pages the present records move into are mapped at once.
+template <typename T>
+void reserve_advised(std::vector<T>& records, std::uint64_t count) {
+  if (count <= records.capacity()) return;
+  std::vector<T> grown;
+  grown.reserve(count);
+  advise_huge_pages(grown.data(), grown.capacity() * sizeof(T));
+  prepare_written_buffer(grown.data(), records.size() * sizeof(T));
+  std::move(records.begin(), records.end(), std::back_inserter(grown));
+  records.swap(grown);
+}
+
 std::int32_t find_in(const NameIndex& by_name, const std::string& name) {
   const auto it = by_name.find(name);
   return it == by_name.end() ? -1 : it->second;
@@ -45,7 +62,11 @@ std::int32_t SceneGraph::add_entity(Entity&& entity) {
 std::int32_t SceneGraph::add_points(const Point3f* points, std::uint64_t count) {
   auto& pool = data_->points;
   const auto first = static_cast<std::int32_t>(pool.size());
-  if (count > 0) pool.insert(pool.end(), points, points + count);
+  if (count == 0) return first;
+  if (count > pool.capacity() - pool.size()) {
+    reserve_advised(pool, pool.size() + std::max<std::uint64_t>(pool.size(), count));
+  }
+  pool.insert(pool.end(), points, points + count);
   return first;
 }
 
@@ -128,8 +149,8 @@ const DrawingInfo& SceneGraph::drawing_info() const {
 }
 
 void SceneGraph::reserve(std::uint64_t entity_count, std::uint64_t point_count) {
-  data_->entities.reserve(entity_count);
-  data_->points.reserve(point_count);
+  reserve_advised(data_->entities, entity_count);
+  reserve_advised(data_->points, point_count);
 }
 
 std::vector<Entity>& SceneGraph::entities() {

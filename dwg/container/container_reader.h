@@ -22,6 +22,9 @@ class DwgContainerReader {
 
   DwgVersion version;
   std::vector<cad::Diagnostic> diagnostics;
+  // The file image itself, when the caller gives it up: R14 and R2000 then
+  // keep their object data in it instead of a copy. Null: copy.
+  ByteVector* image = nullptr;
 
   // Appends a diagnostic of the R2007 container with the reader's version.
   void add_diagnostic(const char* code, const char* category, const char* message,

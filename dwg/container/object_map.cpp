@@ -180,6 +180,9 @@ DwgStatus parse_object_map(DwgVersion version, DwgSections& sections) {
   const bool relative_offsets = version <= DwgVersion::r2000;
   const auto base = static_cast<std::int64_t>(sections.object_data_base);
   std::size_t stop_pos = 0;
+  // One pass to count the pairs, so that the map is sized once.
+  sections.handle_offsets.reserve(
+      walk_object_map(sections.object_map, version, false, stop_pos, [](const MapPair&) {}));
   const std::uint64_t pairs =
       walk_object_map(sections.object_map, version, true, stop_pos, [&](const MapPair& pair) {
         const std::int64_t offset = pair.section_offset;

@@ -1,5 +1,6 @@
 #include <array>
 
+#include "cad/huge_pages.h"
 #include "dwg/bits/debug_log.h"
 #include "dwg/container/container_reader.h"
 #include "dwg/container/file_bytes.h"
@@ -25,7 +26,21 @@ struct SectionSpan {
 };
 
 ByteVector copy_span(const std::uint8_t* data, std::uint64_t begin, std::uint64_t end) {
-  return ByteVector(data + begin, data + end);
+  ByteVector bytes;
+  bytes.reserve(end - begin);
+  cad::advise_huge_pages(bytes.data(), end - begin);
+  bytes.assign(data + begin, data + end);
+  return bytes;
+}
+
+// The span of an image that may be given up: the image itself cut down to
+// it, else a copy.
+ByteVector take_span(ByteVector* image, const std::uint8_t* data, std::uint64_t begin,
+                     std::uint64_t end) {
+  if (image == nullptr || image->data() != data) return copy_span(data, begin, end);
+  image->resize(static_cast<std::size_t>(end));
+  image->erase(image->begin(), image->begin() + static_cast<std::ptrdiff_t>(begin));
+  return std::move(*image);
 }
 
 }  // namespace
@@ -65,7 +80,8 @@ DwgStatus DwgContainerReader::decode_r2000(const std::uint8_t* data, std::size_t
   sections.classes = copy_span(data, classes.seeker, classes.end());
   sections.object_map = copy_span(data, map.seeker, map.end());
   sections.object_data_base = classes.end();
-  sections.object_data = copy_span(data, classes.end(), map.seeker);
+  // Last: the file image may become the object data.
+  sections.object_data = take_span(image, data, classes.end(), map.seeker);
   sections.data_regions.push_back(DataRegion{0, sections.object_data.size()});
 
   debug_log("[R2000] Locator records=%u, object_data=%zu bytes\n", count,

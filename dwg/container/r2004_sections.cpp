@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "cad/huge_pages.h"
 #include "dwg/bits/debug_log.h"
 #include "dwg/container/file_bytes.h"
 #include "dwg/container/r2004_codecs.h"
@@ -134,6 +135,19 @@ std::uint64_t page_window(const SectionDescriptor& desc, const PageLookup& page)
   return std::min<std::uint64_t>(desc.max_decompressed_size, r2004_output_bound(page.data_size));
 }
 
+// The end of the furthest byte the usable pages of a section can write.
+std::uint64_t section_extent(const R2004SectionBuild& context, const SectionDescriptor& desc,
+                             std::uint64_t total) {
+  std::uint64_t extent = 0;
+  for (const SectionPage& record : desc.pages) {
+    const PageLookup page = locate_page(context, record.page_number);
+    if (page.fault != PageFault::none || record.start_offset >= total) continue;
+    const std::uint64_t window = std::min(page_window(desc, page), total - record.start_offset);
+    extent = std::max(extent, record.start_offset + window);
+  }
+  return extent;
+}
+
 // Charges `bytes` to the budget of the whole build; false, charging
 // nothing, when they do not fit.
 bool take_budget(R2004SectionBuild& context, std::uint64_t bytes) {
@@ -229,21 +243,29 @@ void build_object_map(R2004SectionBuild& context, const SectionDescriptor& desc)
 void build_object_data(R2004SectionBuild& context, const std::vector<SectionDescriptor>& all,
                        const std::vector<std::size_t>& listed) {
   DwgSections& sections = context.sections;
-  std::uint64_t reserve = 0;
-  for (std::size_t index : listed) reserve += std::min(all[index].size, kMaxSectionTotal);
-  sections.object_data.reserve(static_cast<std::size_t>(std::min(reserve, context.byte_budget)));
+  // A single section is moved in whole; several are joined.
+  const bool single = listed.size() == 1;
+  if (!single) {
+    std::uint64_t reserve = 0;
+    for (std::size_t index : listed) reserve += std::min(all[index].size, kMaxSectionTotal);
+    sections.object_data.reserve(static_cast<std::size_t>(std::min(reserve, context.byte_budget)));
+  }
   sections.data_regions.clear();
   std::optional<std::uint64_t> base;
   for (std::size_t index : listed) {
     const SectionDescriptor& desc = all[index];
     context.region_base = sections.object_data.size();
-    const ByteVector bytes = assemble_section(context, desc, true);
+    ByteVector bytes = assemble_section(context, desc, true);
     if (bytes.empty()) continue;
     if (!base && !desc.pages.empty()) {
       const auto found = context.pages_by_number.find(desc.pages.front().page_number);
       if (found != context.pages_by_number.end()) base = found->second->file_offset;
     }
-    sections.object_data.insert(sections.object_data.end(), bytes.begin(), bytes.end());
+    if (single && sections.object_data.empty()) {
+      sections.object_data = std::move(bytes);
+    } else {
+      sections.object_data.insert(sections.object_data.end(), bytes.begin(), bytes.end());
+    }
   }
   sections.object_data_base = base.value_or(~std::uint64_t{0});
   debug_log("[DWG] object_data: %zu bytes (file_offset=%zu)\n", sections.object_data.size(),
@@ -298,8 +320,11 @@ ByteVector assemble_section(R2004SectionBuild& context, const SectionDescriptor&
   }
 
   // The buffer grows only as far as placed pages write, and never past the
-  // total; bytes of skipped pages stay zero.
+  // total; bytes of skipped pages stay zero. Sized once for the pages.
   ByteVector out;
+  out.reserve(static_cast<std::size_t>(
+      std::min(section_extent(context, desc, total), context.byte_budget)));
+  cad::prepare_written_buffer(out.data(), out.capacity());
   for (const SectionPage& record : desc.pages) {
     const PageLookup page = locate_page(context, record.page_number);
     if (!page_is_usable(record, page)) continue;

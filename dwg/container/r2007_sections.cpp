@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "cad/huge_pages.h"
 #include "dwg/bits/debug_log.h"
 #include "dwg/container/file_bytes.h"
 #include "dwg/container/r2007_codecs.h"
@@ -69,6 +70,7 @@ class SectionDecoder {
       : context_(context), section_(section), kind_(kind_of(section.name)) {}
 
   ByteVector run() {
+    reserve_output();
     for (const R2007SectionPage& record : section_.pages) {
       PageSource page;
       if (!locate(record, page)) continue;
@@ -82,7 +84,24 @@ class SectionDecoder {
   }
 
  private:
-  bool locate(const R2007SectionPage& record, PageSource& page) const {
+  // Sizes the output once for what its pages can place: each page grows it
+  // by at most its own bytes, no more than its stored bytes decode to.
+  void reserve_output() {
+    std::uint64_t bound = 0;
+    for (const R2007SectionPage& record : section_.pages) {
+      PageSource page;
+      if (find_page(record, page)) {
+        bound += std::min(page.uncompressed, r21_output_bound(page.encoded));
+      }
+      if (bound >= context_.byte_budget) break;
+    }
+    out_.reserve(
+        static_cast<std::size_t>(std::min({bound, kMaxSectionBytes, context_.byte_budget})));
+    cad::advise_huge_pages(out_.data(), out_.capacity());
+  }
+
+  // The page of a record and its sizes; false when the file does not hold it.
+  bool find_page(const R2007SectionPage& record, PageSource& page) const {
     const auto found = context_.page_map.find(magnitude(record.page_id));
     if (found == context_.page_map.end()) return false;
     const R2007PageEntry& entry = found->second;
@@ -98,6 +117,12 @@ class SectionDecoder {
     page.compressed = record.compressed_size != 0 ? record.compressed_size : encoded;
     page.uncompressed =
         std::min({record.uncompressed_size, kMaxSectionBytes, context_.byte_budget});
+    return true;
+  }
+
+  bool locate(const R2007SectionPage& record, PageSource& page) const {
+    if (!find_page(record, page)) return false;
+    const std::uint64_t encoded = page.encoded;
     if (kind_ == Kind::handles || kind_ == Kind::classes || kind_ == Kind::header) {
       debug_log(
           "[DWG] R2007 decode section '%s' page_id=%lld file_off=0x%llx encoded=%zu comp=%zu "

@@ -84,8 +84,8 @@ class BlockBoundary {
       const HandleRef ref = stream.read_handle();
       if (stream.has_error() || is_null_ref(ref)) return;
       const std::uint64_t w = resolve_handle_ref(handle, ref);
-      const auto type = types.find(w);
-      if (w == 0 || w == handle || type == types.end() || type->second != kTypeBlockHeader) {
+      const std::int32_t* type = types.find(w);
+      if (w == 0 || w == handle || type == nullptr || *type != kTypeBlockHeader) {
         continue;
       }
       if (const std::string* name = find_name(header_names_, w)) {

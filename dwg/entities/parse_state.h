@@ -13,6 +13,7 @@
 #include "dwg/container/dwg_sections.h"
 #include "dwg/container/object_locator.h"
 #include "dwg/entities/pending_polyline.h"
+#include "dwg/entities/record_indexes.h"
 
 namespace dwg {
 
@@ -80,7 +81,7 @@ struct LoopCounters {
   std::uint64_t layers_resolved = 0;
   std::uint64_t linetypes_resolved = 0;
   TypeCountMap objects_by_type;
-  std::unordered_map<std::uint64_t, std::int32_t> object_types_by_handle;
+  HandleTypeIndex object_types_by_handle;
   std::uint64_t progress_count = 0;
   std::int64_t start_time_ns = 0;
   // Framing.
@@ -102,7 +103,7 @@ struct PendingReferences {
   HandleListMap fallback_candidates;
   HandleListMap owner_candidates;
   std::unordered_map<std::uint64_t, std::uint64_t> entity_owners;
-  std::unordered_map<std::uint64_t, std::uint64_t> entity_handles;
+  EntityHandleIndex entity_handles;
   std::unordered_map<std::int32_t, std::vector<std::uint64_t>> layout_handles;
   std::uint64_t insert_fallback_count = 0;
 };

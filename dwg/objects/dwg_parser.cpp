@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <fstream>
 #include <system_error>
-#include <vector>
 
+#include "cad/huge_pages.h"
 #include "dwg/bits/code_page.h"
 #include "dwg/container/auxiliary_sections_report.h"
 #include "dwg/container/classes_section.h"
@@ -61,12 +61,19 @@ DwgStatus DwgParser::load_file(const std::string& path, cad::PostProcessSink& si
   if (!in.is_open()) return make_status(kStatusCannotOpen, "Cannot open DWG: " + path);
   const std::streamoff end = in.tellg();
   if (end <= 0) return make_status(kStatusUnreadable, "DWG file is empty");
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(end));
+  // A vector, so that the container can keep its object data in it; its
+  // zero fill is what first touches the pages, which the read would.
+  const auto size = static_cast<std::size_t>(end);
+  ByteVector bytes;
+  bytes.reserve(size);
+  cad::prepare_written_buffer(bytes.data(), size);
+  bytes.resize(size);
   in.seekg(0);
   if (!in.read(reinterpret_cast<char*>(bytes.data()), end)) {
     return make_status(kStatusUnreadable, "Failed to read DWG file");
   }
-  return parse_image(bytes.data(), bytes.size(), sink, &bytes);
+  in.close();
+  return parse_image(bytes.data(), size, sink, &bytes);
 }
 
 DwgStatus DwgParser::parse(const std::uint8_t* data, std::uint64_t size,
@@ -75,7 +82,7 @@ DwgStatus DwgParser::parse(const std::uint8_t* data, std::uint64_t size,
 }
 
 DwgStatus DwgParser::parse_image(const std::uint8_t* data, std::uint64_t size,
-                                 cad::PostProcessSink& sink, std::vector<std::uint8_t>* owned) {
+                                 cad::PostProcessSink& sink, ByteVector* owned) {
   if (data == nullptr || size < kMinFileSize)
     return make_status(kStatusInvalidStructure, "DWG data too small");
   DwgVersion detected = DwgVersion::unknown;
@@ -90,13 +97,14 @@ DwgStatus DwgParser::parse_image(const std::uint8_t* data, std::uint64_t size,
   // A container that fails, of any version, fails the conversion: an empty
   // drawing would pass a damaged file off as a converted one.
   DwgContainerReader container(version);
+  container.image = owned;
   status = container.decode(data, size, sections);
   if (!status.ok()) return status;
   for (cad::Diagnostic& diagnostic : container.diagnostics) {
     sink.add_diagnostic(std::move(diagnostic));
   }
   // Every later step reads the sections; a file image of our own goes now.
-  if (owned != nullptr) std::vector<std::uint8_t>().swap(*owned);
+  if (owned != nullptr) ByteVector().swap(*owned);
 
   status = probe_header_variables(sink);
   if (!status.ok()) return status;

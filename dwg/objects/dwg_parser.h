@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "cad/entity_sink.h"
 #include "cad/post_process_sink.h"
@@ -44,9 +43,10 @@ class DwgParser : public ParserState {
                              PreparedObject& out);
 
  private:
-  // parse; an image in `owned` is released once the container has been read.
+  // parse; an image in `owned` is released once the container has been read,
+  // or kept as the object data.
   DwgStatus parse_image(const std::uint8_t* data, std::uint64_t size, cad::PostProcessSink& sink,
-                        std::vector<std::uint8_t>* owned);
+                        ByteVector* owned);
 };
 
 }  // namespace dwg

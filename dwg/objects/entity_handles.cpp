@@ -125,7 +125,7 @@ std::int32_t first_candidate_in(const HandleIndexMap& map, const EntityHandleRef
 // The handle and owner of the entity at `index`, for post-processing.
 void record_references(PendingReferences& references, std::uint64_t index, std::uint64_t handle,
                        const cad::Entity& entity) {
-  references.entity_handles[index] = handle;
+  references.entity_handles.set(index, handle);
   if (entity.owner_handle == 0) return;
   references.entity_owners[index] = entity.owner_handle;
   references.owner_candidates[index] = {entity.owner_handle};

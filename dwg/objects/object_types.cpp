@@ -6,9 +6,8 @@ namespace dwg {
 
 std::int32_t find_object_type(DwgParser& parser, const ParseContext& context, std::uint64_t handle,
                               TypeRecovery recovery) {
-  const auto& known_types = context.counters.object_types_by_handle;
-  const auto known = known_types.find(handle);
-  if (known != known_types.end()) return known->second;
+  const std::int32_t* known = context.counters.object_types_by_handle.find(handle);
+  if (known != nullptr) return *known;
   const ByteVector& data = parser.sections.object_data;
   const bool r2010 = parser.features.from_r2010;
   PreparedObject prepared;
@@ -36,8 +35,8 @@ std::int32_t peek_object_type(DwgParser& parser, const ParseContext& context,
 
 std::int32_t annotation_object_type(DwgParser& parser, ParseContext& context,
                                     std::uint64_t handle) {
-  const auto known = context.counters.object_types_by_handle.find(handle);
-  if (known != context.counters.object_types_by_handle.end()) return known->second;
+  const std::int32_t* known = context.counters.object_types_by_handle.find(handle);
+  if (known != nullptr) return *known;
   const auto [slot, added] = context.annotation_types.try_emplace(handle, 0);
   if (added)
     slot->second = find_object_type(parser, context, handle, TypeRecovery::candidates_only);

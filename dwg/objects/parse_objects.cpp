@@ -33,6 +33,8 @@ constexpr std::uint64_t kMaxInvalidOffsetLines = 20;
 // Object-data bytes of a typical small entity: caps the entity reservation
 // so that an object map full of entries cannot reserve beyond the data.
 constexpr std::uint64_t kMinEntityBytes = 32;
+// Bytes of the smallest object: its size, type, handle and CRC.
+constexpr std::uint64_t kMinObjectBytes = 4;
 
 // Table records handed to the table decoders: LAYER, STYLE, LTYPE and the
 // other set bits of this mask over type - 51.
@@ -68,6 +70,7 @@ class ObjectLoop {
     std::vector<std::pair<std::uint64_t, std::uint64_t>> objects(
         parser_.sections.handle_offsets.begin(), parser_.sections.handle_offsets.end());
     std::sort(objects.begin(), objects.end());
+    reserve_records(objects.size());
     for (const auto& [handle, offset] : objects) {
       if (++counters_.progress_count % kProgressStep == 0) {
         debug_log("[DWG] parse_objects progress: %zu / %zu\n",
@@ -83,6 +86,13 @@ class ObjectLoop {
   }
 
  private:
+  // Sizes the per-object maps once for the objects the data can hold.
+  void reserve_records(std::uint64_t listed) {
+    const std::uint64_t expected = std::min(listed, size_ / kMinObjectBytes);
+    counters_.object_types_by_handle.reserve(expected);
+    context_.references.entity_handles.reserve(expected);
+  }
+
   // The object of `handle` framed at its offset, or found again.
   bool frame(std::uint64_t handle, std::uint64_t offset, PreparedObject& object) {
     const FramingError error =
@@ -139,7 +149,7 @@ class ObjectLoop {
       return;
     }
     ++counters_.objects_by_type[type];
-    counters_.object_types_by_handle[object.handle()] = type;
+    counters_.object_types_by_handle.set(object.handle(), type);
     if (graphic || type == kTypeBlock || type == kTypeEndBlock) {
       if (ends_pending_polyline(context_.pending_polyline, type)) finish_ended_polyline();
     }

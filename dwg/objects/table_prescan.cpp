@@ -1,5 +1,7 @@
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "dwg/bits/debug_log.h"
 #include "dwg/bits/object_type_codes.h"
@@ -30,9 +32,10 @@ class TablePrescan {
         base_points_(blocks.block_base_points) {}
 
   void run() {
-    prescan_table_type(kTypeLinetype);
-    prescan_table_type(kTypeLayer);
-    prescan_block_headers();
+    collect_table_objects();
+    for (const MapEntry& entry : linetypes_) read_table_object(entry);
+    for (const MapEntry& entry : layers_) read_table_object(entry);
+    for (const MapEntry& entry : block_headers_) read_block_header(entry);
     debug_log("[DWG] BLOCK_HEADER pre-scan: %zu names loaded, %zu base points\n", names_loaded_,
               base_points_.size());
     debug_log("[DWG] Pre-scan: %zu layer handles, %zu linetype handles, %zu block names loaded\n",
@@ -41,37 +44,43 @@ class TablePrescan {
   }
 
  private:
-  void prescan_table_type(std::int32_t wanted) {
+  using MapEntry = std::pair<std::uint64_t, std::uint64_t>;  // handle, offset
+
+  // One pass over the map: the entries whose type code is a wanted table's,
+  // each list in map order. Most objects are of another type: their type
+  // code alone rules them out.
+  void collect_table_objects() {
+    const ObjectLocator* locator = parser_.locator.get();
+    if (locator == nullptr) return;
     for (const auto& [handle, offset] : parser_.sections.handle_offsets) {
-      std::optional<ScannedObject> scanned = scan(handle, offset, wanted);
-      if (!scanned) continue;
-      parse_table_object(scanned->reader, scanned->object, sink_, version_, parser_.tables);
+      const std::int32_t type = locator->object_type(data_, size_, version_.from_r2010, offset);
+      if (type == kTypeLinetype) linetypes_.emplace_back(handle, offset);
+      if (type == kTypeLayer) layers_.emplace_back(handle, offset);
+      if (type == kTypeBlockHeader) block_headers_.emplace_back(handle, offset);
     }
+  }
+
+  void read_table_object(const MapEntry& entry) {
+    std::optional<ScannedObject> scanned = scan(entry.first, entry.second);
+    if (!scanned) return;
+    parse_table_object(scanned->reader, scanned->object, sink_, version_, parser_.tables);
   }
 
   // Names and base points; the blocks' other handles wait for the loop.
-  void prescan_block_headers() {
-    for (const auto& [handle, offset] : parser_.sections.handle_offsets) {
-      std::optional<ScannedObject> scanned = scan(handle, offset, kTypeBlockHeader);
-      if (!scanned) continue;
-      const BlockHeaderFields fields = read_block_header_fields(scanned->reader, version_);
-      if (fields.name.empty()) continue;
-      parser_.sections.block_header_names[handle] = fields.name;
-      ++names_loaded_;
-      if (fields.complete) base_points_[handle] = fields.base_point;
-    }
+  void read_block_header(const MapEntry& entry) {
+    std::optional<ScannedObject> scanned = scan(entry.first, entry.second);
+    if (!scanned) return;
+    const BlockHeaderFields fields = read_block_header_fields(scanned->reader, version_);
+    if (fields.name.empty()) return;
+    parser_.sections.block_header_names[entry.first] = fields.name;
+    ++names_loaded_;
+    if (fields.complete) base_points_[entry.first] = fields.base_point;
   }
 
-  // The object at `offset` when it frames, is of the wanted type and stores
-  // a plausible main-data size; no recovery is tried.
-  std::optional<ScannedObject> scan(std::uint64_t handle, std::uint64_t offset,
-                                    std::int32_t wanted) const {
-    // Most objects are of another type: their type code alone rules them out.
+  // The object at `offset` when it frames and stores a plausible main-data
+  // size; no recovery is tried.
+  std::optional<ScannedObject> scan(std::uint64_t handle, std::uint64_t offset) const {
     const ObjectLocator* locator = parser_.locator.get();
-    if (locator == nullptr ||
-        locator->object_type(data_, size_, version_.from_r2010, offset) != wanted) {
-      return std::nullopt;
-    }
     PreparedObject framing;
     if (locator->prepare_object(data_, size_, version_.from_r2010, offset, framing, false, false) !=
         FramingError::none) {
@@ -93,6 +102,9 @@ class TablePrescan {
   cad::EntitySink& sink_;
   std::unordered_map<std::uint64_t, cad::Point3f>& base_points_;
   std::size_t names_loaded_ = 0;
+  std::vector<MapEntry> linetypes_;
+  std::vector<MapEntry> layers_;
+  std::vector<MapEntry> block_headers_;
 };
 
 }  // namespace

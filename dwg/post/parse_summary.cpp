@@ -39,14 +39,15 @@ void log_line_resources(const ParseContext& context, const cad::PostProcessSink&
   const HandleSet& targets = context.custom.custom_line_targets;
   if (!is_debug_enabled() || targets.empty()) return;
   std::unordered_map<std::uint64_t, std::uint64_t> entity_of_target;
-  for (const auto& [entity, handle] : context.references.entity_handles) {
-    if (targets.count(handle) == 0) continue;
-    auto [slot, added] = entity_of_target.emplace(handle, entity);
-    if (!added) slot->second = std::max(slot->second, entity);
-  }
+  const std::vector<cad::Entity>& entities = sink.entities();
+  // In ascending index order, so the latest entity of a handle stays.
+  context.references.entity_handles.for_each(entities.size(),
+                                             [&](std::size_t entity, std::uint64_t handle) {
+                                               if (targets.count(handle) != 0)
+                                                 entity_of_target[handle] = entity;
+                                             });
   std::vector<std::uint64_t> handles(targets.begin(), targets.end());
   std::sort(handles.begin(), handles.end());
-  const std::vector<cad::Entity>& entities = sink.entities();
   std::size_t found = 0;
   std::size_t in_block = 0;
   for (const std::uint64_t handle : handles) {

@@ -38,9 +38,8 @@ std::uint64_t PostInputs::header_of_name(const std::string& name) const {
 }
 
 std::int32_t PostInputs::object_type(std::uint64_t handle) const {
-  const auto& types = context.counters.object_types_by_handle;
-  const auto found = types.find(handle);
-  return found == types.end() ? -1 : found->second;
+  const std::int32_t* found = context.counters.object_types_by_handle.find(handle);
+  return found == nullptr ? -1 : *found;
 }
 
 std::int32_t PostInputs::block_index_for(std::uint64_t handle, const std::string& name) const {

@@ -52,6 +52,11 @@ void for_each_by_entity(const Map& map, std::size_t count, Visit visit) {
   }
 }
 
+template <typename Visit>
+void for_each_by_entity(const EntityHandleIndex& handles, std::size_t count, Visit visit) {
+  handles.for_each(count, visit);
+}
+
 // The keys of a map in ascending order.
 template <typename Map>
 std::vector<typename Map::key_type> sorted_keys(const Map& map) {

@@ -7,8 +7,8 @@
 namespace dwg {
 
 std::int32_t SummaryLookup::object_type(std::uint64_t handle) const {
-  const auto recorded = counters_.object_types_by_handle.find(handle);
-  if (recorded != counters_.object_types_by_handle.end()) return recorded->second;
+  const std::int32_t* recorded = counters_.object_types_by_handle.find(handle);
+  if (recorded != nullptr) return *recorded;
   const auto mapped = state_.sections.handle_offsets.find(handle);
   if (mapped == state_.sections.handle_offsets.end() || state_.locator == nullptr) return 0;
   const ByteVector& data = state_.sections.object_data;

@@ -124,6 +124,27 @@ TEST(SceneGraph, AddPointsReturnsTheFirstNewIndex) {
   EXPECT_EQ(pool[2], Point3f(7, 8, 9));
 }
 
+// Batches that grow the pool past a huge page, with and without a reserve:
+// every point stays at the index its add returned.
+TEST(SceneGraph, PointPoolKeepsEveryPointAcrossGrowth) {
+  constexpr int kBatch = 1000;
+  constexpr int kBatches = 300;  // 3.6 MB of points
+  for (const std::uint64_t reserved : {std::uint64_t{0}, std::uint64_t{kBatch} * 150}) {
+    SceneGraph graph;
+    graph.reserve(0, reserved);
+    std::vector<Point3f> batch(kBatch);
+    for (int b = 0; b < kBatches; ++b) {
+      for (int i = 0; i < kBatch; ++i) batch[i] = Point3f(float(b), float(i), 1.0f);
+      ASSERT_EQ(graph.add_points(batch.data(), batch.size()), b * kBatch);
+    }
+    const std::vector<Point3f>& pool = static_cast<const SceneGraph&>(graph).points();
+    ASSERT_EQ(pool.size(), std::size_t{kBatch} * kBatches);
+    for (int b = 0; b < kBatches; b += 37) {
+      EXPECT_EQ(pool[b * kBatch + 999], Point3f(float(b), 999.0f, 1.0f)) << b;
+    }
+  }
+}
+
 TEST(SceneGraph, AddsReturnIndicesInOrder) {
   SceneGraph graph;
   cad::Entity entity;

@@ -263,7 +263,7 @@ TEST(ReadEntityHandles, InsertsKeepTheirCandidatesOrFallBack) {
   {
     // No candidates: R2004 looks from 96 bits before the stream start.
     Harness h(DwgVersion::r2004);
-    h.context.counters.object_types_by_handle[kBlockHeader] = 49;
+    h.context.counters.object_types_by_handle.set(kBlockHeader, 49);
     const std::uint64_t index = h.add(insert);
     const ObjectImage image = make_object(handles({{5, kLayerA}, {0, 0}}), [](BitWriter& w) {
       while (w.bit_size() < kMainBits - 96) w.write_bit(false);
@@ -306,7 +306,7 @@ TEST(ReadEntityHandles, ViewportsGetTheirFrozenLayersOnce) {
 
 TEST(PeekObjectType, KnownTypesAndUnknownHandles) {
   Harness h(DwgVersion::r2000);
-  h.context.counters.object_types_by_handle[0x30] = 51;
+  h.context.counters.object_types_by_handle.set(0x30, 51);
   h.parser.sections.object_data.assign(16, 0);
   EXPECT_EQ(dwg::peek_object_type(h.parser, h.context, 0x30), 51);
   EXPECT_EQ(dwg::peek_object_type(h.parser, h.context, 0x31), 0);

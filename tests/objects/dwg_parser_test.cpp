@@ -232,12 +232,28 @@ TEST_F(LoadFile, ReportsFilesThatCannotBeRead) {
   }
 }
 
-TEST_F(LoadFile, ParsesTheWholeFile) {
-  const std::string path = write("lines.dwg", r2000_file(two_lines()));
+// load_file keeps the object data in the file image it read; parse copies it
+// out of the caller's bytes. Both give the same drawing.
+TEST_F(LoadFile, ParsesTheWholeFileAsParseDoes) {
+  const Bytes file = r2000_file(two_lines());
+  const std::string path = write("lines.dwg", file);
+  DwgParser loader;
+  cad::SceneGraph loaded;
+  ASSERT_EQ(loader.load_file(path, loaded).code, 0);
   DwgParser parser;
-  cad::SceneGraph graph;
-  ASSERT_EQ(parser.load_file(path, graph).code, 0);
-  EXPECT_EQ(graph.entities().size(), 2u);
+  cad::SceneGraph parsed;
+  ASSERT_EQ(parser.parse(file.data(), file.size(), parsed).code, 0);
+  ASSERT_EQ(loaded.entities().size(), 2u);
+  ASSERT_EQ(parsed.entities().size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    const cad::Entity& a = loaded.entities()[i];
+    const cad::Entity& b = parsed.entities()[i];
+    EXPECT_EQ(a.handle, b.handle);
+    ASSERT_NE(a.line(), nullptr);
+    ASSERT_NE(b.line(), nullptr);
+    EXPECT_EQ(a.line()->start, b.line()->start);
+    EXPECT_EQ(a.line()->end, b.line()->end);
+  }
 }
 
 }  // namespace

@@ -109,9 +109,9 @@ TEST(ParseSummary, DictionaryClosureAndSamples) {
   CustomAnnotationState& custom = summary.context.custom;
   auto& types = summary.context.counters.object_types_by_handle;
   // 10 -> dictionary 11 -> extended record 12; 10 -> 13 of another type.
-  types[11] = 42;
-  types[12] = 79;
-  types[13] = 19;
+  types.set(11, 42);
+  types.set(12, 79);
+  types.set(13, 19);
   custom.custom_dictionary_nodes = {10};
   custom.custom_dictionary_refs[10] = {11, 13};
   custom.custom_dictionary_refs[11] = {12};
@@ -158,7 +158,7 @@ TEST(ParseSummary, DictionaryClosureExpandsAtMost128) {
   // A chain of 300 dictionaries from handle 1.
   custom.custom_dictionary_nodes = {1};
   for (std::uint64_t h = 1; h <= 300; ++h) {
-    summary.context.counters.object_types_by_handle[h] = 43;
+    summary.context.counters.object_types_by_handle.set(h, 43);
     custom.custom_dictionary_refs[h] = {h + 1};
   }
   summary.run();
@@ -270,7 +270,9 @@ TEST(ParseSummary, ClassNameRank) {
   line.in_block = true;
   for (int i = 0; i < 3; ++i) summary.graph.add_entity(cad::Entity(line));
   // Handle 90 made entities 0 and 2: the later one is reported.
-  summary.context.references.entity_handles = {{0, 90}, {2, 90}, {1, 91}};
+  summary.context.references.entity_handles.set(0, 90);
+  summary.context.references.entity_handles.set(2, 90);
+  summary.context.references.entity_handles.set(1, 91);
   summary.context.custom.custom_line_targets = {91, 90, 99};
   summary.context.custom.custom_dictionary_nodes = {70};
   summary.context.custom.custom_dictionary_strings[70] = {"a\nb", "c"};

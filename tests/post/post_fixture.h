@@ -26,7 +26,7 @@ struct PostDrawing : writer_test::Drawing {
   std::int32_t add_read(cad::Entity entity) {
     const std::uint64_t handle = entity.handle;
     const std::int32_t index = add(std::move(entity));
-    context.references.entity_handles[static_cast<std::uint64_t>(index)] = handle;
+    context.references.entity_handles.set(static_cast<std::uint64_t>(index), handle);
     return index;
   }
 
@@ -59,7 +59,7 @@ struct PostDrawing : writer_test::Drawing {
   void add_header(const std::string& name, std::uint64_t header,
                   const std::vector<std::uint64_t>& owned = {}) {
     state.sections.block_header_names[header] = name;
-    context.counters.object_types_by_handle[header] = dwg::kTypeBlockHeader;
+    context.counters.object_types_by_handle.set(header, dwg::kTypeBlockHeader);
     for (const std::uint64_t h : owned) context.blocks.block_header_by_owned_handle[h] = header;
   }
 

@@ -119,7 +119,7 @@ TEST(PostSpaces, ViewportsTheLayoutsListGetTheirLayout) {
   const std::int32_t with_record = d.add_read(viewport_entity(0x200, record));
   const std::int32_t without_record = d.add_read(viewport_entity(0x201, -1));
   for (const std::uint64_t h : {0x200u, 0x201u}) {
-    d.context.counters.object_types_by_handle[h] = dwg::kTypeViewport;
+    d.context.counters.object_types_by_handle.set(h, dwg::kTypeViewport);
     d.context.references.layout_handles[d.paper_layout].push_back(h);
   }
   d.run();
