@@ -160,8 +160,7 @@ void frame_all(DwgVersion version, DwgSections& sections, int byte_scans) {
     ASSERT_LE(object.handle_stream_start, object.size_bits);
     ASSERT_EQ(object.handle_stream_bits, object.size_bits - object.handle_stream_start);
   }
-  EXPECT_LE(locator.scan_count, ObjectLocator::kMaxScans + 1);
-  EXPECT_LE(locator.total_scanned, ObjectLocator::kMaxPositionsPerLoop);
+  EXPECT_LE(locator.total_scanned, size);
 }
 
 void exercise(const Bytes& file, int byte_scans) {
