@@ -256,6 +256,12 @@ std::uint64_t decode_failures(const DispatchStats& stats) {
   return sum;
 }
 
+// Objects of the map that were neither framed nor found again, or framed
+// with another handle.
+std::uint64_t lost_objects(const LoopCounters& counters) {
+  return counters.offsets_unrecovered + counters.self_handle_mismatches;
+}
+
 }  // namespace
 
 DwgStatus DwgParser::parse_objects(cad::PostProcessSink& sink) {
@@ -270,6 +276,11 @@ DwgStatus DwgParser::parse_objects(cad::PostProcessSink& sink) {
   // holding two copies of the entity vector while it grows.
   sink.reserve(std::min<std::uint64_t>(sections.handle_offsets.size(), size / kMinEntityBytes), 0);
   ObjectLoop(*this, context, sink).run();
+  // A map with no entry, or none that could be read, leaves nothing to convert.
+  const std::uint64_t lost = lost_objects(context.counters);
+  if (lost == sections.handle_offsets.size()) {
+    return make_status(kStatusMissingData, "No object of the drawing could be read");
+  }
   assign_block_members(context.blocks, sink);
 
   if (is_debug_enabled()) EntityDecoder::print_parse_stats(context.dispatch);
@@ -279,6 +290,12 @@ DwgStatus DwgParser::parse_objects(cad::PostProcessSink& sink) {
     sink.add_diagnostic(cad::make_diagnostic("dwg_entity_decode_failed", "Parse gap",
                                              "Some graphic DWG entities could not be decoded.",
                                              failures, version_display_name(version), "Entity"));
+  }
+  if (lost != 0) {
+    sink.add_diagnostic(cad::make_diagnostic(
+        "dwg_object_lost", "Parse gap",
+        "Some DWG objects of the object map could be neither framed nor found again.", lost,
+        version_display_name(version), "Object"));
   }
   report_parse_summary(*this, context, sink);
   post_process(context, sink);
