@@ -229,21 +229,24 @@ void build_object_map(R2004SectionBuild& context, const SectionDescriptor& desc)
 void build_object_data(R2004SectionBuild& context, const std::vector<SectionDescriptor>& all,
                        const std::vector<std::size_t>& listed) {
   DwgSections& sections = context.sections;
-  std::uint64_t reserve = 0;
-  for (std::size_t index : listed) reserve += std::min(all[index].size, kMaxSectionTotal);
-  sections.object_data.reserve(static_cast<std::size_t>(std::min(reserve, context.byte_budget)));
+  sections.object_data.clear();
   sections.data_regions.clear();
   std::optional<std::uint64_t> base;
   for (std::size_t index : listed) {
     const SectionDescriptor& desc = all[index];
     context.region_base = sections.object_data.size();
-    const ByteVector bytes = assemble_section(context, desc, true);
+    ByteVector bytes = assemble_section(context, desc, true);
     if (bytes.empty()) continue;
     if (!base && !desc.pages.empty()) {
       const auto found = context.pages_by_number.find(desc.pages.front().page_number);
       if (found != context.pages_by_number.end()) base = found->second->file_offset;
     }
-    sections.object_data.insert(sections.object_data.end(), bytes.begin(), bytes.end());
+    // The first section's bytes are taken over rather than copied.
+    if (sections.object_data.empty()) {
+      sections.object_data = std::move(bytes);
+    } else {
+      sections.object_data.insert(sections.object_data.end(), bytes.begin(), bytes.end());
+    }
   }
   sections.object_data_base = base.value_or(~std::uint64_t{0});
   debug_log("[DWG] object_data: %zu bytes (file_offset=%zu)\n", sections.object_data.size(),
@@ -258,7 +261,8 @@ DwgStatus assemble_sections(const R2004Container& container, const std::uint8_t*
   SectionRoles roles = match_by_name(descriptors);
   if (!roles.singles_complete()) match_by_order(descriptors, roles);
 
-  R2004SectionBuild context{size, data, sections, {}, 0, r2004_output_bound(size)};
+  const std::uint64_t budget = std::min(r2004_output_bound(size), section_byte_budget(size));
+  R2004SectionBuild context{size, data, sections, {}, 0, budget};
   for (const PageMapEntry& entry : container.page_map()) {
     context.pages_by_number.emplace(entry.page_number, &entry);
   }
