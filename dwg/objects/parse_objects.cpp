@@ -29,9 +29,10 @@ namespace {
 
 constexpr std::uint64_t kProgressStep = 10000;
 constexpr std::uint64_t kMaxInvalidOffsetLines = 20;
-// Object-data bytes of a typical small entity: caps the entity reservation
-// so that an object map full of entries cannot reserve beyond the data.
-constexpr std::uint64_t kMinEntityBytes = 32;
+// Object-data bytes per object of the densest drawings (about 68 in a
+// drawing of 100,000 small entities): caps the entity reservation, so that
+// an object map full of entries reserves at most a few times the data.
+constexpr std::uint64_t kMinEntityBytes = 64;
 
 // Table records handed to the table decoders: LAYER, STYLE, LTYPE and the
 // other set bits of this mask over type - 51.

@@ -183,6 +183,20 @@ TEST(ObjectLoop, NoReadableObjectIsAnError) {
   }
 }
 
+// A map of many more entries than the data can hold objects reserves
+// entities for no more than a few times the object data.
+TEST(ObjectLoop, ReservesEntitiesByTheObjectData) {
+  ObjectImage image;
+  image.add(0x20, testsupport::line_object(DwgVersion::r2000, 0x20, 0, 0, 1, 1));
+  image.data.resize(6400, 0);
+  for (std::uint64_t handle = 0x100; handle < 0x100 + 5000; ++handle) image.offsets[handle] = 1;
+  DwgParser parser;
+  cad::SceneGraph graph;
+  ASSERT_EQ(run_loop(parser, graph, DwgVersion::r2000, image).code, 0);
+  ASSERT_EQ(graph.entities().size(), 1u);
+  EXPECT_LE(graph.entities().capacity() * sizeof(cad::Entity), 4 * image.data.size());
+}
+
 TEST(ObjectLoop, EmptyObjectDataIsAnError) {
   DwgParser parser;
   cad::SceneGraph graph;
