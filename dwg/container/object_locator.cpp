@@ -14,6 +14,7 @@ namespace dwg {
 namespace {
 
 constexpr int kMaxUmcBytes = 4;
+constexpr std::uint64_t kMinBytesPerFramedPosition = 4;
 constexpr std::uint64_t kMinMainDataBits = 8;
 
 // Indexed by FramingError.
@@ -267,24 +268,39 @@ bool ObjectLocator::scan_for_handle(std::uint64_t handle, const std::uint8_t* da
   return frames_handle(handle, data, size, r2010_framing, first->offset, true, out);
 }
 
-// Every position of the merged data regions is framed once.
+// Every position of the merged data regions is framed once. Data where
+// more than one position in four frames is no drawing (sound ones frame at
+// one in twenty at most): the scan then finds nothing rather than guess, and
+// the index stays within a few bytes per byte of data.
 void ObjectLocator::build_scan_index(const std::uint8_t* data, std::uint64_t size,
                                      bool r2010_framing) {
   scan_index_ = ScanIndex{data, size, r2010_framing, {}};
+  const std::uint64_t most = size / kMinBytesPerFramedPosition;
   for (const DataRegion& region : merged_regions(sections->data_regions, size)) {
-    for (std::uint64_t pos = region.offset; pos < region.offset + region.length; ++pos) {
-      PreparedObject framed;
-      if (prepare_object(data, size, r2010_framing, pos, framed, true, true) !=
-              FramingError::none ||
-          !framed.framing_ok) {
-        continue;
-      }
-      const std::uint64_t own = framed.self_handle.value;
-      if (is_own_handle(own, framed.self_handle)) scan_index_.positions.push_back({own, pos});
+    if (!index_region(region, most)) {
+      scan_index_.positions = {};
+      return;
     }
-    total_scanned += region.length;
   }
   std::stable_sort(scan_index_.positions.begin(), scan_index_.positions.end(), by_handle);
+}
+
+bool ObjectLocator::index_region(const DataRegion& region, std::uint64_t most) {
+  const ScanIndex& index = scan_index_;
+  for (std::uint64_t pos = region.offset; pos < region.offset + region.length; ++pos) {
+    ++total_scanned;
+    PreparedObject framed;
+    if (prepare_object(index.data, index.size, index.r2010_framing, pos, framed, true, true) !=
+            FramingError::none ||
+        !framed.framing_ok) {
+      continue;
+    }
+    const std::uint64_t own = framed.self_handle.value;
+    if (!is_own_handle(own, framed.self_handle)) continue;
+    if (scan_index_.positions.size() == most) return false;
+    scan_index_.positions.push_back({own, pos});
+  }
+  return true;
 }
 
 }  // namespace dwg

@@ -114,6 +114,7 @@ class ObjectLocator {
   bool scan_for_handle(std::uint64_t handle, const std::uint8_t* data, std::uint64_t size,
                        bool r2010_framing, PreparedObject& out);
   void build_scan_index(const std::uint8_t* data, std::uint64_t size, bool r2010_framing);
+  bool index_region(const DataRegion& region, std::uint64_t most);
 
   ScanIndex scan_index_;
 

@@ -453,6 +453,27 @@ TEST(ByteScan, FindsTheOneObjectFramingEachPositionOnce) {
   }
 }
 
+// Sound object data frames at one position in twenty at most; data where
+// more than one in four frames is given up on, however unique the wanted
+// handle is there.
+TEST(ByteScan, DataWhereMostPositionsFrameIsNoDrawing) {
+  const Bytes wanted = object_bytes({.handle = 0x77, .with_size = false});
+  Bytes sparse(400, 0xEE);
+  Bytes dense;
+  for (int i = 0; i < 200; ++i) dense.insert(dense.end(), {0x04, 0x00});
+  for (Bytes* data : {&sparse, &dense}) data->insert(data->end(), wanted.begin(), wanted.end());
+  DwgSections sections;
+  PreparedObject out;
+  ObjectLocator sparse_locator(DwgVersion::r14, &sections);
+  EXPECT_TRUE(
+      sparse_locator.recover_object_offset(0x77, 3, sparse.data(), sparse.size(), false, out));
+  EXPECT_EQ(out.offset, 400u);
+  ObjectLocator dense_locator(DwgVersion::r14, &sections);
+  EXPECT_FALSE(
+      dense_locator.recover_object_offset(0x77, 3, dense.data(), dense.size(), false, out));
+  EXPECT_LT(dense_locator.total_scanned, dense.size());
+}
+
 // The index belongs to the data it was built from: other data is scanned anew.
 TEST(ByteScan, OtherDataIsScannedAgain) {
   const Bytes filler(40, 0xEE);
