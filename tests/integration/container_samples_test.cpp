@@ -139,8 +139,9 @@ TEST(ContainerSamples, ByteScanFindsObjectsAgainOrGivesUp) {
 
 // Frames every mapped object of damaged sections: every framing that
 // succeeds must lie inside the object data, and recovery must stay bounded.
-// Byte scans are slow under the sanitizers: only the first `byte_scans`
-// failures go through full recovery, the others through the candidates.
+// The first byte scan frames every position, slow under the sanitizers:
+// only the first `byte_scans` failures go through full recovery, the others
+// through the candidates.
 void frame_all(DwgVersion version, DwgSections& sections, int byte_scans) {
   ObjectLocator locator(version, &sections);
   const std::uint8_t* data = sections.object_data.data();
