@@ -45,11 +45,14 @@ std::vector<bool> block_member_set(const GeoJsonWriter& writer, std::size_t enti
   return members;
 }
 
-// Graphic objects the decoders could not turn into entities.
+// Graphic objects the decoders could not turn into entities, and objects of
+// the object map that could not be read at all.
 std::int32_t decode_failures(const cad::SceneGraph& graph) {
   std::int64_t sum = 0;
   for (const cad::Diagnostic& diagnostic : graph.diagnostics()) {
-    if (diagnostic.code == "dwg_entity_decode_failed" && diagnostic.count >= 1) {
+    const bool skipped =
+        diagnostic.code == "dwg_entity_decode_failed" || diagnostic.code == "dwg_object_lost";
+    if (skipped && diagnostic.count >= 1) {
       sum += diagnostic.count;
     }
   }

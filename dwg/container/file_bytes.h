@@ -22,4 +22,13 @@ inline bool fits_in_file(std::uint64_t offset, std::uint64_t count, std::uint64_
   return offset <= size && count <= size - offset;
 }
 
+// The most bytes the sections of a file of `size` bytes decompress to in
+// all. Sound drawings hold at most about 3.2 times their file (the small
+// ones); a damaged one cannot make the parse hold much more than that.
+inline std::uint64_t section_byte_budget(std::uint64_t size) {
+  constexpr std::uint64_t kRatio = 4;
+  constexpr std::uint64_t kSlack = std::uint64_t{16} << 20;
+  return size > (UINT64_MAX - kSlack) / kRatio ? UINT64_MAX : size * kRatio + kSlack;
+}
+
 }  // namespace dwg

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
-#include <span>
+#include <vector>
 
 #include "dwg/bits/bit_reader.h"
 #include "dwg/bits/object_type_table.h"
@@ -14,6 +14,7 @@ namespace dwg {
 namespace {
 
 constexpr int kMaxUmcBytes = 4;
+constexpr std::uint64_t kMinBytesPerFramedPosition = 4;
 constexpr std::uint64_t kMinMainDataBits = 8;
 
 // Indexed by FramingError.
@@ -94,6 +95,35 @@ FramingError read_sizes(const std::uint8_t* data, std::uint64_t size, bool r2010
   out.body_offset = offset + out.ms_bytes + out.umc_bytes;
   if (out.size_bytes > size - out.body_offset) return FramingError::entity_data_out_of_range;
   return FramingError::none;
+}
+
+// The regions clamped to the data, sorted and merged, so that no position
+// lies in two of them; the whole data when there are none.
+std::vector<DataRegion> merged_regions(const std::vector<DataRegion>& regions, std::uint64_t size) {
+  std::vector<DataRegion> clamped;
+  if (regions.empty()) clamped.push_back({0, size});
+  for (const DataRegion& region : regions) {
+    const std::uint64_t begin = std::min(region.offset, size);
+    const std::uint64_t length = std::min(region.length, size - begin);
+    if (length != 0) clamped.push_back({begin, length});
+  }
+  std::sort(clamped.begin(), clamped.end(),
+            [](const DataRegion& a, const DataRegion& b) { return a.offset < b.offset; });
+  std::vector<DataRegion> merged;
+  for (const DataRegion& region : clamped) {
+    if (!merged.empty() && region.offset <= merged.back().offset + merged.back().length) {
+      DataRegion& last = merged.back();
+      last.length =
+          std::max(last.offset + last.length, region.offset + region.length) - last.offset;
+    } else {
+      merged.push_back(region);
+    }
+  }
+  return merged;
+}
+
+bool by_handle(const FramedPosition& a, const FramedPosition& b) {
+  return a.handle < b.handle;
 }
 
 }  // namespace
@@ -226,39 +256,50 @@ bool ObjectLocator::recover_object_offset(std::uint64_t handle, std::uint64_t fa
   return scan_for_handle(handle, data, size, r2010_framing, out);
 }
 
-// One budget serves every region of the scan, and every position tried is
-// charged to the loop's total however the scan ends.
 bool ObjectLocator::scan_for_handle(std::uint64_t handle, const std::uint8_t* data,
                                     std::uint64_t size, bool r2010_framing, PreparedObject& out) {
   ++scan_count;
-  if (scan_count > kMaxScans || total_scanned >= kMaxPositionsPerLoop) return false;
-  const std::uint64_t budget = std::min(kMaxPositionsPerScan, kMaxPositionsPerLoop - total_scanned);
+  if (!scan_index_.covers(data, size, r2010_framing)) build_scan_index(data, size, r2010_framing);
+  const auto [first, last] =
+      std::equal_range(scan_index_.positions.begin(), scan_index_.positions.end(),
+                       FramedPosition{handle, 0}, by_handle);
+  // Two framings with the handle are ambiguous.
+  if (last - first != 1) return false;
+  return frames_handle(handle, data, size, r2010_framing, first->offset, true, out);
+}
 
-  const DataRegion whole{0, size};
-  const std::span<const DataRegion> regions =
-      sections->data_regions.empty() ? std::span<const DataRegion>(&whole, 1)
-                                     : std::span<const DataRegion>(sections->data_regions);
-
-  std::uint64_t visited = 0;
-  bool matched = false;
-  bool ambiguous = false;
-  PreparedObject match;
-  for (const DataRegion& region : regions) {
-    const std::uint64_t begin = std::min(region.offset, size);
-    const std::uint64_t end = begin + std::min(region.length, size - begin);
-    for (std::uint64_t pos = begin; pos < end && visited < budget && !ambiguous; ++pos) {
-      ++visited;
-      PreparedObject framed;
-      if (!frames_handle(handle, data, size, r2010_framing, pos, true, framed)) continue;
-      // Overlapping regions may show the same object twice.
-      if (matched && framed.offset != match.offset) ambiguous = true;
-      match = framed;
-      matched = true;
+// Every position of the merged data regions is framed once. Data where
+// more than one position in four frames is no drawing (sound ones frame at
+// one in twenty at most): the scan then finds nothing rather than guess, and
+// the index stays within a few bytes per byte of data.
+void ObjectLocator::build_scan_index(const std::uint8_t* data, std::uint64_t size,
+                                     bool r2010_framing) {
+  scan_index_ = ScanIndex{data, size, r2010_framing, {}};
+  const std::uint64_t most = size / kMinBytesPerFramedPosition;
+  for (const DataRegion& region : merged_regions(sections->data_regions, size)) {
+    if (!index_region(region, most)) {
+      scan_index_.positions = {};
+      return;
     }
   }
-  total_scanned += visited;
-  if (!matched || ambiguous) return false;
-  out = match;
+  std::stable_sort(scan_index_.positions.begin(), scan_index_.positions.end(), by_handle);
+}
+
+bool ObjectLocator::index_region(const DataRegion& region, std::uint64_t most) {
+  const ScanIndex& index = scan_index_;
+  for (std::uint64_t pos = region.offset; pos < region.offset + region.length; ++pos) {
+    ++total_scanned;
+    PreparedObject framed;
+    if (prepare_object(index.data, index.size, index.r2010_framing, pos, framed, true, true) !=
+            FramingError::none ||
+        !framed.framing_ok) {
+      continue;
+    }
+    const std::uint64_t own = framed.self_handle.value;
+    if (!is_own_handle(own, framed.self_handle)) continue;
+    if (scan_index_.positions.size() == most) return false;
+    scan_index_.positions.push_back({own, pos});
+  }
   return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "dwg/bits/dwg_version.h"
 #include "dwg/bits/handle_ref.h"
@@ -43,16 +44,32 @@ struct PreparedObject {
   HandleRef self_handle;
 };
 
+// An object-data position where an object frames strictly and carries
+// `handle` as its own absolute handle.
+struct FramedPosition {
+  std::uint64_t handle = 0;
+  std::uint64_t offset = 0;
+};
+
+// The framed positions of one object data, sorted by handle, then offset.
+struct ScanIndex {
+  const std::uint8_t* data = nullptr;
+  std::uint64_t size = 0;
+  bool r2010_framing = false;
+  std::vector<FramedPosition> positions;
+
+  bool covers(const std::uint8_t* bytes, std::uint64_t length, bool r2010) const {
+    return data != nullptr && data == bytes && size == length && r2010_framing == r2010;
+  }
+};
+
 // Frames objects at object-data offsets and finds objects again whose mapped
 // offset does not frame them: first among the handle's candidate offsets,
-// then by a bounded byte scan.
+// then in an index of every position of the data regions where an object
+// frames, built by one byte scan on first need, so that recovery costs one
+// framing per byte of object data however many objects are damaged.
 class ObjectLocator {
  public:
-  // Limits of the byte scans of one object loop.
-  static constexpr std::uint64_t kMaxScans = 64;
-  static constexpr std::uint64_t kMaxPositionsPerScan = 0x400000;
-  static constexpr std::uint64_t kMaxPositionsPerLoop = 0x4000000;
-
   // `sections` is not owned and may be null: then every recovery fails.
   ObjectLocator(DwgVersion version, DwgSections* sections)
       : version(version), features(version), sections(sections) {}
@@ -87,8 +104,8 @@ class ObjectLocator {
   DwgVersion version;
   VersionFeatures features;
   DwgSections* sections;
-  std::uint64_t scan_count = 0;     // byte scans started since the last reset
-  std::uint64_t total_scanned = 0;  // positions tried by those scans
+  std::uint64_t scan_count = 0;     // index lookups since the last reset
+  std::uint64_t total_scanned = 0;  // positions framed to build the index
 
  private:
   bool frames_handle(std::uint64_t handle, const std::uint8_t* data, std::uint64_t size,
@@ -96,6 +113,10 @@ class ObjectLocator {
                      PreparedObject& out) const;
   bool scan_for_handle(std::uint64_t handle, const std::uint8_t* data, std::uint64_t size,
                        bool r2010_framing, PreparedObject& out);
+  void build_scan_index(const std::uint8_t* data, std::uint64_t size, bool r2010_framing);
+  bool index_region(const DataRegion& region, std::uint64_t most);
+
+  ScanIndex scan_index_;
 
   // The candidate lists are collected from the object map on first use.
   mutable bool candidates_collected_ = false;

@@ -28,6 +28,13 @@ constexpr std::uint32_t kMaxNumSections = 100000;
 constexpr std::size_t kPageMapEntrySize = 8;
 // A gap (negative page number) carries four more words after its size.
 constexpr std::size_t kGapEntryExtra = 16;
+// The smallest page the file can hold: a data page's header alone.
+constexpr std::uint64_t kMinPageBytes = 32;
+// Bytes of the section-info header and of one descriptor before its pages,
+// and of one page record.
+constexpr std::uint64_t kSectionInfoHeaderBytes = 20;
+constexpr std::uint64_t kDescriptorBytes = 96;
+constexpr std::uint64_t kPageRecordBytes = 16;
 // Decompressed bytes of one data page of a compressed section.
 constexpr std::uint32_t kDataPageDecompressedSize = 0x7400;
 
@@ -67,11 +74,18 @@ void load_words(const std::uint8_t* p, std::array<std::uint32_t, N>& words) {
   for (std::size_t i = 0; i < N; ++i) words[i] = load_u32_le(p + 4 * i);
 }
 
-// Decompresses a system page, never to more than its bytes can produce.
+// Decompresses a system page, never to more than its bytes can produce nor
+// to more than `limit`, the most its content can use.
 DecompressResult decompress_system_page(const std::uint8_t* src, std::uint32_t compressed,
-                                        std::uint32_t declared) {
-  const std::size_t expected = std::min<std::size_t>(declared, r2004_output_bound(compressed));
+                                        std::uint32_t declared, std::uint64_t limit) {
+  const std::size_t expected = static_cast<std::size_t>(
+      std::min<std::uint64_t>({declared, r2004_output_bound(compressed), limit}));
   return decompress_r2004(src, compressed, expected);
+}
+
+// The most pages a file of `size` bytes can hold.
+std::uint64_t max_pages(std::size_t size) {
+  return size / kMinPageBytes;
 }
 
 }  // namespace
@@ -152,8 +166,11 @@ DwgStatus R2004Container::read_page_map(const std::uint8_t* data, std::size_t si
   if (!fits_in_file(payload, header.compressed_size, size)) {
     return make_status(kStatusInvalidStructure, "Page map data extends beyond file");
   }
+  // Every entry may be a gap, the longest entry.
+  const std::uint64_t entries = max_pages(size);
   const DecompressResult map =
-      decompress_system_page(data + payload, header.compressed_size, header.decompressed_size);
+      decompress_system_page(data + payload, header.compressed_size, header.decompressed_size,
+                             entries * (kPageMapEntrySize + kGapEntryExtra));
   if (map.produced == 0) {
     return make_status(kStatusMissingData, "Failed to decompress section page map");
   }
@@ -161,7 +178,7 @@ DwgStatus R2004Container::read_page_map(const std::uint8_t* data, std::size_t si
   page_map_.clear();
   std::uint64_t running = kPageMapHeaderOffset;
   const std::size_t length = map.bytes.size();
-  for (std::size_t pos = 0; length - pos >= kPageMapEntrySize;) {
+  for (std::size_t pos = 0; length - pos >= kPageMapEntrySize && page_map_.size() < entries;) {
     PageMapEntry entry;
     entry.page_number = static_cast<std::int32_t>(load_u32_le(map.bytes.data() + pos));
     entry.size = load_u32_le(map.bytes.data() + pos + 4);
@@ -230,7 +247,10 @@ DwgStatus R2004Container::read_section_info_page(const std::uint8_t* data, std::
   if (!fits_in_file(payload, compressed, size)) {
     return make_status(kStatusInvalidStructure, "Section info data extends beyond file");
   }
-  DecompressResult info = decompress_system_page(data + payload, compressed, declared);
+  // Each page of the file belongs to one section at most.
+  const std::uint64_t limit = kSectionInfoHeaderBytes + kMaxSectionDescriptors * kDescriptorBytes +
+                              page_map_.size() * kPageRecordBytes;
+  DecompressResult info = decompress_system_page(data + payload, compressed, declared, limit);
   if (info.produced == 0) {
     return make_status(kStatusMissingData, "Failed to decompress section info");
   }

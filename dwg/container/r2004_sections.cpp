@@ -243,6 +243,7 @@ void build_object_map(R2004SectionBuild& context, const SectionDescriptor& desc)
 void build_object_data(R2004SectionBuild& context, const std::vector<SectionDescriptor>& all,
                        const std::vector<std::size_t>& listed) {
   DwgSections& sections = context.sections;
+  sections.object_data.clear();
   // A single section is moved in whole; several are joined.
   const bool single = listed.size() == 1;
   if (!single) {
@@ -280,7 +281,8 @@ DwgStatus assemble_sections(const R2004Container& container, const std::uint8_t*
   SectionRoles roles = match_by_name(descriptors);
   if (!roles.singles_complete()) match_by_order(descriptors, roles);
 
-  R2004SectionBuild context{size, data, sections, {}, 0, r2004_output_bound(size)};
+  const std::uint64_t budget = std::min(r2004_output_bound(size), section_byte_budget(size));
+  R2004SectionBuild context{size, data, sections, {}, 0, budget};
   for (const PageMapEntry& entry : container.page_map()) {
     context.pages_by_number.emplace(entry.page_number, &entry);
   }

@@ -364,7 +364,8 @@ DwgStatus DwgContainerReader::decode_r2007(const std::uint8_t* data, std::size_t
   const std::optional<R2007Maps> maps = read_r2007_maps(*this, data, size);
   if (!maps) return {};
   sections = DwgSections{};
-  R2007SectionContext context{maps->pages, size, data, sections, r21_output_bound(size)};
+  const std::uint64_t budget = std::min(r21_output_bound(size), section_byte_budget(size));
+  R2007SectionContext context{maps->pages, size, data, sections, budget};
   for (const R2007Section& record : maps->sections) {
     file_section(record, maps->pages, decode_r2007_section(context, record), sections);
   }

@@ -30,9 +30,10 @@ namespace {
 
 constexpr std::uint64_t kProgressStep = 10000;
 constexpr std::uint64_t kMaxInvalidOffsetLines = 20;
-// Object-data bytes of a typical small entity: caps the entity reservation
-// so that an object map full of entries cannot reserve beyond the data.
-constexpr std::uint64_t kMinEntityBytes = 32;
+// Object-data bytes per object of the densest drawings (about 68 in a
+// drawing of 100,000 small entities): caps the entity reservation, so that
+// an object map full of entries reserves at most a few times the data.
+constexpr std::uint64_t kMinEntityBytes = 64;
 // Bytes of the smallest object: its size, type, handle and CRC.
 constexpr std::uint64_t kMinObjectBytes = 4;
 
@@ -270,6 +271,12 @@ std::uint64_t decode_failures(const DispatchStats& stats) {
   return sum;
 }
 
+// Objects of the map that were neither framed nor found again, or framed
+// with another handle.
+std::uint64_t lost_objects(const LoopCounters& counters) {
+  return counters.offsets_unrecovered + counters.self_handle_mismatches;
+}
+
 }  // namespace
 
 DwgStatus DwgParser::parse_objects(cad::PostProcessSink& sink) {
@@ -284,6 +291,11 @@ DwgStatus DwgParser::parse_objects(cad::PostProcessSink& sink) {
   // holding two copies of the entity vector while it grows.
   sink.reserve(std::min<std::uint64_t>(sections.handle_offsets.size(), size / kMinEntityBytes), 0);
   ObjectLoop(*this, context, sink).run();
+  // A map with no entry, or none that could be read, leaves nothing to convert.
+  const std::uint64_t lost = lost_objects(context.counters);
+  if (lost == sections.handle_offsets.size()) {
+    return make_status(kStatusMissingData, "No object of the drawing could be read");
+  }
   assign_block_members(context.blocks, sink);
 
   if (is_debug_enabled()) EntityDecoder::print_parse_stats(context.dispatch);
@@ -293,6 +305,12 @@ DwgStatus DwgParser::parse_objects(cad::PostProcessSink& sink) {
     sink.add_diagnostic(cad::make_diagnostic("dwg_entity_decode_failed", "Parse gap",
                                              "Some graphic DWG entities could not be decoded.",
                                              failures, version_display_name(version), "Entity"));
+  }
+  if (lost != 0) {
+    sink.add_diagnostic(cad::make_diagnostic(
+        "dwg_object_lost", "Parse gap",
+        "Some DWG objects of the object map could be neither framed nor found again.", lost,
+        version_display_name(version), "Object"));
   }
   report_parse_summary(*this, context, sink);
   post_process(context, sink);

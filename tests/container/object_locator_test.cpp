@@ -378,9 +378,9 @@ TEST(RecoverFromCandidates, AcceptsAnObjectWhoseStoredSizeIsBad) {
 }
 
 // Byte scans for handle 0x77, alone or after `earlier_scans` scans for a
-// handle that is not there, within the loop's budgets. Each case starts a
-// new locator.
-TEST(ByteScan, FindsTheOneObjectWithinItsBudgets) {
+// handle that is not there. Each case starts a new locator; every position
+// of the regions is framed once, however many scans the loop asks for.
+TEST(ByteScan, FindsTheOneObjectFramingEachPositionOnce) {
   const Bytes wanted = object_bytes({.handle = 0x77});
   const Bytes filler(40, 0xEE);
   Bytes plain;
@@ -388,20 +388,16 @@ TEST(ByteScan, FindsTheOneObjectWithinItsBudgets) {
   Bytes bad_size;
   place(bad_size, {filler, object_bytes({.handle = 0x77, .stored_size = 0})});
   Bytes two_copies;
-  const std::uint64_t second = place(two_copies, {filler, wanted, filler, wanted})[3];
-  Bytes big(ObjectLocator::kMaxPositionsPerScan + 100, 0xEE);
-  std::copy(wanted.begin(), wanted.end(), big.end() - static_cast<long>(wanted.size()));
+  place(two_copies, {filler, wanted, filler, wanted});
   const std::uint64_t size = plain.size();
   constexpr std::uint64_t kNone = ~std::uint64_t{0};
-  constexpr std::uint64_t kLoop = ObjectLocator::kMaxPositionsPerLoop;
 
   struct Setup {
     std::vector<DataRegion> regions = {};        // none: the whole data
     std::vector<std::uint64_t> candidates = {};  // of handle 0x77
     bool without_sections = false;
     int earlier_scans = 0;
-    std::uint64_t scanned = 0;  // positions the loop tried before
-    bool reset = false;         // reset_counters() before the scan
+    bool reset = false;  // reset_counters() before the scan
   };
   struct Outcome {
     std::uint64_t found_at;  // kNone: not recovered
@@ -418,34 +414,21 @@ TEST(ByteScan, FindsTheOneObjectWithinItsBudgets) {
       {"only a valid stored size matches", bad_size, {}, {kNone, 1, bad_size.size()}},
       {"candidates come first", plain, {.candidates = {at}}, {at, 0, 0}},
       {"no sections", plain, {.without_sections = true}, {kNone, 0, 0}},
-      {"two copies are ambiguous and still charged", two_copies, {}, {kNone, 1, second + 1}},
-      {"overlapping regions showing one object",
+      {"two copies are ambiguous", two_copies, {}, {kNone, 1, two_copies.size()}},
+      {"overlapping regions are framed once",
        plain,
-       {.regions = {{0, size}, {at, 20}}},
-       {at, 1, size + 20}},
+       {.regions = {{at, 20}, {0, size}, {10, 30}}},
+       {at, 1, size}},
       {"regions are clamped to the data",
        plain,
        {.regions = {{30, kNone}, {kNone - 4, 100}}},
        {at, 1, size - 30}},
-      // The first region takes the 10 positions left to the loop.
-      {"one budget serves all regions",
+      {"an object outside the regions is not found",
        plain,
-       {.regions = {{0, 20}, {20, size - 20}}, .scanned = kLoop - 10},
-       {kNone, 1, kLoop}},
-      {"an exhausted loop scans nothing", plain, {.scanned = kLoop}, {kNone, 1, kLoop}},
-      {"the per-scan budget caps each scan",
-       big,
-       {.regions = {{0, 100}, {100, big.size() - 100}}},
-       {kNone, 1, ObjectLocator::kMaxPositionsPerScan}},
-      {"the 64th scan of a loop still runs", plain, {.earlier_scans = 63}, {at, 64, 64 * size}},
-      {"the 65th scan of a loop fails without scanning",
-       plain,
-       {.earlier_scans = 64},
-       {kNone, 65, 64 * size}},
-      {"a reset starts a new loop",
-       plain,
-       {.earlier_scans = 64, .scanned = kLoop, .reset = true},
-       {at, 1, size}},
+       {.regions = {{0, at}, {at + 1, 10}}},
+       {kNone, 1, at + 10}},
+      {"later scans look the index up", plain, {.earlier_scans = 500}, {at, 501, size}},
+      {"a reset keeps the index", plain, {.earlier_scans = 1, .reset = true}, {at, 1, 0}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -453,7 +436,6 @@ TEST(ByteScan, FindsTheOneObjectWithinItsBudgets) {
     sections.data_regions = c.setup.regions;
     if (!c.setup.candidates.empty()) sections.handle_candidates[0x77] = c.setup.candidates;
     ObjectLocator locator(DwgVersion::r2000, c.setup.without_sections ? nullptr : &sections);
-    locator.total_scanned = c.setup.scanned;
     PreparedObject out;
     const auto recover = [&](std::uint64_t handle) {
       return locator.recover_object_offset(handle, 3, c.data.data(), c.data.size(), false, out);
@@ -464,10 +446,49 @@ TEST(ByteScan, FindsTheOneObjectWithinItsBudgets) {
     EXPECT_EQ(found, c.outcome.found_at != kNone);
     if (found) {
       EXPECT_EQ(out.offset, c.outcome.found_at);
+      EXPECT_EQ(out.self_handle.value, 0x77u);
     }
     EXPECT_EQ(locator.scan_count, c.outcome.scans);
     EXPECT_EQ(locator.total_scanned, c.outcome.scanned);
   }
+}
+
+// Sound object data frames at one position in twenty at most; data where
+// more than one in four frames is given up on, however unique the wanted
+// handle is there.
+TEST(ByteScan, DataWhereMostPositionsFrameIsNoDrawing) {
+  const Bytes wanted = object_bytes({.handle = 0x77, .with_size = false});
+  Bytes sparse(400, 0xEE);
+  Bytes dense;
+  for (int i = 0; i < 200; ++i) dense.insert(dense.end(), {0x04, 0x00});
+  for (Bytes* data : {&sparse, &dense}) data->insert(data->end(), wanted.begin(), wanted.end());
+  DwgSections sections;
+  PreparedObject out;
+  ObjectLocator sparse_locator(DwgVersion::r14, &sections);
+  EXPECT_TRUE(
+      sparse_locator.recover_object_offset(0x77, 3, sparse.data(), sparse.size(), false, out));
+  EXPECT_EQ(out.offset, 400u);
+  ObjectLocator dense_locator(DwgVersion::r14, &sections);
+  EXPECT_FALSE(
+      dense_locator.recover_object_offset(0x77, 3, dense.data(), dense.size(), false, out));
+  EXPECT_LT(dense_locator.total_scanned, dense.size());
+}
+
+// The index belongs to the data it was built from: other data is scanned anew.
+TEST(ByteScan, OtherDataIsScannedAgain) {
+  const Bytes filler(40, 0xEE);
+  Bytes first;
+  place(first, {object_bytes({.handle = 0x77})});
+  Bytes second;
+  const std::uint64_t at = place(second, {filler, object_bytes({.handle = 0x78})})[1];
+  DwgSections sections;
+  ObjectLocator locator(DwgVersion::r2000, &sections);
+  PreparedObject out;
+  ASSERT_TRUE(locator.recover_object_offset(0x77, 3, first.data(), first.size(), false, out));
+  EXPECT_FALSE(locator.recover_object_offset(0x77, 3, second.data(), second.size(), false, out));
+  ASSERT_TRUE(locator.recover_object_offset(0x78, 3, second.data(), second.size(), false, out));
+  EXPECT_EQ(out.offset, at);
+  EXPECT_EQ(locator.total_scanned, first.size() + second.size());
 }
 
 }  // namespace

@@ -77,6 +77,29 @@ TEST(R2004Container, PageAboveTheHighestNumberDoesNotAdvanceTheOffset) {
   EXPECT_EQ(container.page_map()[2].file_offset, container.page_map()[1].file_offset);
 }
 
+// A page map that claims any size and expands to a megabyte of entries
+// still lists no more pages than fit in the file.
+TEST(R2004Container, PageMapListsNoMorePagesThanTheFileHolds) {
+  R2004TestImage image = typical_image();
+  Bytes file = image.build();
+  file.resize(image.page_map_offset + 20);
+  // A literal entry {page 1, size 0}, then one match repeating it about a
+  // megabyte long: each zero byte adds 255 to its length.
+  const Bytes entry = {0x05, 1, 0, 0, 0, 0, 0, 0, 0, 0x20};
+  const std::size_t stream_start = file.size();
+  file.insert(file.end(), entry.begin(), entry.end());
+  file.insert(file.end(), 4000, 0x00);
+  file.insert(file.end(), {0xFF, 0x1C, 0x00});
+  set_u32(file, image.page_map_offset + 4, 0xFFFFFFFF);
+  set_u32(file, image.page_map_offset + 8, static_cast<std::uint32_t>(file.size() - stream_start));
+  R2004Container container;
+  ASSERT_TRUE(container.read_r2004_file_header(file.data(), file.size()).ok());
+  ASSERT_TRUE(container.read_page_map(file.data(), file.size()).ok());
+  ASSERT_FALSE(container.page_map().empty());
+  EXPECT_LE(container.page_map().size(), file.size() / 32);
+  EXPECT_EQ(container.page_map().back().page_number, 1);
+}
+
 TEST(R2004Container, StructuralFaultsFailWithEmptySections) {
   const struct {
     const char* what;

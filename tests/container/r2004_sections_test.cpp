@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dwg/container/container_reader.h"
+#include "dwg/container/file_bytes.h"
 #include "dwg/container/r2004_codecs.h"
 #include "dwg/container/r2004_sections.h"
 #include "tests/support/r2004_test_image.h"
@@ -225,6 +226,15 @@ TEST(R2004Sections, SectionsHoldNoMoreThanTheFileCanGive) {
          map.records.assign(100, map.records[0]);
          map.page_count = 100;
        }},
+      // 70 KB that expand 256 times, beyond what the sections of a sound
+      // file of that size hold.
+      {"a page expanding to 18 MB",
+       [](R2004TestImage& i) {
+         i.pages[3].stored = expanding_page(70000);
+         i.descriptors[3].compression = 2;
+         i.descriptors[3].size = std::uint64_t{1} << 28;
+         i.descriptors[3].max_decompressed_size = 0xFFFFFFFF;
+       }},
       {"one page shared by several sections",
        [](R2004TestImage& i) {
          i.pages[3].stored = expanding_page(1000);
@@ -244,6 +254,7 @@ TEST(R2004Sections, SectionsHoldNoMoreThanTheFileCanGive) {
     const DwgSections sections = decode(image);
     EXPECT_EQ(sections.header_vars, section_bytes(40, 1));
     EXPECT_LE(held_bytes(sections), r2004_output_bound(file_size));
+    EXPECT_LE(held_bytes(sections), section_byte_budget(file_size));
   }
 }
 

@@ -139,8 +139,9 @@ TEST(ContainerSamples, ByteScanFindsObjectsAgainOrGivesUp) {
 
 // Frames every mapped object of damaged sections: every framing that
 // succeeds must lie inside the object data, and recovery must stay bounded.
-// Byte scans are slow under the sanitizers: only the first `byte_scans`
-// failures go through full recovery, the others through the candidates.
+// The first byte scan frames every position, slow under the sanitizers:
+// only the first `byte_scans` failures go through full recovery, the others
+// through the candidates.
 void frame_all(DwgVersion version, DwgSections& sections, int byte_scans) {
   ObjectLocator locator(version, &sections);
   const std::uint8_t* data = sections.object_data.data();
@@ -160,8 +161,7 @@ void frame_all(DwgVersion version, DwgSections& sections, int byte_scans) {
     ASSERT_LE(object.handle_stream_start, object.size_bits);
     ASSERT_EQ(object.handle_stream_bits, object.size_bits - object.handle_stream_start);
   }
-  EXPECT_LE(locator.scan_count, ObjectLocator::kMaxScans + 1);
-  EXPECT_LE(locator.total_scanned, ObjectLocator::kMaxPositionsPerLoop);
+  EXPECT_LE(locator.total_scanned, size);
 }
 
 void exercise(const Bytes& file, int byte_scans) {

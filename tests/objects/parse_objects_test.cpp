@@ -157,6 +157,44 @@ TEST(ObjectLoop, SkipsObjectsThatDoNotFrameOrCarryAnotherHandle) {
   ASSERT_EQ(graph.entities().size(), 1u);
   EXPECT_EQ(graph.entities()[0].handle, 0x20u);
   EXPECT_EQ(diagnostic_of(graph, "dwg_entity_decode_failed"), nullptr);
+  // The three objects that could not be read are lost, and counted.
+  const cad::Diagnostic* lost = diagnostic_of(graph, "dwg_object_lost");
+  ASSERT_NE(lost, nullptr);
+  EXPECT_EQ(lost->count, 3);
+  EXPECT_EQ(lost->category, "Parse gap");
+}
+
+// A map whose objects cannot be read, or with no object at all, leaves
+// nothing to convert: an error, not an empty drawing.
+TEST(ObjectLoop, NoReadableObjectIsAnError) {
+  ObjectImage unreadable;
+  unreadable.add(0x30, testsupport::line_object(DwgVersion::r2000, 0x31, 5, 5, 6, 6));
+  unreadable.offsets[0x40] = unreadable.data.size() + 100;
+  ObjectImage unmapped;
+  unmapped.add(0x20, testsupport::line_object(DwgVersion::r2000, 0x20, 0, 0, 1, 1));
+  unmapped.offsets.clear();
+  for (const ObjectImage* image : {&unreadable, &unmapped}) {
+    DwgParser parser;
+    cad::SceneGraph graph;
+    const DwgStatus status = run_loop(parser, graph, DwgVersion::r2000, *image);
+    EXPECT_EQ(status.code, 10);
+    EXPECT_EQ(status.message, "No object of the drawing could be read");
+    EXPECT_TRUE(graph.entities().empty());
+  }
+}
+
+// A map of many more entries than the data can hold objects reserves
+// entities for no more than a few times the object data.
+TEST(ObjectLoop, ReservesEntitiesByTheObjectData) {
+  ObjectImage image;
+  image.add(0x20, testsupport::line_object(DwgVersion::r2000, 0x20, 0, 0, 1, 1));
+  image.data.resize(6400, 0);
+  for (std::uint64_t handle = 0x100; handle < 0x100 + 5000; ++handle) image.offsets[handle] = 1;
+  DwgParser parser;
+  cad::SceneGraph graph;
+  ASSERT_EQ(run_loop(parser, graph, DwgVersion::r2000, image).code, 0);
+  ASSERT_EQ(graph.entities().size(), 1u);
+  EXPECT_LE(graph.entities().capacity() * sizeof(cad::Entity), 4 * image.data.size());
 }
 
 TEST(ObjectLoop, EmptyObjectDataIsAnError) {
