@@ -22,14 +22,18 @@ namespace {
 
 constexpr std::string_view kR2000Version = "R2000/AC1015";
 constexpr std::size_t kOutputBufferBytes = 1 << 20;
+constexpr std::streamsize kDirectWriteBytes = 64 << 10;
 
-// A file buffer that copies every write that fits into its buffer; libstdc++'s
-// own hands each write of 1 KiB or more straight to the system, and most
-// feature lines of circles and arcs are longer.
+// A file buffer that copies every write below kDirectWriteBytes that fits
+// into its buffer; libstdc++'s own hands each write of 1 KiB or more straight
+// to the system, and most feature lines of circles and arcs are longer. The
+// writer's blocks of many lines go to the system uncopied.
 class OutputFileBuffer : public std::filebuf {
  protected:
   std::streamsize xsputn(const char* data, std::streamsize count) override {
-    if (count > epptr() - pptr()) return std::filebuf::xsputn(data, count);
+    if (count >= kDirectWriteBytes || count > epptr() - pptr()) {
+      return std::filebuf::xsputn(data, count);
+    }
     std::memcpy(pptr(), data, static_cast<std::size_t>(count));
     pbump(static_cast<int>(count));
     return count;

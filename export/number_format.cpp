@@ -106,11 +106,11 @@ DecimalValue to_decimal(std::uint32_t mantissa, int biased) {
   const std::uint64_t product = mantissa * kPowersOfFive[static_cast<std::size_t>(scale)];
   const int shift = biased - kBiasPlusMantissa + scale;  // product * 2^shift
   if (shift >= 0) return {product << shift, exponent};
-  const std::uint64_t digits = product >> -shift;
-  const std::uint64_t dropped = product & ((std::uint64_t{1} << -shift) - 1);
-  const std::uint64_t half = std::uint64_t{1} << (-shift - 1);
-  const bool round_up = (dropped > half) | ((dropped == half) & ((digits & 1) != 0));
-  DecimalValue decimal{digits + round_up, exponent};
+  // Halves round to the even quotient: its lowest bit tips an exact half.
+  const int dropped = -shift;
+  const std::uint64_t half_less_one = (std::uint64_t{1} << (dropped - 1)) - 1;
+  const std::uint64_t odd = (product >> dropped) & 1;
+  DecimalValue decimal{(product + half_less_one + odd) >> dropped, exponent};
   if (decimal.digits == kDigitsLimit) {
     decimal.digits = kLowestDigits;
     ++decimal.exponent;

@@ -11,6 +11,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #include "export/coordinate_format.h"
 #include "export/line_sink.h"
 
@@ -22,9 +26,9 @@ constexpr int kMaxThreads = 8;
 // Fewer top-level entities than this are written on the calling thread.
 constexpr std::size_t kMinParallelEntities = 4096;
 // Lines formatted ahead of the writing.
-constexpr std::size_t kPendingBytes = std::size_t{4} << 20;
+constexpr std::size_t kPendingBytes = std::size_t{2} << 20;
 // Written buffers kept for their capacity, per thread.
-constexpr std::size_t kSpareBuffersPerThread = 2;
+constexpr std::size_t kSpareBuffersPerThread = 1;
 
 void write_top_level_entity(GeoJsonWriter& writer, std::int32_t index) {
   try {
@@ -44,11 +48,19 @@ void add_counts(FeatureCounts& counts, const GeoJsonWriter& writer) {
   counts.skipped = saturating_sum(counts.skipped, writer.skipped());
 }
 
+// The processors this process may run on.
+int available_processors() {
+#if defined(__linux__)
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
+#endif
+  return static_cast<int>(std::thread::hardware_concurrency());
+}
+
 int thread_count(const WriteOptions& options, std::size_t entities) {
   if (options.threads > 0) return options.threads;
   if (entities < kMinParallelEntities) return 1;
-  const auto machine = static_cast<int>(std::thread::hardware_concurrency());
-  return std::clamp(machine, 1, kMaxThreads);
+  return std::clamp(available_processors(), 1, kMaxThreads);
 }
 
 // Thrown inside a worker when the writing has stopped.
