@@ -26,7 +26,7 @@ constexpr int kMaxThreads = 8;
 // Fewer top-level entities than this are written on the calling thread.
 constexpr std::size_t kMinParallelEntities = 4096;
 // Lines formatted ahead of the writing.
-constexpr std::size_t kPendingBytes = std::size_t{2} << 20;
+constexpr std::size_t kPendingBytes = std::size_t{4} << 20;
 // Written buffers kept for their capacity, per thread.
 constexpr std::size_t kSpareBuffersPerThread = 1;
 
