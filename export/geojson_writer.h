@@ -49,9 +49,6 @@ class GeoJsonWriter {
   // Entities the caller could not hand to the writer.
   void add_skipped(std::int32_t count);
 
-  const BlockMembers& block_members() const { return *block_members_; }
-  const std::shared_ptr<const BlockMembers>& shared_block_members() const { return block_members_; }
-
  private:
   void write_insert(const cad::Entity& entity, const cad::InsertGeometry& insert,
                     const AffineTransform& transform, std::int32_t depth,
