@@ -27,8 +27,9 @@ constexpr int kMaxThreads = 8;
 constexpr std::size_t kMinParallelEntities = 4096;
 // Lines formatted ahead of the writing.
 constexpr std::size_t kPendingBytes = std::size_t{4} << 20;
-// Written buffers kept for their capacity, per thread.
-constexpr std::size_t kSpareBuffersPerThread = 1;
+// Line buffers hold twice the range bytes before they grow.
+constexpr std::size_t kBufferRanges = 2;
+constexpr std::size_t kMaxBudgetPieces = 64;
 
 void write_top_level_entity(GeoJsonWriter& writer, std::int32_t index) {
   try {
@@ -129,7 +130,10 @@ class OrderedWriting {
   std::size_t pending_bytes_ = 0;
   std::size_t next_written_ = 0;  // the range to be written next
   bool writing_ = false;
-  std::vector<std::string> spare_;  // written buffers, kept for their capacity
+  // Buffers made by the calling thread, passed between the workers: memory a
+  // worker thread allocates stays with its thread's heap after the call.
+  std::vector<std::string> spare_;
+  std::size_t spare_limit_ = 0;
   bool stopped_ = false;
   std::exception_ptr failure_;
 };
@@ -170,9 +174,8 @@ void OrderedWriting::write_ready(std::unique_lock<std::mutex>& lock) {
     room_.notify_all();
     write_pieces(output);
     lock.lock();
-    const std::size_t spare_limit = kSpareBuffersPerThread * static_cast<std::size_t>(threads_);
     for (std::string& piece : output.pieces) {
-      if (spare_.size() < spare_limit && piece.capacity() <= 2 * range_bytes_) {
+      if (spare_.size() < spare_limit_ && piece.capacity() <= kBufferRanges * range_bytes_) {
         spare_.push_back(std::move(piece));
       }
     }
@@ -232,10 +235,16 @@ void OrderedWriting::stop(std::exception_ptr failure) {
 
 FeatureCounts OrderedWriting::run(std::ostream& out) {
   out_ = &out;
+  // Enough for the pieces the budget allows and one more per worker.
+  spare_limit_ = std::min(budget_ / std::max<std::size_t>(range_bytes_, 1), kMaxBudgetPieces) +
+                 static_cast<std::size_t>(threads_);
+  spare_.resize(spare_limit_);
+  for (std::string& buffer : spare_) buffer.reserve(kBufferRanges * range_bytes_);
   std::vector<std::unique_ptr<RangeSink>> sinks;
   std::vector<std::unique_ptr<GeoJsonWriter>> writers;
   for (int i = 0; i < threads_; ++i) {
     sinks.push_back(std::make_unique<RangeSink>(*this, range_bytes_));
+    sinks.back()->lines().reserve(kBufferRanges * range_bytes_);
     writers.push_back(std::make_unique<GeoJsonWriter>(graph_, *sinks.back(), block_members_));
   }
   std::vector<std::thread> workers;
