@@ -26,7 +26,7 @@ constexpr int kMaxThreads = 8;
 // Fewer top-level entities than this are written on the calling thread.
 constexpr std::size_t kMinParallelEntities = 4096;
 // Lines formatted ahead of the writing.
-constexpr std::size_t kPendingBytes = std::size_t{4} << 20;
+constexpr std::size_t kPendingBytes = std::size_t{8} << 20;
 // Line buffers hold twice the range bytes before they grow.
 constexpr std::size_t kBufferRanges = 2;
 constexpr std::size_t kMaxBudgetPieces = 64;

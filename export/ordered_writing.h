@@ -18,9 +18,9 @@ struct FeatureCounts {
 
 // How the top-level entities are written.
 struct WriteOptions {
-  int threads = 0;                      // 0: chosen from the processors available and the drawing
-  std::size_t range_entities = 32;      // top-level entities a worker takes at a time
-  std::size_t range_bytes = 64 * 1024;  // lines a worker gathers before handing them on
+  int threads = 0;                       // 0: chosen from the processors available and the drawing
+  std::size_t range_entities = 64;       // top-level entities a worker takes at a time
+  std::size_t range_bytes = 128 * 1024;  // lines a worker gathers before handing them on
 };
 
 // Writes each top-level entity of `top` with the identity transform; one with
