@@ -105,6 +105,19 @@ class OrderedWriting {
     OrderedWriting& owner_;
   };
 
+  // A worker waiting to hand over a piece of its range.
+  struct Waiter {
+    std::size_t range;
+    std::condition_variable wake;
+  };
+
+  bool may_hand_over(std::size_t range) const {
+    return stopped_ || range == next_written_ || pending_bytes_ < budget_;
+  }
+  // Wakes the waiter of the range to be written next, and the one of the
+  // lowest range when the budget has room: one wake for each that can go on.
+  void wake_waiters();
+
   void work(GeoJsonWriter& writer, RangeSink& sink);
   void format_range(GeoJsonWriter& writer, RangeSink& sink);
   void hand_over(std::size_t range, std::string& lines, bool last, std::exception_ptr error);
@@ -125,7 +138,7 @@ class OrderedWriting {
   std::atomic<std::size_t> next_range_{0};
 
   std::mutex mutex_;
-  std::condition_variable room_;  // workers wait for the budget
+  std::vector<Waiter*> waiting_;
   std::map<std::size_t, RangeOutput> pending_;
   std::size_t pending_bytes_ = 0;
   std::size_t next_written_ = 0;  // the range to be written next
@@ -141,7 +154,12 @@ class OrderedWriting {
 void OrderedWriting::hand_over(std::size_t range, std::string& lines, bool last,
                                std::exception_ptr error) {
   std::unique_lock lock(mutex_);
-  room_.wait(lock, [&] { return stopped_ || range == next_written_ || pending_bytes_ < budget_; });
+  if (!may_hand_over(range)) {
+    Waiter waiter{range, {}};
+    waiting_.push_back(&waiter);
+    waiter.wake.wait(lock, [&] { return may_hand_over(range); });
+    waiting_.erase(std::find(waiting_.begin(), waiting_.end(), &waiter));
+  }
   if (stopped_) throw WritingStopped{};
   RangeOutput& output = pending_[range];
   pending_bytes_ += lines.size();
@@ -154,6 +172,19 @@ void OrderedWriting::hand_over(std::size_t range, std::string& lines, bool last,
     spare_.pop_back();
   }
   if (range == next_written_) write_ready(lock);
+  wake_waiters();
+}
+
+void OrderedWriting::wake_waiters() {
+  Waiter* lowest = nullptr;
+  for (Waiter* waiter : waiting_) {
+    if (stopped_ || waiter->range == next_written_) {
+      waiter->wake.notify_one();
+    } else if (pending_bytes_ < budget_ && (lowest == nullptr || waiter->range < lowest->range)) {
+      lowest = waiter;
+    }
+  }
+  if (lowest != nullptr) lowest->wake.notify_one();
 }
 
 void OrderedWriting::write_ready(std::unique_lock<std::mutex>& lock) {
@@ -170,8 +201,8 @@ void OrderedWriting::write_ready(std::unique_lock<std::mutex>& lock) {
       found->second = RangeOutput{};
     }
     for (const std::string& piece : output.pieces) pending_bytes_ -= piece.size();
+    wake_waiters();
     lock.unlock();
-    room_.notify_all();
     write_pieces(output);
     lock.lock();
     for (std::string& piece : output.pieces) {
@@ -225,12 +256,10 @@ void OrderedWriting::work(GeoJsonWriter& writer, RangeSink& sink) {
 }
 
 void OrderedWriting::stop(std::exception_ptr failure) {
-  {
-    const std::lock_guard lock(mutex_);
-    if (!failure_) failure_ = std::move(failure);
-    stopped_ = true;
-  }
-  room_.notify_all();
+  const std::lock_guard lock(mutex_);
+  if (!failure_) failure_ = std::move(failure);
+  stopped_ = true;
+  wake_waiters();
 }
 
 FeatureCounts OrderedWriting::run(std::ostream& out) {
