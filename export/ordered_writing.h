@@ -26,8 +26,9 @@ struct WriteOptions {
 // Writes each top-level entity of `top` with the identity transform; one with
 // a coordinate that is not a finite float32 is counted as skipped. The lines
 // reach `out` in the order of `top`, the same bytes for any thread count:
-// workers format contiguous ranges into their own buffers and the calling
-// thread writes them in order, a bounded number of buffers at a time. Throws
+// workers (the calling thread among them) format contiguous ranges into their
+// own buffers, which are written in range order, a bounded number of bytes
+// ahead of the stream. Throws
 // std::runtime_error "Cannot write converted drawing" when the stream fails
 // (nothing after the failing range is written) and passes on any other
 // exception once the lines before the entity that raised it are written.
