@@ -33,6 +33,9 @@ morlix_component(morlix_entities dwg/entities DEPENDS morlix_container)
 morlix_component(morlix_post dwg/post DEPENDS morlix_entities)
 morlix_component(morlix_objects dwg/objects DEPENDS morlix_post)
 morlix_component(morlix_export export DEPENDS morlix_objects)
+# The feature writer formats on several threads.
+find_package(Threads REQUIRED)
+target_link_libraries(morlix_export PUBLIC Threads::Threads)
 
 set(MORLIX_ENTRY ${CMAKE_SOURCE_DIR}/export/morlix_dwg_export.cpp)
 

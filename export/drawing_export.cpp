@@ -1,5 +1,6 @@
 #include "export/drawing_export.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -11,8 +12,9 @@
 
 #include "cad/scene_graph.h"
 #include "dwg/objects/dwg_parser.h"
-#include "export/coordinate_format.h"
+#include "export/block_members.h"
 #include "export/geojson_writer.h"
+#include "export/ordered_writing.h"
 
 namespace dwg {
 
@@ -20,14 +22,18 @@ namespace {
 
 constexpr std::string_view kR2000Version = "R2000/AC1015";
 constexpr std::size_t kOutputBufferBytes = 1 << 20;
+constexpr std::streamsize kDirectWriteBytes = 64 << 10;
 
-// A file buffer that copies every write that fits into its buffer; libstdc++'s
-// own hands each write of 1 KiB or more straight to the system, and most
-// feature lines of circles and arcs are longer.
+// A file buffer that copies every write below kDirectWriteBytes that fits
+// into its buffer; libstdc++'s own hands each write of 1 KiB or more straight
+// to the system, and most feature lines of circles and arcs are longer. The
+// writer's blocks of many lines go to the system uncopied.
 class OutputFileBuffer : public std::filebuf {
  protected:
   std::streamsize xsputn(const char* data, std::streamsize count) override {
-    if (count > epptr() - pptr()) return std::filebuf::xsputn(data, count);
+    if (count >= kDirectWriteBytes || count > epptr() - pptr()) {
+      return std::filebuf::xsputn(data, count);
+    }
     std::memcpy(pptr(), data, static_cast<std::size_t>(count));
     pbump(static_cast<int>(count));
     return count;
@@ -35,9 +41,9 @@ class OutputFileBuffer : public std::filebuf {
 };
 
 // Entities that stand for a block when it is inserted; never written at the top level.
-std::vector<bool> block_member_set(const GeoJsonWriter& writer, std::size_t entity_count) {
+std::vector<bool> block_member_set(const BlockMembers& block_members, std::size_t entity_count) {
   std::vector<bool> members(entity_count, false);
-  for (const std::vector<std::int32_t>& block : writer.block_members()) {
+  for (const std::vector<std::int32_t>& block : block_members) {
     for (const std::int32_t index : block) {
       if (index >= 0 && static_cast<std::size_t>(index) < entity_count) members[index] = true;
     }
@@ -66,30 +72,35 @@ bool written_at_top_level(const cad::Entity& entity, const std::string& version_
   return version_name == kR2000Version && entity.space == cad::kModelSpace;
 }
 
+// The entities written at the top level, in entity order.
+std::vector<std::int32_t> top_level_entities(const cad::SceneGraph& graph,
+                                             const BlockMembers& block_members) {
+  const std::vector<cad::Entity>& entities = graph.entities();
+  const std::vector<bool> members = block_member_set(block_members, entities.size());
+  const std::string& version_name = graph.drawing_info().version_name;
+  std::vector<std::int32_t> top;
+  for (std::size_t i = 0; i < entities.size(); ++i) {
+    if (members[i] || !written_at_top_level(entities[i], version_name)) continue;
+    top.push_back(static_cast<std::int32_t>(i));
+  }
+  return top;
+}
+
 }  // namespace
 
 std::int32_t write_features(const cad::SceneGraph& graph, std::ostream& out, std::int32_t& skipped,
-                            std::string& error) {
-  GeoJsonWriter writer(graph, out);
-  const std::vector<bool> members = block_member_set(writer, graph.entities().size());
-  writer.add_skipped(decode_failures(graph));
-  const std::string& version_name = graph.drawing_info().version_name;
-  for (std::size_t i = 0; i < graph.entities().size(); ++i) {
-    if (i < members.size() && members[i]) continue;
-    if (!written_at_top_level(graph.entities()[i], version_name)) continue;
-    try {
-      writer.write_entity(static_cast<std::int32_t>(i), AffineTransform{}, 0, nullptr, false);
-    } catch (const InvalidCoordinate&) {
-      writer.add_skipped(1);
-    }
-  }
+                            std::string& error, const WriteOptions& options) {
+  auto block_members = std::make_shared<const BlockMembers>(compute_block_members(graph));
+  const std::vector<std::int32_t> top = top_level_entities(graph, *block_members);
+  const FeatureCounts counts = write_top_level(graph, std::move(block_members), top, out, options);
   out.flush();
   if (!out) {
     error = "Cannot finish converted drawing";
     return -1;
   }
-  skipped = writer.skipped();
-  return writer.features_written();
+  const std::int64_t all_skipped = std::int64_t{counts.skipped} + decode_failures(graph);
+  skipped = static_cast<std::int32_t>(std::min<std::int64_t>(all_skipped, INT32_MAX));
+  return counts.written;
 }
 
 std::int32_t export_drawing(const char* input_path, const char* output_path, std::int32_t& skipped,

@@ -4,6 +4,8 @@
 #include <iosfwd>
 #include <string>
 
+#include "export/ordered_writing.h"
+
 namespace cad {
 class SceneGraph;
 }
@@ -20,8 +22,8 @@ std::int32_t export_drawing(const char* input_path, const char* output_path, std
 // a coordinate that is not a finite float32 is skipped and counted. The number
 // of features written with the skipped count in `skipped`, or -1 with the
 // reason in `error` when the stream fails at the end. Other exceptions pass to
-// the caller.
+// the caller. The options change how, never what, is written.
 std::int32_t write_features(const cad::SceneGraph& graph, std::ostream& out, std::int32_t& skipped,
-                            std::string& error);
+                            std::string& error, const WriteOptions& options = {});
 
 }  // namespace dwg

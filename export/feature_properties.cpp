@@ -58,7 +58,11 @@ void append_common_properties(std::string& line, const cad::Entity& entity,
   chunk.put(",\"cadTypeCode\":");
   chunk.put_integer(static_cast<std::uint32_t>(entity.type_code));
   chunk.put(",\"cadColor\":");
-  chunk.put_quoted(color_text(style.color));
+  char* at = chunk.room(kColorChars + 2);
+  *at++ = '"';
+  at = write_color_text(at, style.color);
+  *at++ = '"';
+  chunk.commit(at);
   chunk.put(",\"cadLineweight\":");
   chunk.put_plain_number(entity.lineweight);
   chunk.put(",\"cadColorIndex\":");

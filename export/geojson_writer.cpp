@@ -61,7 +61,14 @@ class ExpansionGuard {
 }  // namespace
 
 GeoJsonWriter::GeoJsonWriter(const cad::SceneGraph& graph, std::ostream& out)
-    : graph_(graph), out_(out), block_members_(compute_block_members(graph)) {}
+    : graph_(graph),
+      stream_sink_(std::make_unique<StreamLineSink>(out, 0)),
+      sink_(*stream_sink_),
+      block_members_(std::make_shared<const BlockMembers>(compute_block_members(graph))) {}
+
+GeoJsonWriter::GeoJsonWriter(const cad::SceneGraph& graph, LineSink& sink,
+                             std::shared_ptr<const BlockMembers> block_members)
+    : graph_(graph), sink_(sink), block_members_(std::move(block_members)) {}
 
 void GeoJsonWriter::add_skipped(std::int32_t count) {
   add_saturating(skipped_, count);
@@ -114,7 +121,7 @@ void GeoJsonWriter::write_insert(const cad::Entity& entity, const cad::InsertGeo
   add_skipped(static_cast<std::int32_t>(cells - kept_cells));
   const ExpansionGuard guard(expanding_, path_cells_, b, kept_cells);
 
-  const std::vector<std::int32_t>& members = block_members_[static_cast<std::size_t>(b)];
+  const std::vector<std::int32_t>& members = (*block_members_)[static_cast<std::size_t>(b)];
   for (std::int64_t cell_index = 0; cell_index < kept_cells; ++cell_index) {
     const auto r = static_cast<std::int32_t>(cell_index / columns);
     const auto k = static_cast<std::int32_t>(cell_index % columns);
@@ -202,48 +209,60 @@ void GeoJsonWriter::write_feature(const cad::Entity& entity, const AffineTransfo
     add_skipped(1);
     return;
   }
-  const ResolvedStyle style = resolve_style(entity, context);
-  // The line reaches the stream only when complete: an invalid coordinate
-  // throws before anything of it is written.
-  line_.assign("{\"layer\":");
-  append_json_quoted(line_, style.layer_name);
-  line_ += ",\"geometry\":{\"type\":";
-  append_json_quoted(line_, type);
-  line_ += ",\"coordinates\":";
-  if (type == "Point") {
-    append_point_text(line_, points.front(), transform);
-  } else if (type == "Polygon") {
-    line_ += '[';
-    append_coordinates(line_, points, transform, closed);
-    line_ += ']';
-  } else {
-    append_coordinates(line_, points, transform, closed);
+  // The line counts only when complete: an invalid coordinate throws before
+  // it is, and what was built of it is taken back.
+  std::string& line = sink_.lines();
+  const std::size_t start = line.size();
+  try {
+    append_line(line, entity, transform, type, points, closed, text, context);
+  } catch (...) {
+    line.resize(start);
+    throw;
   }
-  append_common_properties(line_, entity, style);
+  sink_.line_done();
+  add_saturating(features_written_, 1);
+}
+
+void GeoJsonWriter::append_line(std::string& line, const cad::Entity& entity,
+                                const AffineTransform& transform, std::string_view type,
+                                std::span<const cad::Point3f> points, bool closed,
+                                std::string_view text, const InsertContext* context) const {
+  const ResolvedStyle style = resolve_style(entity, context);
+  line += "{\"layer\":";
+  append_json_quoted(line, style.layer_name);
+  line += ",\"geometry\":{\"type\":";
+  append_json_quoted(line, type);
+  line += ",\"coordinates\":";
+  if (type == "Point") {
+    append_point_text(line, points.front(), transform);
+  } else if (type == "Polygon") {
+    line += '[';
+    append_coordinates(line, points, transform, closed);
+    line += ']';
+  } else {
+    append_coordinates(line, points, transform, closed);
+  }
+  append_common_properties(line, entity, style);
 
   const std::vector<cad::Layer>& layers = graph_.layers();
   if (entity.layer >= 0 && static_cast<std::size_t>(entity.layer) < layers.size()) {
     const std::string& own_layer = layers[static_cast<std::size_t>(entity.layer)].name;
     if (own_layer != style.layer_name) {
-      line_ += ",\"cadOriginalLayer\":";
-      append_json_quoted(line_, own_layer);
+      line += ",\"cadOriginalLayer\":";
+      append_json_quoted(line, own_layer);
     }
   }
   if (!text.empty()) {
-    line_ += ",\"cadText\":";
-    append_json_quoted(line_, text);
+    line += ",\"cadText\":";
+    append_json_quoted(line, text);
   }
   if (const cad::TextGeometry* text_geometry = entity.text()) {
-    append_text_properties(line_, *text_geometry);
+    append_text_properties(line, *text_geometry);
   }
   if (context != nullptr && context->insert_handle != 0) {
-    append_insert_properties(line_, *context);
+    append_insert_properties(line, *context);
   }
-  line_ += "}}\n";
-
-  out_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
-  if (!out_) throw std::runtime_error("Cannot write converted drawing");
-  add_saturating(features_written_, 1);
+  line += "}}\n";
 }
 
 }  // namespace dwg

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <ostream>
 #include <span>
 #include <string>
@@ -11,14 +12,23 @@
 #include "cad/scene_graph.h"
 #include "export/affine_transform.h"
 #include "export/insert_context.h"
+#include "export/line_sink.h"
 #include "export/style_resolution.h"
 
 namespace dwg {
 
-// Writes a finished drawing as feature lines, one JSON object per line.
+// Per block, the entities drawn when it is inserted.
+using BlockMembers = std::vector<std::vector<std::int32_t>>;
+
+// Writes a finished drawing as feature lines, one JSON object per line. It
+// only reads the drawing, so writers on several threads may share one.
 class GeoJsonWriter {
  public:
+  // Each line goes to the stream as soon as it is complete.
   GeoJsonWriter(const cad::SceneGraph& graph, std::ostream& out);
+  // Lines go to the sink; the block members are those computed for the graph.
+  GeoJsonWriter(const cad::SceneGraph& graph, LineSink& sink,
+                std::shared_ptr<const BlockMembers> block_members);
 
   // Writes the lines of one entity, expanding inserts into their blocks.
   // Throws InvalidCoordinate for a coordinate that is not a finite float32
@@ -39,9 +49,6 @@ class GeoJsonWriter {
   // Entities the caller could not hand to the writer.
   void add_skipped(std::int32_t count);
 
-  // Per block, the entities drawn when it is inserted.
-  const std::vector<std::vector<std::int32_t>>& block_members() const { return block_members_; }
-
  private:
   void write_insert(const cad::Entity& entity, const cad::InsertGeometry& insert,
                     const AffineTransform& transform, std::int32_t depth,
@@ -51,15 +58,19 @@ class GeoJsonWriter {
                       const InsertContext* context);
   bool write_polyline(const cad::Entity& entity, const cad::PolylineGeometry& polyline,
                       const AffineTransform& transform, const InsertContext* context);
+  // Appends the text of one feature line; throws InvalidCoordinate.
+  void append_line(std::string& line, const cad::Entity& entity, const AffineTransform& transform,
+                   std::string_view type, std::span<const cad::Point3f> points, bool closed,
+                   std::string_view text, const InsertContext* context) const;
 
   const cad::SceneGraph& graph_;
-  std::ostream& out_;
+  std::unique_ptr<StreamLineSink> stream_sink_;  // for a writer made with a stream
+  LineSink& sink_;
   std::int32_t features_written_ = 0;
   std::int32_t skipped_ = 0;
   std::unordered_set<std::int32_t> expanding_;  // blocks being expanded on the current path
   std::int64_t path_cells_ = 1;                 // grid cells multiplied along the current path
-  std::vector<std::vector<std::int32_t>> block_members_;
-  std::string line_;  // the line being built, kept for its capacity
+  std::shared_ptr<const BlockMembers> block_members_;
 };
 
 }  // namespace dwg

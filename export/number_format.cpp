@@ -13,26 +13,69 @@ namespace {
 constexpr int kCoordinateDigits = 10;
 constexpr std::uint64_t kLowestDigits = 1'000'000'000;  // 10^(digits - 1)
 constexpr std::uint64_t kDigitsLimit = 10'000'000'000;  // 10^digits
-// Floats from 2^-19 to below 2^33 are scaled by 10^p, p in 1..16, exactly in
-// 64 bits (mantissa * 5^16 < 2^62); the others take the library's exact path.
+// Floats from 2^-19 to below 2^33 are scaled by 10^p, p in 0..15, exactly in
+// 64 bits (mantissa * 5^15 < 2^59); the others take the library's exact path.
 constexpr int kMinFastBiasedExponent = 127 - 19;
 constexpr int kMaxFastBiasedExponent = 127 + 32;
-constexpr int kMaxScale = 16;
+constexpr int kMantissaBits = 23;
+constexpr int kBiasPlusMantissa = 127 + kMantissaBits;
 // Digits are moved in fixed 16-byte copies, which cost less than exact ones.
 constexpr int kCopyBytes = 16;
 constexpr double kPlainIntegerLimit = 1e6;
+constexpr std::uint64_t kZeroChars = 0x3030'3030'3030'3030;  // eight '0'
 
 // Room for the sign, the whole digits, the point and a fixed copy.
 static_assert(kMaxNumberChars >= 1 + kCoordinateDigits + 1 + kCopyBytes);
 
+constexpr std::uint64_t power_of(std::uint64_t base, int exponent) {
+  std::uint64_t power = 1;
+  for (int i = 0; i < exponent; ++i) power *= base;
+  return power;
+}
+
+// The decimal exponent of the floats of one binary exponent: `low`, or
+// low + 1 for the mantissas from `threshold` on (a power of ten inside the
+// binade; otherwise the threshold lies beyond every mantissa).
+struct Binade {
+  std::uint32_t threshold;
+  int low;
+};
+
+// 10^(low + 1) in mantissa units of the binade, 2^(biased - 150), rounded up.
+constexpr std::uint64_t ten_power_threshold(int low, int biased) {
+  const int units = kBiasPlusMantissa - biased;  // the power of ten times 2^units
+  const int ten = low + 1;
+  if (ten >= 0 && units >= 0) return power_of(10, ten) << units;
+  if (ten >= 0) {
+    const std::uint64_t divisor = std::uint64_t{1} << -units;
+    return (power_of(10, ten) + divisor - 1) / divisor;
+  }
+  const std::uint64_t divisor = power_of(10, -ten);
+  return ((std::uint64_t{1} << units) + divisor - 1) / divisor;
+}
+
+constexpr int kMaxScale = 15;
+
 constexpr std::array<std::uint64_t, kMaxScale + 1> kPowersOfFive = [] {
   std::array<std::uint64_t, kMaxScale + 1> powers{};
-  std::uint64_t power = 1;
-  for (std::uint64_t& entry : powers) {
-    entry = power;
-    power *= 5;
-  }
+  for (int i = 0; i <= kMaxScale; ++i) powers[static_cast<std::size_t>(i)] = power_of(5, i);
   return powers;
+}();
+
+constexpr int kFastBinades = kMaxFastBiasedExponent - kMinFastBiasedExponent + 1;
+
+constexpr std::array<Binade, kFastBinades> kBinades = [] {
+  std::array<Binade, kFastBinades> binades{};
+  for (int i = 0; i < kFastBinades; ++i) {
+    const int biased = kMinFastBiasedExponent + i;
+    // floor((biased - 127) * log10(2)), the decimal exponent of 2^(biased - 127).
+    const int low = ((biased - 127) * 78913) >> 18;
+    const std::uint64_t threshold = ten_power_threshold(low, biased);
+    const std::uint64_t beyond = std::uint64_t{1} << (kMantissaBits + 1);
+    binades[static_cast<std::size_t>(i)] = {
+        static_cast<std::uint32_t>(threshold < beyond ? threshold : beyond), low};
+  }
+  return binades;
 }();
 
 // The four digits of every number 0..9999, one lookup per four digits.
@@ -54,29 +97,20 @@ struct DecimalValue {
 };
 
 // The magnitude mantissa * 2^(biased - 150) of a normal float in the fast
-// range. It is scaled exactly by 10^p, p = 10 - estimate, where the estimate
-// floor((biased - 127) * log10(2)) is the decimal exponent or one below it;
-// the one or two digits beyond the ten kept then round the result, ties to
-// even, without a branch on the digits.
+// range, scaled exactly by 10^p, p = 9 - its decimal exponent: the bits
+// shifted out round the ten digits, ties to even.
 DecimalValue to_decimal(std::uint32_t mantissa, int biased) {
-  const int estimate = ((biased - 127) * 78913) >> 18;
-  const int scale = kCoordinateDigits - estimate;
-  const std::uint64_t product = mantissa * kPowersOfFive[scale];  // times 2^shift
-  const int shift = biased - 150 + scale;
-  std::uint64_t scaled = product << (shift > 0 ? shift : 0);
-  bool inexact = false;
-  if (shift < 0) {
-    scaled = product >> -shift;
-    inexact = (product << (64 + shift)) != 0;
-  }
-  const bool two_more = scaled >= 10 * kDigitsLimit;
-  const std::uint64_t tenth = scaled / 10;
-  const std::uint64_t hundredth = scaled / 100;
-  const std::uint64_t kept = two_more ? hundredth : tenth;
-  const std::uint64_t dropped = two_more ? scaled - hundredth * 100 : scaled - tenth * 10;
-  const std::uint64_t half = two_more ? 50 : 5;
-  const bool round_up = (dropped > half) | ((dropped == half) & (inexact | ((kept & 1) != 0)));
-  DecimalValue decimal{kept + round_up, estimate + two_more};
+  const Binade& binade = kBinades[static_cast<std::size_t>(biased - kMinFastBiasedExponent)];
+  const int exponent = binade.low + (mantissa >= binade.threshold);
+  const int scale = kCoordinateDigits - 1 - exponent;
+  const std::uint64_t product = mantissa * kPowersOfFive[static_cast<std::size_t>(scale)];
+  const int shift = biased - kBiasPlusMantissa + scale;  // product * 2^shift
+  if (shift >= 0) return {product << shift, exponent};
+  // Halves round to the even quotient: its lowest bit tips an exact half.
+  const int dropped = -shift;
+  const std::uint64_t half_less_one = (std::uint64_t{1} << (dropped - 1)) - 1;
+  const std::uint64_t odd = (product >> dropped) & 1;
+  DecimalValue decimal{(product + half_less_one + odd) >> dropped, exponent};
   if (decimal.digits == kDigitsLimit) {
     decimal.digits = kLowestDigits;
     ++decimal.exponent;
@@ -84,9 +118,10 @@ DecimalValue to_decimal(std::uint32_t mantissa, int biased) {
   return decimal;
 }
 
-// Writes the four digits of 0..9999.
-void write_quad(char* out, std::uint32_t value) {
-  std::memcpy(out, &kDigitQuads[4 * value], 4);
+std::uint32_t quad_of(std::uint32_t value) {
+  std::uint32_t quad;
+  std::memcpy(&quad, &kDigitQuads[4 * value], sizeof quad);
+  return quad;
 }
 
 // Writes the two digits of 0..99.
@@ -103,16 +138,22 @@ struct DigitText {
 
 DigitText digit_text(std::uint64_t digits) {
   DigitText text;
-  std::memset(text.chars + kCoordinateDigits, '0', kCopyBytes);
   const auto high = static_cast<std::uint32_t>(digits / 100'000'000);
   const auto low = static_cast<std::uint32_t>(digits - std::uint64_t{high} * 100'000'000);
   const std::uint32_t upper = low / 10'000;
+  // The last eight digits, the first in the lowest byte.
+  const std::uint64_t tail = quad_of(upper) | (std::uint64_t{quad_of(low - upper * 10'000)} << 32);
   write_pair(text.chars, high);
-  write_quad(text.chars + 2, upper);
-  write_quad(text.chars + 6, low - upper * 10'000);
-  int count = kCoordinateDigits;
-  while (count > 1 && text.chars[count - 1] == '0') --count;
-  text.count = count;
+  std::memcpy(text.chars + 2, &tail, sizeof tail);
+  std::memcpy(text.chars + 10, &kZeroChars, sizeof kZeroChars);
+  std::memcpy(text.chars + 18, &kZeroChars, sizeof kZeroChars);
+  // Trailing zeros are the highest '0' bytes of the tail, then the second digit.
+  const std::uint64_t nonzero = tail ^ kZeroChars;
+  if (nonzero != 0) {
+    text.count = kCoordinateDigits - std::countl_zero(nonzero) / 8;
+  } else {
+    text.count = high % 10 != 0 ? 2 : 1;
+  }
   return text;
 }
 

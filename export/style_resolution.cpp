@@ -40,16 +40,16 @@ ResolvedStyle resolve_entity_style(const std::vector<cad::Layer>& layers, const 
   return style;
 }
 
-std::string color_text(std::uint32_t color) {
+char* write_color_text(char* out, std::uint32_t color) {
   constexpr char kHexDigits[] = "0123456789ABCDEF";
   std::array<std::uint8_t, 4> bytes{};
   std::memcpy(bytes.data(), &color, sizeof color);
-  std::string text = "#";
+  *out++ = '#';
   for (std::size_t i = 0; i < 3; ++i) {
-    text += kHexDigits[bytes[i] >> 4];
-    text += kHexDigits[bytes[i] & 0x0F];
+    *out++ = kHexDigits[bytes[i] >> 4];
+    *out++ = kHexDigits[bytes[i] & 0x0F];
   }
-  return text;
+  return out;
 }
 
 }  // namespace dwg

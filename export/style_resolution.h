@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,7 +23,9 @@ struct ResolvedStyle {
 ResolvedStyle resolve_entity_style(const std::vector<cad::Layer>& layers, const cad::Entity& entity,
                                    const InsertContext* context);
 
-// "#RRGGBB" from bytes 0, 1 and 2 of a colour.
-std::string color_text(std::uint32_t color);
+inline constexpr std::size_t kColorChars = 7;
+
+// Writes "#RRGGBB" from bytes 0, 1 and 2 of a colour; returns the end.
+char* write_color_text(char* out, std::uint32_t color);
 
 }  // namespace dwg

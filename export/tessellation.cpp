@@ -20,7 +20,7 @@ constexpr double kMinSweep = 1e-5;
 constexpr double kDegenerate = 1e-9;
 constexpr int kMaxSteps = 720;
 
-constexpr int kCirclePoints = 72;
+constexpr std::size_t kCirclePoints = 72;
 
 // The point at the angle whose cosine and sine are given.
 cad::Point3f point_at(double cx, double cy, double r, double cos_t, double sin_t, float z) {
@@ -40,8 +40,8 @@ struct UnitPoint {
 const std::array<UnitPoint, kCirclePoints>& unit_circle() {
   static const std::array<UnitPoint, kCirclePoints> points = [] {
     std::array<UnitPoint, kCirclePoints> unit{};
-    for (int i = 0; i < kCirclePoints; ++i) {
-      const double angle = i * kTwoPi / kCirclePoints;
+    for (int i = 0; i < static_cast<int>(kCirclePoints); ++i) {
+      const double angle = i * kTwoPi / static_cast<int>(kCirclePoints);
       unit[static_cast<std::size_t>(i)] = {std::cos(angle), std::sin(angle)};
     }
     return unit;
@@ -96,10 +96,10 @@ std::vector<cad::Point3f> expand_bulges(std::span<const cad::Point3f> vertices,
 }
 
 std::vector<cad::Point3f> circle_points(const cad::Point3f& center, float radius) {
-  std::vector<cad::Point3f> out;
-  out.reserve(kCirclePoints);
-  for (const UnitPoint& u : unit_circle()) {
-    out.push_back(point_at(center.x, center.y, radius, u.cos, u.sin, 0.0f));
+  const std::array<UnitPoint, kCirclePoints>& unit = unit_circle();
+  std::vector<cad::Point3f> out(kCirclePoints);
+  for (std::size_t i = 0; i < kCirclePoints; ++i) {
+    out[i] = point_at(center.x, center.y, radius, unit[i].cos, unit[i].sin, 0.0f);
   }
   return out;
 }
@@ -111,11 +111,10 @@ std::vector<cad::Point3f> arc_points(const cad::ArcGeometry& arc) {
   if (sweep < 0.0) sweep += kTwoPi;
   if (sweep < kMinSweep) sweep = kTwoPi;
   const int n = step_count(sweep, 2, kMaxSteps);
-  std::vector<cad::Point3f> out;
-  out.reserve(static_cast<std::size_t>(n) + 1);
+  std::vector<cad::Point3f> out(static_cast<std::size_t>(n) + 1);
   for (int i = 0; i <= n; ++i) {
-    out.push_back(
-        point_on_circle(arc.center.x, arc.center.y, arc.radius, i * sweep / n + start, 0.0f));
+    out[static_cast<std::size_t>(i)] =
+        point_on_circle(arc.center.x, arc.center.y, arc.radius, i * sweep / n + start, 0.0f);
   }
   return out;
 }

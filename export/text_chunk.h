@@ -54,7 +54,13 @@ class TextChunk {
 
   void put_plain_number(double value) { commit(write_plain_number(room(kMaxNumberChars), value)); }
 
-  void put_quoted(std::string_view text) { append_json_quoted(flush(), text); }
+  void put_quoted(std::string_view text) {
+    if (quoted_room(text.size()) > kChars) {
+      append_json_quoted(flush(), text);
+      return;
+    }
+    commit(write_json_quoted(room(quoted_room(text.size())), text));
+  }
 
   // Appends what was gathered; returns the string.
   std::string& flush() {

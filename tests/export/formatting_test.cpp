@@ -16,6 +16,7 @@
 #include "export/coordinate_format.h"
 #include "export/json_quote.h"
 #include "export/number_format.h"
+#include "export/text_chunk.h"
 
 namespace {
 
@@ -162,6 +163,17 @@ TEST(Formatting, JsonQuoteEscapesOnlyWhatJsonRequires) {
   EXPECT_EQ(dwg::json_quote("\t\n\r"), R"("\t\n\r")");
   EXPECT_EQ(dwg::json_quote(std::string("\x00\x01\x1f\x20", 4)), R"("\u0000\u0001\u001f ")");
   EXPECT_EQ(dwg::json_quote("\x7f\xc3\xa9/"), "\"\x7f\xc3\xa9/\"");
+  // Long texts take another path, into a string and through a text chunk.
+  const std::string run(5000, 'a');
+  const std::string escaped = R"(\u0001\"\\)";
+  const std::string long_text = run + "\x01\"\\" + run;
+  EXPECT_EQ(dwg::json_quote(long_text), '"' + run + escaped + run + '"');
+  std::string chunked;
+  dwg::TextChunk chunk(chunked);
+  chunk.put_quoted(long_text);
+  chunk.put_quoted("\x01\"\\");
+  chunk.flush();
+  EXPECT_EQ(chunked, '"' + run + escaped + run + "\"\"" + escaped + '"');
 }
 
 }  // namespace
