@@ -18,16 +18,20 @@ constexpr std::int32_t kGraphAttempts = 48;
 constexpr std::int32_t kLineResourceAttempts = 24;
 constexpr std::size_t kMaxFieldSamples = 8;
 
-bool contains_any(const std::string& name, std::initializer_list<const char*> words) {
+// The tests below run on the upper-cased class name against upper-case words.
+bool has(const std::string& upper, const char* word) {
+  return upper.find(word) != std::string::npos;
+}
+
+bool contains_any(const std::string& upper, std::initializer_list<const char*> words) {
   return std::any_of(words.begin(), words.end(),
-                     [&](const char* word) { return contains_no_case(name, word); });
+                     [&](const char* word) { return has(upper, word); });
 }
 
 // Notes and datum targets get proxies unless their class is a template,
 // standard, style or context.
-bool proxy_candidate(const std::string& name, const char* word) {
-  return contains_no_case(name, word) &&
-         !contains_any(name, {"TEMPLATE", "STANDARD", "STYLE", "CONTEXT"});
+bool proxy_candidate(const std::string& upper, const char* word) {
+  return has(upper, word) && !contains_any(upper, {"TEMPLATE", "STANDARD", "STYLE", "CONTEXT"});
 }
 
 bool is_dictionary(std::int32_t type) {
@@ -106,18 +110,19 @@ void record_line_resources(const AnnotationInput& input, CustomAnnotationState& 
 AnnotationKinds classify_annotation(const std::string& class_name) {
   AnnotationKinds kinds;
   if (class_name.empty()) return kinds;
+  const std::string upper = to_upper(class_name);
   kinds.annotation_class =
-      contains_any(class_name, {"LEADER", "DATUM", "NOTE", "FIELD", "MTEXT", "DIM", "LINERES",
-                                "DETAIL", "SECTION", "VIEW", "BALLOON", "CALLOUT"});
-  kinds.field_list = contains_no_case(class_name, "FIELDLIST");
-  kinds.field = contains_no_case(class_name, "FIELD") && !kinds.field_list;
-  kinds.context_data = contains_no_case(class_name, "CONTEXTDATA");
-  kinds.detail_view_style = contains_no_case(class_name, "DETAILVIEWSTYLE");
-  kinds.detail_view = contains_no_case(class_name, "DETAIL") && !kinds.detail_view_style &&
-                      !contains_no_case(class_name, "STANDARD");
-  kinds.note_candidate = proxy_candidate(class_name, "NOTE");
-  kinds.datum_candidate = proxy_candidate(class_name, "DATUMTARGET");
-  kinds.wipeout = contains_no_case(class_name, "WIPEOUT");
+      contains_any(upper, {"LEADER", "DATUM", "NOTE", "FIELD", "MTEXT", "DIM", "LINERES", "DETAIL",
+                           "SECTION", "VIEW", "BALLOON", "CALLOUT"});
+  kinds.field_list = has(upper, "FIELDLIST");
+  kinds.field = has(upper, "FIELD") && !kinds.field_list;
+  kinds.context_data = has(upper, "CONTEXTDATA");
+  kinds.detail_view_style = has(upper, "DETAILVIEWSTYLE");
+  kinds.detail_view = has(upper, "DETAIL") && !kinds.detail_view_style && !has(upper, "STANDARD");
+  kinds.note_candidate = proxy_candidate(upper, "NOTE");
+  kinds.datum_candidate = proxy_candidate(upper, "DATUMTARGET");
+  kinds.wipeout = has(upper, "WIPEOUT");
+  kinds.line_resource = has(upper, "LINERES");
   return kinds;
 }
 
@@ -175,7 +180,7 @@ void record_annotation_graph(const AnnotationInput& input, CustomAnnotationState
     record_node(input.annotation, state.custom_xrecord_strings, state.custom_xrecord_refs);
   }
   if (references_graph(input.kinds)) record_references(input, state);
-  if (contains_no_case(input.class_name, "LINERES")) record_line_resources(input, state);
+  if (input.kinds.line_resource) record_line_resources(input, state);
 }
 
 }  // namespace dwg

@@ -23,6 +23,7 @@ struct AnnotationKinds {
   bool note_candidate = false;   // a note that may get a proxy
   bool datum_candidate = false;  // a datum target that may get a proxy
   bool wipeout = false;
+  bool line_resource = false;
 };
 
 AnnotationKinds classify_annotation(const std::string& class_name);
