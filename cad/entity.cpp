@@ -21,7 +21,7 @@ auto held_record(E& entity) {
 template <typename T, GeometryKind... Ks, typename E>
 auto held_for_kind(E& entity) {
   std::conditional_t<std::is_const_v<E>, const T*, T*> result = nullptr;
-  ((entity.kind == Ks && (result = held_record<Ks>(entity), true)) || ...);
+  static_cast<void>(((entity.kind == Ks && (result = held_record<Ks>(entity), true)) || ...));
   return result;
 }
 

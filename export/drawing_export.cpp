@@ -86,6 +86,13 @@ std::vector<std::int32_t> top_level_entities(const cad::SceneGraph& graph,
   return top;
 }
 
+// True when the parse succeeded; otherwise its reason goes to `error`.
+bool parsed(const DwgStatus& status, std::string& error) {
+  if (status.ok()) return true;
+  error = status.message.empty() ? "Cannot read DWG drawing" : status.message;
+  return false;
+}
+
 }  // namespace
 
 std::int32_t write_features(const cad::SceneGraph& graph, std::ostream& out, std::int32_t& skipped,
@@ -107,11 +114,7 @@ std::int32_t export_drawing(const char* input_path, const char* output_path, std
                             std::string& error) {
   cad::SceneGraph graph;
   // The parser's sections and maps are not needed once the drawing is built.
-  const DwgStatus status = DwgParser().load_file(input_path, graph);
-  if (!status.ok()) {
-    error = status.message.empty() ? "Cannot read DWG drawing" : status.message;
-    return -1;
-  }
+  if (!parsed(DwgParser().load_file(input_path, graph), error)) return -1;
   // Left uninitialised: a small drawing touches only the first pages.
   const auto buffer = std::make_unique_for_overwrite<char[]>(kOutputBufferBytes);
   OutputFileBuffer file;
@@ -121,6 +124,13 @@ std::int32_t export_drawing(const char* input_path, const char* output_path, std
     return -1;
   }
   std::ostream out(&file);
+  return write_features(graph, out, skipped, error);
+}
+
+std::int32_t export_image(const std::uint8_t* data, std::uint64_t size, std::ostream& out,
+                          std::int32_t& skipped, std::string& error) {
+  cad::SceneGraph graph;
+  if (!parsed(DwgParser().parse(data, size, graph), error)) return -1;
   return write_features(graph, out, skipped, error);
 }
 

@@ -18,6 +18,10 @@ namespace dwg {
 std::int32_t export_drawing(const char* input_path, const char* output_path, std::int32_t& skipped,
                             std::string& error);
 
+// export_drawing on a file image in memory, writing the feature lines to `out`.
+std::int32_t export_image(const std::uint8_t* data, std::uint64_t size, std::ostream& out,
+                          std::int32_t& skipped, std::string& error);
+
 // Writes the top-level entities of a finished drawing to `out`; an entity with
 // a coordinate that is not a finite float32 is skipped and counted. The number
 // of features written with the skipped count in `skipped`, or -1 with the

@@ -29,4 +29,6 @@ if [ -x scripts/windows_test.sh ]; then
   echo "== windows build"
   scripts/windows_test.sh
 fi
+echo "== fuzzing"
+scripts/fuzz.sh 60
 echo "== all tests passed"

@@ -21,7 +21,6 @@ constexpr std::uint32_t kScenarioFitPoints = 2;
 
 constexpr std::uint8_t kMaxMlineLines = 32;
 constexpr std::uint8_t kDefaultMlineLines = 2;
-constexpr std::uint32_t kMaxMlineVertices = 1'000'000;
 constexpr std::uint16_t kMlineClosed = 0x2;
 constexpr double kMlineCoordinateLimit = 1e9;
 // A vertex, its direction and miter, and two empty counts per line.
@@ -136,7 +135,7 @@ void EntityDecoder::decode_mline(const cad::Entity& tmpl, cad::EntitySink& sink,
   const std::uint16_t flags = reader_.read_bs();
   const std::uint8_t lines = reader_.read_rc();
   const std::uint16_t count = reader_.read_bs();
-  if (reader_.has_error() || count < 1 || count > kMaxMlineVertices) return;
+  if (reader_.has_error() || count < 1) return;
   mline.line_count = lines >= 1 && lines <= kMaxMlineLines ? lines : kDefaultMlineLines;
   mline.closed = (flags & kMlineClosed) != 0;
   std::vector<cad::Point3f> vertices;

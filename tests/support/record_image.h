@@ -28,7 +28,7 @@ inline std::int32_t palette(std::int32_t index) {
 class RecordImage {
  public:
   RecordImage(dwg::DwgVersion version, std::int32_t type, std::uint64_t handle = 0x40)
-      : version_(version), features_(version), type_(type), handle_(handle) {}
+      : features_(version), type_(type), handle_(handle) {}
 
   const dwg::VersionFeatures& features() const { return features_; }
   BitWriter& main() { return main_; }
@@ -74,7 +74,6 @@ class RecordImage {
   }
 
  private:
-  dwg::DwgVersion version_;
   dwg::VersionFeatures features_;
   std::int32_t type_;
   std::uint64_t handle_;
