@@ -50,6 +50,7 @@ void record_fields(const AnnotationInput& input, CustomAnnotationState& state) {
   if (!input.kinds.field) return;
   ++state.custom_field_objects;
   std::vector<std::string>& samples = state.custom_field_samples;
+  if (samples.size() >= kMaxFieldSamples) return;
   for (std::string& text : read_annotation_strings(input.annotation, kFieldStrings)) {
     if (samples.size() >= kMaxFieldSamples) break;
     if (std::find(samples.begin(), samples.end(), text) == samples.end()) {

@@ -17,7 +17,7 @@ void add_note_proxy(const AnnotationObject& annotation, CustomAnnotationState& s
 void add_datum_proxy(const AnnotationObject& annotation, CustomAnnotationState& state,
                      cad::EntitySink& sink);
 
-// A filled parallelogram from the first three coordinate pairs of a wipeout.
+// A filled parallelogram from a wipeout's insertion point and pixel vectors.
 void add_wipeout_proxy(const AnnotationObject& annotation, cad::EntitySink& sink);
 
 }  // namespace dwg

@@ -12,7 +12,7 @@ namespace {
 constexpr std::int32_t kRejectLogLimit = 10;
 
 // Rejects logged per process, advanced whether or not debug output is on.
-std::int32_t hatch_rejects_logged = 0;
+RejectLogCounter hatch_rejects_logged{0};
 
 // Everything of the hatch after the common entity data, up to the seeds.
 HatchFailure read_hatch(BitReader& reader, const VersionFeatures& version,

@@ -65,10 +65,16 @@ void tessellate_hatch_bulge(const cad::Point3f& a, const cad::Point3f& b, double
   const double cx = a.x + dx / 2.0 - dy * offset;
   const double cy = a.y + dy / 2.0 + dx * offset;
   const double radius = chord / (2.0 * std::fabs(std::sin(angle / 2.0)));
-  std::vector<cad::Point3f> arc;
-  append_points({cx, cy, radius, 0.0, 1.0, 0.0, 0.0}, std::atan2(a.y - cy, a.x - cx), angle, arc);
+  const std::size_t first = points.size();
+  append_points({cx, cy, radius, 0.0, 1.0, 0.0, 0.0}, std::atan2(a.y - cy, a.x - cx), angle,
+                points);
   // The arc's ends are a and b themselves.
-  if (arc.size() > 2) points.insert(points.end(), arc.begin() + 1, arc.end() - 1);
+  if (points.size() - first > 2) {
+    points.pop_back();
+    points.erase(points.begin() + static_cast<std::ptrdiff_t>(first));
+  } else {
+    points.resize(first);
+  }
 }
 
 }  // namespace dwg

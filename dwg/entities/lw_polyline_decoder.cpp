@@ -28,9 +28,9 @@ constexpr std::uint16_t kFlagClosed = 0x200;
 constexpr std::uint16_t kFlagVertexIds = 0x400;
 
 // Rejects logged per process, advanced whether or not debug output is on.
-std::int32_t count_fails_logged = 0;
-std::int32_t body_fails_logged = 0;
-std::int32_t rejects_logged = 0;
+RejectLogCounter count_fails_logged{0};
+RejectLogCounter body_fails_logged{0};
+RejectLogCounter rejects_logged{0};
 
 // The header fields and counts of one LWPOLYLINE.
 struct LwHeader {

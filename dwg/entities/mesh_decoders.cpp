@@ -1,6 +1,8 @@
 // Polygon meshes and polyface meshes: a header, its vertex (and face)
 // objects and a SEQEND, drawn as one line entity per edge.
+#include <array>
 #include <cstdlib>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -76,15 +78,16 @@ void EntityDecoder::decode_polyface_face(PendingPolyline2D& pending) {
 void add_polyface_edges(const PendingPolyline2D& pending, cad::EntitySink& sink) {
   const std::vector<cad::Point3f>& vertices = pending.vertices;
   for (const PolyfaceFace& face : pending.faces) {
-    std::vector<std::size_t> kept;
+    std::array<std::size_t, std::tuple_size_v<PolyfaceFace>> kept{};
+    std::size_t count = 0;
     for (const std::uint32_t v : face) {
-      if (v >= 1 && v <= vertices.size()) kept.push_back(v - 1);
+      if (v >= 1 && v <= vertices.size()) kept[count++] = v - 1;
     }
-    if (kept.size() < kMinFaceIndices) continue;
-    for (std::size_t t = 1; t < kept.size(); ++t) {
+    if (count < kMinFaceIndices) continue;
+    for (std::size_t t = 1; t < count; ++t) {
       add_edge(pending.tmpl, sink, vertices[kept[t - 1]], vertices[kept[t]]);
     }
-    add_edge(pending.tmpl, sink, vertices[kept.back()], vertices[kept.front()]);
+    add_edge(pending.tmpl, sink, vertices[kept[count - 1]], vertices[kept[0]]);
   }
 }
 

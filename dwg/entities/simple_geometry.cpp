@@ -21,8 +21,8 @@ constexpr std::int32_t kRejectLogLimit = 5;
 constexpr float kMinFrameSide = 1e-6f;
 
 // Rejects logged per process, advanced whether or not debug output is on.
-std::int32_t circle_rejects_logged = 0;
-std::int32_t arc_rejects_logged = 0;
+RejectLogCounter circle_rejects_logged{0};
+RejectLogCounter arc_rejects_logged{0};
 
 bool finite_below_limit(const Vec3d& p) {
   return is_plausible_coordinate(p.x) && is_plausible_coordinate(p.y) &&

@@ -175,8 +175,10 @@ struct HandleStreamJob {
   }
 
   bool names_block_header(std::uint64_t h) {
-    return peek_object_type(parser, context, h) == kTypeBlockHeader ||
-           parser.sections.block_header_names.count(h) != 0;
+    // The known headers first: a lookup of an unknown handle may index the
+    // whole object data.
+    return parser.sections.block_header_names.count(h) != 0 ||
+           peek_object_type(parser, context, h) == kTypeBlockHeader;
   }
 
   void collect_block_header_fallback(std::uint64_t start, std::uint64_t end,

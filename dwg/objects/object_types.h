@@ -11,7 +11,8 @@ struct ParseContext;
 // and that does not frame at its mapped offset.
 enum class TypeRecovery : std::uint8_t {
   candidates_only,  // the handle's other candidate offsets
-  byte_scan,        // those, then a byte scan charged to the loop's budget
+  byte_scan,        // those, then the byte-scan index, built over the whole
+                    // object data on its first use
 };
 
 // The type code of the object with this handle: the type the loop recorded,
@@ -25,7 +26,7 @@ std::int32_t peek_object_type(DwgParser& parser, const ParseContext& context, st
 
 // find_object_type without a byte scan, each result kept in the context for
 // the rest of the conversion: annotation lookups feed diagnostics only and
-// must not spend the recovery budget of the loop.
+// must not cost a pass over the object data.
 std::int32_t annotation_object_type(DwgParser& parser, ParseContext& context, std::uint64_t handle);
 
 }  // namespace dwg

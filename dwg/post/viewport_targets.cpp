@@ -43,10 +43,11 @@ class ViewportTargets {
     }
     for (cad::Entity& entity : entities_) {
       const std::int32_t v = viewport_of(entity);
-      if (v < 0) continue;
-      entity.viewport_index = v;
-      correct(v);
+      if (v >= 0) entity.viewport_index = v;
     }
+    // Once each: the extents are complete, and a corrected target has no
+    // offset left.
+    for (std::size_t v = 0; v < extents_.size(); ++v) correct(static_cast<std::int32_t>(v));
   }
 
  private:
