@@ -51,7 +51,7 @@ if(WIN32)
 else()
   target_link_options(morlix_dwg PRIVATE -Wl,--exclude-libs,ALL)
   # Clang leaves the sanitizer runtime to the executable that loads the library.
-  if(NOT (MORLIX_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang"))
+  if(NOT ((MORLIX_SANITIZE OR MORLIX_FUZZ) AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang"))
     target_link_options(morlix_dwg PRIVATE -Wl,--no-undefined)
   endif()
 endif()

@@ -15,6 +15,7 @@
 #include "export/block_members.h"
 #include "export/geojson_writer.h"
 #include "export/ordered_writing.h"
+#include "export/saturating_count.h"
 
 namespace dwg {
 
@@ -105,8 +106,8 @@ std::int32_t write_features(const cad::SceneGraph& graph, std::ostream& out, std
     error = "Cannot finish converted drawing";
     return -1;
   }
-  const std::int64_t all_skipped = std::int64_t{counts.skipped} + decode_failures(graph);
-  skipped = static_cast<std::int32_t>(std::min<std::int64_t>(all_skipped, INT32_MAX));
+  skipped = counts.skipped;
+  add_saturating(skipped, decode_failures(graph));
   return counts.written;
 }
 

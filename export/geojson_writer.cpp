@@ -10,6 +10,7 @@
 #include "export/feature_properties.h"
 #include "export/insert_placement.h"
 #include "export/json_quote.h"
+#include "export/saturating_count.h"
 #include "export/tessellation.h"
 
 namespace dwg {
@@ -21,12 +22,6 @@ constexpr std::int32_t kMaxGridCells = 1000;
 // Grid cells along one expansion path, nested grids multiplied: the largest
 // single grid.
 constexpr std::int64_t kMaxPathCells = std::int64_t{kMaxGridCells} * kMaxGridCells;
-
-void add_saturating(std::int32_t& counter, std::int32_t count) {
-  const std::int64_t sum = static_cast<std::int64_t>(counter) + count;
-  counter = static_cast<std::int32_t>(
-      std::clamp<std::int64_t>(sum, 0, std::numeric_limits<std::int32_t>::max()));
-}
 
 std::size_t minimum_points(std::string_view type) {
   if (type == "Point") return 1;

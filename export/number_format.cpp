@@ -22,6 +22,8 @@ constexpr int kBiasPlusMantissa = 127 + kMantissaBits;
 // Digits are moved in fixed 16-byte copies, which cost less than exact ones.
 constexpr int kCopyBytes = 16;
 constexpr double kPlainIntegerLimit = 1e6;
+// The digit bytes are read back as integers, the first in the lowest byte.
+static_assert(std::endian::native == std::endian::little);
 constexpr std::uint64_t kZeroChars = 0x3030'3030'3030'3030;  // eight '0'
 
 // Room for the sign, the whole digits, the point and a fixed copy.

@@ -17,6 +17,7 @@
 
 #include "export/coordinate_format.h"
 #include "export/line_sink.h"
+#include "export/saturating_count.h"
 
 namespace dwg {
 
@@ -39,14 +40,9 @@ void write_top_level_entity(GeoJsonWriter& writer, std::int32_t index) {
   }
 }
 
-std::int32_t saturating_sum(std::int32_t a, std::int32_t b) {
-  const std::int64_t sum = std::int64_t{a} + b;
-  return static_cast<std::int32_t>(std::min<std::int64_t>(sum, INT32_MAX));
-}
-
 void add_counts(FeatureCounts& counts, const GeoJsonWriter& writer) {
-  counts.written = saturating_sum(counts.written, writer.features_written());
-  counts.skipped = saturating_sum(counts.skipped, writer.skipped());
+  add_saturating(counts.written, writer.features_written());
+  add_saturating(counts.skipped, writer.skipped());
 }
 
 // The processors this process may run on.

@@ -32,5 +32,6 @@ if [ -x scripts/windows_test.sh ]; then
   scripts/windows_test.sh
 fi
 echo "== fuzzing"
-scripts/fuzz.sh 60
+# A fixed seed, so that a failing run can be repeated.
+scripts/fuzz.sh 60 -seed=1
 echo "== all tests passed"
