@@ -36,9 +36,10 @@ enum class GeometryKind : std::uint8_t {
   mline = 19,
   multileader = 20,
   face3d = 21,
+  shape = 22,
 };
 
-inline constexpr std::size_t kGeometryKindCount = 22;
+inline constexpr std::size_t kGeometryKindCount = 23;
 
 // Render class of an entity, derived from its kind by the entity dispatcher.
 enum class EntityClass : std::uint8_t {
@@ -208,6 +209,16 @@ struct FaceGeometry {
   std::uint8_t edge_flags = 0;  // invisible-edge bits, 0..15
 };
 
+// A shape of a shape file: its number in the file, placed and scaled.
+struct ShapeGeometry {
+  Point3f insertion;
+  float size = 0.0f;
+  float rotation = 0.0f;
+  float width_factor = 1.0f;
+  float oblique = 0.0f;
+  std::int32_t shape_number = 0;
+};
+
 // Vertices first_point .. first_point + point_count - 1 of the point pool.
 struct LeaderGeometry {
   std::int32_t first_point = 0;
@@ -294,7 +305,8 @@ using EntityGeometry = std::variant<LineGeometry,                      // line
                                     HeapPayload<TextGeometry>,         // tolerance
                                     HeapPayload<MLineGeometry>,        // mline
                                     HeapPayload<MultiLeaderGeometry>,  // multileader
-                                    FaceGeometry>;                     // face3d
+                                    FaceGeometry,                      // face3d
+                                    ShapeGeometry>;                    // shape
 
 static_assert(std::variant_size_v<EntityGeometry> == kGeometryKindCount);
 

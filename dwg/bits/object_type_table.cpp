@@ -38,7 +38,7 @@ const std::array<ObjectTypeInfo, kObjectTypeCount> object_type_table = {{
     {30, "POLYLINE_MESH", 0},
     {31, "SOLID", 0},
     {32, "TRACE", 0},
-    {33, "WIPEOUT", 0},
+    {33, "SHAPE", 0},
     {34, "VIEWPORT", 0},
     {35, "ELLIPSE", 0},
     {36, "SPLINE", 0},

@@ -182,8 +182,8 @@ void EntityDecoder::dispatch_by_type(std::int32_t type, const cad::Entity& tmpl,
     case kTypeTrace:
       decode_solid(tmpl, sink, version);
       break;
-    case kTypeFrame33:
-      decode_frame_33(tmpl, sink, version);
+    case kTypeShape:
+      decode_shape(tmpl, sink, version);
       break;
     case kTypeViewport:
       decode_viewport(tmpl, sink, version);

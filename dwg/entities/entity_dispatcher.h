@@ -43,8 +43,7 @@ class EntityDecoder {
   void decode_solid(const cad::Entity& tmpl, cad::EntitySink& sink, const VersionFeatures& version);
   void decode_face3d(const cad::Entity& tmpl, cad::EntitySink& sink,
                      const VersionFeatures& version);
-  void decode_frame_33(const cad::Entity& tmpl, cad::EntitySink& sink,
-                       const VersionFeatures& version);
+  void decode_shape(const cad::Entity& tmpl, cad::EntitySink& sink, const VersionFeatures& version);
 
   // Polylines, meshes, splines and multilines.
   void decode_lw_polyline(const cad::Entity& tmpl, cad::EntitySink& sink,

@@ -71,18 +71,23 @@ void EntityDecoder::decode_mtext(const cad::Entity& tmpl, cad::EntitySink& sink,
 }
 
 void EntityDecoder::decode_tolerance(const cad::Entity& tmpl, cad::EntitySink& sink,
-                                     const VersionFeatures&) {
-  reader_.read_rc();
-  const double x = reader_.read_bd();
-  const double y = reader_.read_bd();
-  reader_.read_bd();  // z
-  if (reader_.has_error()) return;
-  reader_.read_3bd();  // x direction
+                                     const VersionFeatures& version) {
+  if (!version.from_r2000) {
+    // R14 only: a BS and two BD, all 0 in the samples.
+    reader_.read_bs();
+    reader_.read_bd();
+    reader_.read_bd();
+  }
+  const Vec3d insertion = reader_.read_3bd();
+  const Vec3d direction = reader_.read_3bd();
+  reader_.read_3bd();  // extrusion
   cad::TextGeometry text;
   text.text = reader_.read_text();
   if (reader_.has_error()) return;
   if (text.text.empty()) text.text = "TOL";
-  text.insertion = {clamp_to_float(x), clamp_to_float(y), 0.0f};
+  // Insertion point and x direction are world values whatever the extrusion.
+  text.insertion = {clamp_to_float(insertion.x), clamp_to_float(insertion.y), 0.0f};
+  text.rotation = std::atan2(clamp_to_float(direction.y), clamp_to_float(direction.x));
   text.height = kToleranceHeight;
   cad::Entity entity = tmpl;
   const cad::Point3f& p = text.insertion;

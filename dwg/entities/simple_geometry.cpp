@@ -1,5 +1,5 @@
 // Decoders of LINE, CIRCLE, ARC, ELLIPSE, POINT, RAY, XLINE, SOLID, TRACE,
-// 3DFACE and the type-33 frame: one entity per object, or none.
+// 3DFACE and SHAPE: one entity per object, or none.
 #include <cmath>
 
 #include "dwg/bits/debug_log.h"
@@ -17,8 +17,6 @@ constexpr double kRadiusLimit = 1e9;
 constexpr double kAngleLimit = 1e6;
 constexpr float kTwoPi = 6.2831855f;
 constexpr std::int32_t kRejectLogLimit = 5;
-// Shortest side of a type-33 frame.
-constexpr float kMinFrameSide = 1e-6f;
 
 // Rejects logged per process, advanced whether or not debug output is on.
 RejectLogCounter circle_rejects_logged{0};
@@ -241,12 +239,45 @@ void EntityDecoder::decode_solid(const cad::Entity& tmpl, cad::EntitySink& sink,
   sink.add_entity(std::move(entity));
 }
 
+namespace {
+
+// Only the four invisible-edge bits of the stored flags mean anything.
+constexpr std::uint16_t kFaceEdgeBits = 0x0F;
+
+// R2000 and later: a flag that no edge flags follow, a flag that the first
+// corner has no z, the first corner as RD and each later one as DD against
+// the corner before it.
+std::uint16_t read_coded_face(BitReader& reader, cad::FaceGeometry& face) {
+  const bool has_no_flags = reader.read_b();
+  const bool z_is_zero = reader.read_b();
+  Vec3d corner;
+  corner.x = reader.read_rd();
+  corner.y = reader.read_rd();
+  if (!z_is_zero) corner.z = reader.read_rd();
+  face.corners[0] = plain_point(corner);
+  for (std::size_t i = 1; i < face.corners.size(); ++i) {
+    corner.x = reader.read_dd(corner.x);
+    corner.y = reader.read_dd(corner.y);
+    corner.z = reader.read_dd(corner.z);
+    face.corners[i] = plain_point(corner);
+  }
+  return has_no_flags ? 0 : reader.read_bs();
+}
+
+}  // namespace
+
 void EntityDecoder::decode_face3d(const cad::Entity& tmpl, cad::EntitySink& sink,
-                                  const VersionFeatures&) {
+                                  const VersionFeatures& version) {
   cad::FaceGeometry face;
-  for (cad::Point3f& corner : face.corners) corner = plain_point(reader_.read_3bd());
-  face.edge_flags = reader_.read_bits(4);
+  std::uint16_t flags = 0;
+  if (version.from_r2000) {
+    flags = read_coded_face(reader_, face);
+  } else {
+    for (cad::Point3f& corner : face.corners) corner = plain_point(reader_.read_3bd());
+    flags = reader_.read_bs();
+  }
   if (reader_.has_error()) return;
+  face.edge_flags = static_cast<std::uint8_t>(flags & kFaceEdgeBits);
   cad::Entity entity = tmpl;
   entity.bounds = cad::BoundingBox{};
   for (const cad::Point3f& corner : face.corners) entity.bounds.expand(corner);
@@ -254,25 +285,31 @@ void EntityDecoder::decode_face3d(const cad::Entity& tmpl, cad::EntitySink& sink
   sink.add_entity(std::move(entity));
 }
 
-void EntityDecoder::decode_frame_33(const cad::Entity& tmpl, cad::EntitySink& sink,
-                                    const VersionFeatures& version) {
+void EntityDecoder::decode_shape(const cad::Entity& tmpl, cad::EntitySink& sink,
+                                 const VersionFeatures&) {
   const Vec3d insertion = reader_.read_3bd();
-  const Vec3d u = reader_.read_3bd();
-  const Vec3d v = reader_.read_3bd();
-  reader_.read_bd();
-  reader_.read_bd();
-  const std::uint16_t display_flags = reader_.read_bs();
-  for (int i = 0; i < 3; ++i) reader_.read_bs();
-  if (version.from_r2010) reader_.read_handle();
-  cad::SolidGeometry frame;
-  if (reader_.has_error() || !frame_parallelogram(insertion, u, v, kMinFrameSide, frame)) return;
+  const double size = reader_.read_bd();
+  const double rotation = reader_.read_bd();
+  const double width_factor = reader_.read_bd();
+  const double oblique = reader_.read_bd();
+  reader_.read_bd();  // thickness
+  const std::uint16_t shape_number = reader_.read_bs();
+  reader_.read_3bd();  // extrusion
+  if (reader_.has_error() || !is_plausible_coordinate(insertion.x) ||
+      !is_plausible_coordinate(insertion.y)) {
+    return;
+  }
+  // The insertion point is a world point whatever the extrusion.
+  cad::ShapeGeometry shape;
+  shape.insertion = clamp_point(insertion);
+  shape.size = clamp_to_float(size);
+  shape.rotation = clamp_to_float(rotation);
+  shape.width_factor = clamp_to_float(width_factor);
+  shape.oblique = clamp_to_float(oblique);
+  shape.shape_number = shape_number;
   cad::Entity entity = tmpl;
-  entity.color_index = 7;
-  entity.class_flags |= 0x30;
-  entity.visible = display_flags != 0 && tmpl.visible;
-  entity.bounds = cad::BoundingBox{};
-  for (const cad::Point3f& corner : frame.corners) entity.bounds.expand(corner);
-  entity.set_geometry<GeometryKind::solid>(frame);
+  entity.bounds = {shape.insertion, shape.insertion};
+  entity.set_geometry<GeometryKind::shape>(shape);
   sink.add_entity(std::move(entity));
 }
 

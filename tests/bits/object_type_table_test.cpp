@@ -13,7 +13,7 @@ TEST(ObjectTypeTable, LooksUpNamesAndCategories) {
   const Case cases[] = {
       {1, "TEXT", true},       {2, "ATTRIB", false},       {6, "SEQEND", false},
       {11, "VERTEX_3D", true}, {15, "POLYLINE_2D", false}, {19, "LINE", true},
-      {28, "3DFACE", true},    {33, "WIPEOUT", true},      {51, "LAYER", false},
+      {28, "3DFACE", true},    {33, "SHAPE", true},        {51, "LAYER", false},
       {65, "VPORT", false},    {77, "LWPOLYLINE", true},   {78, "HATCH", true},
       {82, "LAYOUT", false},   {39, nullptr, false},       {0, nullptr, false},
       {63, nullptr, false},    {83, nullptr, false},       {500, nullptr, false},

@@ -562,7 +562,7 @@ std::vector<WriterCase> writer_cases() {
        1});
 
   // Counted: ellipse, index out of range, zero radius circle, negative radius
-  // arc, empty text, two polylines outside the pool, ray. Not counted:
+  // arc, empty text, two polylines outside the pool, ray, shape. Not counted:
   // invisible and paper-space entities.
   cases.push_back(
       {"unwritable_entities",
@@ -592,6 +592,9 @@ std::vector<WriterCase> writer_cases() {
          cad::Entity ray = base_entity(kWalls, 7, 40);
          ray.set_geometry<cad::GeometryKind::ray>({{0, 0, 0}, {1, 0, 0}});
          top.push_back(d.add(std::move(ray)));
+         cad::Entity shape = base_entity(kWalls, 10, 33);
+         shape.set_geometry<cad::GeometryKind::shape>({{1, 2, 0}, 1, 0, 1, 0, 1});
+         top.push_back(d.add(std::move(shape)));
          cad::Entity hidden = make_line({0, 0, 0}, {1, 0, 0}, kWalls, 8);
          hidden.visible = false;
          top.push_back(d.add(std::move(hidden)));
@@ -600,7 +603,7 @@ std::vector<WriterCase> writer_cases() {
          top.push_back(d.add(std::move(paper)));
          return top;
        },
-       "", 8});
+       "", 9});
 
   return cases;
 }

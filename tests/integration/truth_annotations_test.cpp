@@ -1,7 +1,9 @@
-// Dimensions, leaders, multileaders and paper-space viewports of the sample
-// drawings against the authoring program's DXF export of the same drawings.
+// Dimensions, leaders, multileaders, paper-space viewports, tolerances, shapes
+// and 3D faces of the sample drawings against the authoring program's DXF
+// export of the same drawings.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -10,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "dwg/bits/object_type_codes.h"
+#include "tests/integration/truth_features.h"
 #include "tests/support/samples.h"
 #include "tests/support/truth_drawing.h"
 
@@ -208,12 +211,22 @@ TEST(TruthAnnotations, PaperSpaceViewportsAreEntitiesAndRecords) {
   EXPECT_GT(checked, 0u);
 }
 
-// Dispatched and decoded counts of the dimension, leader, viewport and
-// multileader types in the last parse.
+// Dispatched and decoded counts of the dimension, leader, viewport,
+// multileader, tolerance, shape and 3D face types in the last parse.
 void expect_no_failures(const TruthDrawing& drawing) {
   const dwg::DispatchStats& stats = drawing.parser.dispatch;
-  std::vector<std::int32_t> types = {
-      20, 21, 22, 23, 24, 25, 26, dwg::kTypeViewport, dwg::kTypeLeader};
+  std::vector<std::int32_t> types = {20,
+                                     21,
+                                     22,
+                                     23,
+                                     24,
+                                     25,
+                                     26,
+                                     dwg::kTypeViewport,
+                                     dwg::kTypeLeader,
+                                     dwg::kTypeTolerance,
+                                     dwg::kTypeShape,
+                                     dwg::kTypeFace3d};
   for (const auto& [number, found] : drawing.parser.sections.classes_by_number) {
     if (found.dxf_name == "MULTILEADER") types.push_back(number);
   }
@@ -280,6 +293,85 @@ TEST(TruthAnnotations, WipeoutsAreTheFramesOfTheirInsertionAndPixelVectors) {
         });
   });
   EXPECT_GT(wipeouts, 0u);
+}
+
+constexpr double kAngleTolerance = 1e-6;
+constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180.0;
+
+// Checks the payload of every truth entity of `type`, which must be of
+// `Kind`, in every drawing; returns how many of them the mixed copies hold.
+template <GeometryKind Kind, typename Check>
+std::size_t check_in_every_drawing(const std::string& type, Check check) {
+  std::size_t mixed = 0;
+  for_each_converted([&](const TruthDrawing& drawing) {
+    const std::size_t checked = for_each_truth_entity(
+        drawing, type, [&check](const json& expected, const cad::Entity& entity) {
+          const auto* payload = cad::StoredRecord<cad::StoredPayload<Kind>>::get(
+              std::get_if<static_cast<std::size_t>(Kind)>(&entity.geometry));
+          ASSERT_NE(payload, nullptr) << "kind " << static_cast<int>(entity.kind);
+          check(expected, *payload);
+        });
+    if (testsupport::is_mixed(drawing)) mixed += checked;
+  });
+  return mixed;
+}
+
+// The DXF writes a line break of a text as "^J".
+std::string without_carets(std::string text) {
+  for (std::size_t at = text.find("^J"); at != std::string::npos; at = text.find("^J", at)) {
+    text.replace(at, 2, "\n");
+  }
+  return text;
+}
+
+TEST(TruthAnnotations, TolerancesHaveTheTruthsInsertionTextAndDirection) {
+  REQUIRE_SAMPLES();
+  const std::size_t mixed = check_in_every_drawing<GeometryKind::tolerance>(
+      "TOLERANCE", [](const json& expected, const cad::TextGeometry& text) {
+        const json& insert = expected.at("insert");
+        EXPECT_NEAR(text.insertion.x, insert.at(0).get<double>(), kPointTolerance);
+        EXPECT_NEAR(text.insertion.y, insert.at(1).get<double>(), kPointTolerance);
+        EXPECT_EQ(text.text, without_carets(expected.at("content")));
+        // A truth without an x direction has the DXF default (1, 0, 0).
+        const json direction = expected.value("x_direction", json::array({1.0, 0.0, 0.0}));
+        EXPECT_NEAR(text.rotation,
+                    std::atan2(direction.at(1).get<double>(), direction.at(0).get<double>()),
+                    kAngleTolerance);
+      });
+  EXPECT_EQ(mixed, 21u) << "three tolerances in each of the seven mixed copies";
+}
+
+TEST(TruthAnnotations, ShapesHaveTheTruthsPlacementAndScale) {
+  REQUIRE_SAMPLES();
+  const std::size_t mixed = check_in_every_drawing<GeometryKind::shape>(
+      "SHAPE", [](const json& expected, const cad::ShapeGeometry& shape) {
+        expect_point(shape.insertion, expected.at("insert"));
+        EXPECT_NEAR(shape.size, expected.at("size").get<double>(), kPointTolerance);
+        EXPECT_NEAR(shape.rotation, expected.at("rotation").get<double>() * kRadiansPerDegree,
+                    kAngleTolerance);
+        EXPECT_NEAR(shape.width_factor, expected.at("xscale").get<double>(), kPointTolerance);
+        EXPECT_NEAR(shape.oblique, expected.at("oblique").get<double>() * kRadiansPerDegree,
+                    kAngleTolerance);
+        // The drawing stores the shape's number; its name ("MY-SHAPE") is
+        // the shape file's, and that file is not among the samples.
+        EXPECT_EQ(shape.shape_number, 1);
+      });
+  EXPECT_EQ(mixed, 7u) << "shape 2185 in each of the seven mixed copies";
+}
+
+TEST(TruthAnnotations, FacesHaveTheTruthsCornersAndEdgeFlags) {
+  REQUIRE_SAMPLES();
+  const std::size_t mixed = check_in_every_drawing<GeometryKind::face3d>(
+      "3DFACE", [](const json& expected, const cad::FaceGeometry& face) {
+        const json& vertices = expected.at("vertices");
+        ASSERT_EQ(vertices.size(), face.corners.size());
+        for (std::size_t i = 0; i < face.corners.size(); ++i) {
+          SCOPED_TRACE(i);
+          expect_point(face.corners[i], vertices[i]);
+        }
+        EXPECT_EQ(face.edge_flags, expected.at("invisible_edges").get<int>());
+      });
+  EXPECT_EQ(mixed, 7u) << "3D face 802 in each of the seven mixed copies";
 }
 
 }  // namespace

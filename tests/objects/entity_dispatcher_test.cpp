@@ -27,14 +27,11 @@ void write_point(BitWriter& w) {
   w.write_bd(0);
 }
 
-void write_frame(BitWriter& w) {
-  w.write_3bd(0, 0, 0);
-  w.write_3bd(1, 0, 0);
-  w.write_3bd(0, 1, 0);
+void write_solid(BitWriter& w) {
+  w.write_bt(0);
   w.write_bd(0);
-  w.write_bd(0);
-  w.write_bs(1);
-  for (int i = 0; i < 3; ++i) w.write_bs(0);
+  for (int i = 0; i < 8; ++i) w.write_rd(i & 1);
+  w.write_be(0, 0, 1);
 }
 
 // An R2000 ATTRIB of height 0, which its decoder rejects with a clean reader.
@@ -146,7 +143,7 @@ TEST(EntityDispatcher, ClassifiesNewEntitiesByKind) {
   const Case cases[] = {
       {19, write_line, cad::EntityClass::curve, 0x100},
       {27, write_point, cad::EntityClass::construction, 0x100},
-      {33, write_frame, cad::EntityClass::fill, 0x130},
+      {31, write_solid, cad::EntityClass::fill, 0x100},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <functional>
@@ -352,59 +353,111 @@ TEST(SimpleGeometry, SolidsRunAlongTheirOutline) {
   }
 }
 
-void face(BitWriter& w) {
-  write_3bd(w, {0, 0, 0});
-  write_3bd(w, {4, 0, 1});
-  write_3bd(w, {4, 3, 2});
-  write_3bd(w, {-1, 3, 0});
-  w.write_bits(0b1010, 4);
+using Corners = std::array<Vec, 4>;
+
+constexpr Corners kFace{{{0, 0, 0}, {4, 0, 1}, {4, 3, 2}, {-1, 3, 0}}};
+
+Fixture r14_face(const Corners& corners, std::uint16_t flags) {
+  return [=](BitWriter& w) {
+    for (const Vec& corner : corners) write_3bd(w, corner);
+    w.write_bs(flags);
+  };
+}
+
+// R2000 on: the no-flags and z-is-zero bits, the first corner as RD, each
+// later one as DD against the corner before it, the flags unless absent.
+Fixture coded_face(const Corners& corners, std::optional<std::uint16_t> flags) {
+  return [=](BitWriter& w) {
+    const bool z_is_zero = corners[0].z == 0;
+    w.write_b(!flags);
+    w.write_b(z_is_zero);
+    w.write_rd(corners[0].x);
+    w.write_rd(corners[0].y);
+    if (!z_is_zero) w.write_rd(corners[0].z);
+    for (std::size_t i = 1; i < corners.size(); ++i) {
+      w.write_dd(corners[i].x, corners[i - 1].x);
+      w.write_dd(corners[i].y, corners[i - 1].y);
+      w.write_dd(corners[i].z, corners[i - 1].z);
+    }
+    if (flags) w.write_bs(*flags);
+  };
 }
 
 TEST(SimpleGeometry, Faces) {
-  const auto e = decode(&EntityDecoder::decode_face3d, face);
+  // The corners of the 3D face of the mixed sample drawing.
+  const Corners sample{{{75.039417854, 8.0503923822, 0},
+                        {80.7210415702, 8.0503923822, 0},
+                        {82.1904270902, 1.4923356328, 0},
+                        {76.606762426, 1.4923356328, 0}}};
+  const Corners raised{{{1, 2, 5}, {4, 2, 5}, {4, 3, 6}, {1, 3, 6}}};
+  struct Case {
+    const char* name;
+    DwgVersion version;
+    Fixture fixture;
+    Corners corners;
+    std::uint8_t edge_flags;
+  };
+  const Case cases[] = {
+      {"r14 plain corners, BS flags", DwgVersion::r14, r14_face(kFace, 0b1010), kFace, 0b1010},
+      {"flat, no flags", DwgVersion::r2000, coded_face(sample, std::nullopt), sample, 0},
+      {"later z stored, flags", DwgVersion::r2013, coded_face(kFace, 0b0101), kFace, 0b0101},
+      {"first z stored", DwgVersion::r2018, coded_face(raised, std::nullopt), raised, 0},
+      {"only edge bits kept", DwgVersion::r2004, coded_face(raised, 0x1F3), raised, 0x3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto e = decode(&EntityDecoder::decode_face3d, c.fixture, c.version);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->kind, GeometryKind::face3d);
+    const cad::FaceGeometry* f = std::get_if<21>(&e->geometry);
+    ASSERT_NE(f, nullptr);
+    for (std::size_t i = 0; i < 4; ++i) {
+      const Vec& v = c.corners[i];
+      expect_near_point(f->corners[i], {static_cast<float>(v.x), static_cast<float>(v.y),
+                                        static_cast<float>(v.z)});
+    }
+    EXPECT_EQ(f->edge_flags, c.edge_flags);
+  }
+  const auto e = decode(&EntityDecoder::decode_face3d, coded_face(kFace, 0), DwgVersion::r2000);
   ASSERT_TRUE(e);
-  EXPECT_EQ(e->kind, GeometryKind::face3d);
-  const cad::FaceGeometry* f = std::get_if<21>(&e->geometry);
-  ASSERT_NE(f, nullptr);
-  expect_near_point(f->corners[2], {4, 3, 2});
-  EXPECT_EQ(f->edge_flags, 0b1010);
   expect_near_point(e->bounds.min, {-1, 0, 0});
   expect_near_point(e->bounds.max, {4, 3, 2});
 }
 
-Fixture frame(Vec insertion, Vec u, Vec v, std::uint16_t display, bool handle) {
+Fixture shape(Vec insertion, double size, double rotation, double width, std::uint16_t number,
+              Vec extrusion = kUp) {
   return [=](BitWriter& w) {
     write_3bd(w, insertion);
-    write_3bd(w, u);
-    write_3bd(w, v);
-    w.write_bd(1);
-    w.write_bd(1);
-    w.write_bs(display);
-    for (int i = 0; i < 3; ++i) w.write_bs(0);
-    if (handle) w.write_handle(5, 0x33);
+    w.write_bd(size);
+    w.write_bd(rotation);
+    w.write_bd(width);
+    w.write_bd(0.25);  // oblique
+    w.write_bd(2);     // thickness
+    w.write_bs(number);
+    write_3bd(w, extrusion);
   };
 }
 
-TEST(SimpleGeometry, Type33Frames) {
-  const auto e = decode(&EntityDecoder::decode_frame_33,
-                        frame({1, 2, 9}, {3, 0, 5}, {0, 2, 0}, 7, true), DwgVersion::r2010);
-  ASSERT_TRUE(e);
-  EXPECT_EQ(e->kind, GeometryKind::solid);
-  EXPECT_EQ(e->color_index, 7);
-  EXPECT_EQ(e->class_flags & 0x30, 0x30);
-  EXPECT_TRUE(e->visible);
-  const cad::SolidGeometry* s = std::get_if<16>(&e->geometry);
-  const Point3f corners[] = {{1, 2, 0}, {4, 2, 0}, {1, 4, 0}, {4, 4, 0}};
-  for (int i = 0; i < 4; ++i) expect_near_point(s->corners[i], corners[i]);
-
-  const auto hidden = decode(&EntityDecoder::decode_frame_33,
-                             frame({1, 2, 0}, {3, 0, 0}, {0, 2, 0}, 0, false), DwgVersion::r2004);
-  ASSERT_TRUE(hidden);
-  EXPECT_FALSE(hidden->visible);
-  EXPECT_FALSE(
-      decode(&EntityDecoder::decode_frame_33, frame({0, 0, 0}, {1e-7, 0, 0}, {0, 1, 0}, 1, false)));
-  EXPECT_FALSE(
-      decode(&EntityDecoder::decode_frame_33, frame({0, 0, 0}, {1, 0, 0}, {0, 2e6, 0}, 1, false)));
+TEST(SimpleGeometry, Shapes) {
+  for (const Vec extrusion : {kUp, kDown}) {
+    SCOPED_TRACE(extrusion.z);
+    const auto e = decode(&EntityDecoder::decode_shape,
+                          shape({15.277, -20.359, 1}, 2, 0.5, 0.8, 300, extrusion));
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->kind, GeometryKind::shape);
+    const cad::ShapeGeometry* g = std::get_if<22>(&e->geometry);
+    ASSERT_NE(g, nullptr);
+    expect_near_point(g->insertion, {15.277f, -20.359f, 1});  // a world point
+    EXPECT_EQ(g->size, 2.0f);
+    EXPECT_EQ(g->rotation, 0.5f);
+    EXPECT_EQ(g->width_factor, 0.8f);
+    EXPECT_EQ(g->oblique, 0.25f);
+    EXPECT_EQ(g->shape_number, 300);
+    EXPECT_EQ(e->bounds.min, g->insertion);
+    EXPECT_EQ(e->bounds.max, g->insertion);
+  }
+  EXPECT_FALSE(decode(&EntityDecoder::decode_shape, shape({1e12, 0, 0}, 1, 0, 1, 1)));
+  EXPECT_FALSE(decode(&EntityDecoder::decode_shape, shape({0, kNaN, 0}, 1, 0, 1, 1)));
 }
 
 TEST(SimpleGeometry, ReaderErrorsAddNothing) {
@@ -418,8 +471,9 @@ TEST(SimpleGeometry, ReaderErrorsAddNothing) {
       {&EntityDecoder::decode_ray, infinite_line({1, 1, 0}, {1, 0, 0})},
       {&EntityDecoder::decode_xline, infinite_line({1, 1, 0}, {1, 0, 0})},
       {&EntityDecoder::decode_solid, solid(0, corners)},
-      {&EntityDecoder::decode_face3d, face},
-      {&EntityDecoder::decode_frame_33, frame({1, 2, 0}, {3, 0, 0}, {0, 2, 0}, 1, false)},
+      {&EntityDecoder::decode_face3d, coded_face(kFace, std::nullopt)},
+      {&EntityDecoder::decode_face3d, coded_face(kFace, 3)},
+      {&EntityDecoder::decode_shape, shape({1, 2, 0}, 1, 0, 1, 1)},
   };
   for (const auto& [method, fixture] : cases) {
     EXPECT_TRUE(decode(method, fixture));

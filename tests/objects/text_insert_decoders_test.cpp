@@ -310,27 +310,61 @@ TEST(MTextDecoder, RotationFromTheDirectionAndRectangle) {
   EXPECT_FALSE(run(mtext(), mtext_data(DwgVersion::r2000, {}), DwgVersion::r2000, {}, 1));
 }
 
-TEST(ToleranceDecoder, EmptyTextBecomesTol) {
-  const Decode decode = [](EntityDecoder& d, cad::SceneGraph& g, const dwg::VersionFeatures& v) {
+Decode tolerance() {
+  return [](EntityDecoder& d, cad::SceneGraph& g, const dwg::VersionFeatures& v) {
     d.decode_tolerance(cad::Entity{}, g, v);
   };
-  const auto entity = run(
-      decode,
-      [](BitWriter& w) {
-        w.write_rc(0);
-        w.write_3bd(std::nan(""), 2, 0);
-        w.write_3bd(1, 0, 0);
-        w.write_tv("");
-      },
-      DwgVersion::r2000);
-  ASSERT_TRUE(entity);
-  EXPECT_EQ(entity->kind, GeometryKind::tolerance);
+}
+
+// R14 keeps three values before the insertion point; R2007 on keeps the
+// text in the string stream.
+Fixture tolerance_data(DwgVersion version, double x, double y, double dx, double dy,
+                       const std::string& text) {
+  return [=](BitWriter& w) {
+    if (version == DwgVersion::r14) {
+      w.write_bs(0);
+      w.write_bd(0);
+      w.write_bd(0);
+    }
+    w.write_3bd(x, y, 0);
+    w.write_3bd(dx, dy, 0);
+    w.write_3bd(0, 0, 1);
+    if (version < DwgVersion::r2007) w.write_tv(text);
+  };
+}
+
+const cad::TextGeometry& tolerance_text(const cad::Entity& entity) {
   constexpr auto kTolerance = static_cast<std::size_t>(GeometryKind::tolerance);
-  const cad::TextGeometry& text =
-      *cad::StoredRecord<cad::StoredPayload<GeometryKind::tolerance>>::get(
-          std::get_if<kTolerance>(&entity->geometry));
+  return *cad::StoredRecord<cad::StoredPayload<GeometryKind::tolerance>>::get(
+      std::get_if<kTolerance>(&entity.geometry));
+}
+
+TEST(ToleranceDecoder, ReadsInsertionDirectionAndTextInEveryVersion) {
+  for (const DwgVersion version : {DwgVersion::r14, DwgVersion::r2000, DwgVersion::r2007}) {
+    SCOPED_TRACE(static_cast<int>(version));
+    const Fixture data = tolerance_data(version, 214.175, -4.32, 0, 1, "99\na");
+    const auto entity = run(tolerance(), data, version, {u"99\na"});
+    ASSERT_TRUE(entity);
+    EXPECT_EQ(entity->kind, GeometryKind::tolerance);
+    const cad::TextGeometry& text = tolerance_text(*entity);
+    EXPECT_EQ(text.insertion, (cad::Point3f{214.175f, -4.32f, 0}));
+    EXPECT_FLOAT_EQ(text.rotation, 1.5707964f);
+    EXPECT_EQ(text.text, "99\na");
+    // Before R2007 the text ends the data.
+    if (version < DwgVersion::r2007) {
+      EXPECT_FALSE(run(tolerance(), data, version, {}, 1));
+    }
+  }
+}
+
+TEST(ToleranceDecoder, EmptyTextBecomesTol) {
+  const auto entity = run(tolerance(), tolerance_data(DwgVersion::r2000, std::nan(""), 2, 1, 0, ""),
+                          DwgVersion::r2000);
+  ASSERT_TRUE(entity);
+  const cad::TextGeometry& text = tolerance_text(*entity);
   EXPECT_EQ(text.text, "TOL");
   EXPECT_EQ(text.height, 2.5f);
+  EXPECT_EQ(text.rotation, 0.0f);
   EXPECT_EQ(entity->bounds.min, (cad::Point3f{-5, 0, 0}));
   EXPECT_EQ(entity->bounds.max, (cad::Point3f{20, 7, 0}));
 }
