@@ -1,5 +1,5 @@
-// Texts, multiline texts, attributes and inserts of the mixed/ drawings
-// against the authoring program's DXF export of the same drawing.
+// Texts, multiline texts, attributes and inserts of the sample drawings
+// against the authoring program's DXF export of the same drawings.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -31,7 +31,7 @@ using nlohmann::json;
 using testsupport::comparable_name;
 using testsupport::TruthDrawing;
 
-constexpr const char* kMixedCopies[] = {"r14", "2000", "2004", "2010", "2013", "2018"};
+constexpr const char* kMixedCopies[] = {"r14", "2000", "2004", "2007", "2010", "2013", "2018"};
 constexpr double kDegree = 3.14159265358979323846 / 180.0;
 
 // A mixed/ copy parsed beside its truth; null when it does not convert.
@@ -103,13 +103,13 @@ void for_each_mixed(const std::function<void(TruthDrawing&)>& check) {
     ++converted;
     check(*drawing);
   }
-  EXPECT_GE(converted, 6);
+  EXPECT_GE(converted, 7);
 }
 
 TEST(TruthTexts, ModelSpaceTextsAreWrittenWithTheirStringPlacementAndSize) {
   REQUIRE_SAMPLES();
   std::size_t checked = 0;
-  for_each_mixed([&checked](TruthDrawing& drawing) {
+  testsupport::for_each_converted([&checked](TruthDrawing& drawing) {
     const auto features = testsupport::features_by_handle(drawing);
     for (const json& expected : drawing.truth.entities()) {
       const std::string type = expected.at("type");
@@ -190,7 +190,7 @@ std::string block_name(const TruthDrawing& drawing, const std::vector<std::uint6
 TEST(TruthTexts, InsertsHaveTheTruthsPlacementGridAndBlock) {
   REQUIRE_SAMPLES();
   std::size_t checked = 0;
-  for_each_mixed([&checked](TruthDrawing& drawing) {
+  testsupport::for_each_converted([&checked](TruthDrawing& drawing) {
     for (const json& expected : drawing.truth.entities()) {
       if (expected.at("type") != "INSERT" || !comparable_entity(drawing, expected)) continue;
       const std::uint64_t handle = expected.at("handle");
@@ -215,13 +215,13 @@ TEST(TruthTexts, InsertsHaveTheTruthsPlacementGridAndBlock) {
       ++checked;
     }
   });
-  EXPECT_EQ(checked, 5u * 12u + 6u);
+  EXPECT_EQ(checked, 6u * 12u + 6u) << "12 in each mixed copy, 6 comparable in R14";
 }
 
 TEST(TruthTexts, AttributesAreTextsWithTheTruthsTagValueAndVisibility) {
   REQUIRE_SAMPLES();
   std::size_t checked = 0;
-  for_each_mixed([&checked](TruthDrawing& drawing) {
+  testsupport::for_each_converted([&checked](TruthDrawing& drawing) {
     for (const json& insert : drawing.truth.entities()) {
       for (const json& expected : insert.value("attribs", json::array())) {
         SCOPED_TRACE(expected.at("handle").get<std::uint64_t>());
@@ -245,7 +245,7 @@ TEST(TruthTexts, AttributesAreTextsWithTheTruthsTagValueAndVisibility) {
       }
     }
   });
-  EXPECT_EQ(checked, 6u * 4u);
+  EXPECT_EQ(checked, 7u * 4u) << "4 in each mixed copy";
 }
 
 // The stored geometry of a text or insert, and what else it holds.
