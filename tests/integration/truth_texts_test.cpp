@@ -14,14 +14,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "dwg/container/object_view.h"
-#include "dwg/entities/decode_context.h"
-#include "dwg/entities/entity_dispatcher.h"
-#include "dwg/objects/common_entity_data.h"
-#include "dwg/objects/entity_handles.h"
-#include "dwg/objects/object_prologue.h"
 #include "tests/integration/export_support.h"
 #include "tests/integration/truth_features.h"
+#include "tests/support/object_decode.h"
 #include "tests/support/samples.h"
 #include "tests/support/truth_drawing.h"
 
@@ -141,33 +136,9 @@ bool comparable_entity(const TruthDrawing& drawing, const json& expected) {
 // The block-header handles an INSERT's handle stream names, read again the
 // way the object loop reads them, with a context of its own.
 std::vector<std::uint64_t> insert_block_references(TruthDrawing& drawing, std::uint64_t handle) {
-  dwg::DwgParser& parser = drawing.parser;
-  const auto offset = parser.sections.handle_offsets.find(handle);
-  if (offset == parser.sections.handle_offsets.end()) return {};
-  const std::vector<std::uint8_t>& data = parser.sections.object_data;
-  const dwg::VersionFeatures& version = parser.features;
-  dwg::PreparedObject framing;
-  if (parser.prepare_object(data.data(), data.size(), version.from_r2010, offset->second, framing,
-                            false, false) != dwg::FramingError::none) {
-    return {};
-  }
-  dwg::ObjectView object(data.data(), data.size(), handle, framing, version.from_r2007);
-  dwg::BitReader main = object.main_reader();
-  const dwg::ObjectPrologue prologue(version, data.size());
-  cad::Entity tmpl;
-  tmpl.handle = handle;
-  dwg::EntityHandleLayout layout;
-  if (!prologue.read_type_fields(main, true, object) || !prologue.read_rest(main, true) ||
-      !dwg::read_entity_common(version, main, true, tmpl, layout)) {
-    return {};
-  }
-  cad::SceneGraph graph;
-  dwg::ParseContext context;
-  dwg::DecodeContext decode{version, graph, context.dispatch, context.pending_polyline};
-  dwg::BitReader reader = object.entity_reader(main.position());
-  dwg::EntityDecoder::decode_entity(reader, object.type(), tmpl, nullptr, decode);
-  dwg::read_entity_handles(parser, context, object, graph, 0, reader.position(), layout);
-  return context.references.insert_handles[0];
+  const auto decoded = testsupport::decode_object(drawing.parser, handle);
+  if (!decoded) return {};
+  return decoded->context.references.insert_handles[0];
 }
 
 // The DWG stores anonymous block names without the number the DXF export
