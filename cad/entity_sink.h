@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -40,5 +41,13 @@ class EntitySink {
   virtual DrawingInfo& drawing_info() = 0;
   virtual void reserve(std::uint64_t entity_count, std::uint64_t point_count) = 0;
 };
+
+// Room in the point pool for `count` more points. Capacity grows to at least
+// twice the pool's size, so a run of appends moves the pool only a few times.
+inline void reserve_more_points(EntitySink& sink, std::uint64_t count) {
+  const std::vector<Point3f>& pool = sink.points();
+  if (count <= pool.capacity() - pool.size()) return;
+  sink.reserve(0, pool.size() + std::max<std::uint64_t>(pool.size(), count));
+}
 
 }  // namespace cad

@@ -63,9 +63,7 @@ std::int32_t SceneGraph::add_points(const Point3f* points, std::uint64_t count) 
   auto& pool = data_->points;
   const auto first = static_cast<std::int32_t>(pool.size());
   if (count == 0) return first;
-  if (count > pool.capacity() - pool.size()) {
-    reserve_advised(pool, pool.size() + std::max<std::uint64_t>(pool.size(), count));
-  }
+  reserve_more_points(*this, count);
   pool.insert(pool.end(), points, points + count);
   return first;
 }

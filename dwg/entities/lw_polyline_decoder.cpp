@@ -1,5 +1,7 @@
 // LWPOLYLINE: a run of 2D vertices at one elevation, with optional bulges.
 #include <cmath>
+#include <cstddef>
+#include <span>
 #include <vector>
 
 #include "dwg/bits/debug_log.h"
@@ -39,6 +41,7 @@ struct LwHeader {
   Vec3d extrusion{0.0, 0.0, 1.0};
   std::uint32_t np = 0;
   std::uint32_t nb = 0;
+  std::uint32_t nv = 0;  // vertex identifiers
   std::uint32_t nw = 0;
 };
 
@@ -71,17 +74,40 @@ bool usable(const cad::Point3f& p) {
   return true;
 }
 
-// The vertices, stopping at the first reader error. R14 stores every vertex
+// The points one decode appends to the pool: dropped again unless kept, so a
+// polyline that fails leaves none of its points behind.
+class PoolRun {
+ public:
+  explicit PoolRun(cad::EntitySink& sink) : pool_(sink.points()), first_(pool_.size()) {}
+  ~PoolRun() {
+    if (!kept_) pool_.erase(pool_.begin() + static_cast<std::ptrdiff_t>(first_), pool_.end());
+  }
+  PoolRun(const PoolRun&) = delete;
+  PoolRun& operator=(const PoolRun&) = delete;
+
+  std::span<cad::Point3f> points() { return std::span(pool_).subspan(first_); }
+  std::size_t first() const { return first_; }
+  void keep() { kept_ = true; }
+
+ private:
+  std::vector<cad::Point3f>& pool_;
+  std::size_t first_;
+  bool kept_ = false;
+};
+
+// Appends the vertices to the pool, stopping at the first reader error; room
+// is made only for what the remaining bits can hold. R14 stores every vertex
 // as raw doubles; later versions store each one after the first as a
 // difference-coded pair defaulting to the previous vertex.
-std::vector<cad::Point3f> read_vertices(BitReader& reader, const LwHeader& h, bool raw_only) {
-  std::vector<cad::Point3f> points;
-  if (h.np == 0) return points;
+void read_vertices(BitReader& reader, const LwHeader& h, bool raw_only, cad::EntitySink& sink) {
+  if (h.np == 0) return;
   const float z = static_cast<float>(h.elevation);
   double x = reader.read_rd();
   double y = reader.read_rd();
-  points.reserve(1 + fitting_count(reader, h.np - 1, raw_only ? kMinRdPointBits : kMinDdPointBits));
-  points.push_back({static_cast<float>(x), static_cast<float>(y), z});
+  cad::reserve_more_points(
+      sink, 1 + fitting_count(reader, h.np - 1, raw_only ? kMinRdPointBits : kMinDdPointBits));
+  std::vector<cad::Point3f>& pool = sink.points();
+  pool.push_back({static_cast<float>(x), static_cast<float>(y), z});
   for (std::uint32_t i = 1; i < h.np && !reader.has_error(); ++i) {
     if (raw_only) {
       x = reader.read_rd();
@@ -90,9 +116,8 @@ std::vector<cad::Point3f> read_vertices(BitReader& reader, const LwHeader& h, bo
       x = reader.read_dd(x);
       y = reader.read_dd(y);
     }
-    points.push_back({static_cast<float>(x), static_cast<float>(y), z});
+    pool.push_back({static_cast<float>(x), static_cast<float>(y), z});
   }
-  return points;
 }
 
 std::vector<float> read_bulges(BitReader& reader, std::uint32_t count) {
@@ -104,8 +129,10 @@ std::vector<float> read_bulges(BitReader& reader, std::uint32_t count) {
   return bulges;
 }
 
-void skip_widths(BitReader& reader, std::uint32_t count) {
-  for (std::uint32_t i = 0; i < count && !reader.has_error(); ++i) reader.read_2bd();
+// Vertex identifiers (BL each) and widths (2BD each) are not kept.
+void skip_ids_and_widths(BitReader& reader, const LwHeader& h) {
+  for (std::uint32_t i = 0; i < h.nv && !reader.has_error(); ++i) reader.read_bl();
+  for (std::uint32_t i = 0; i < h.nw && !reader.has_error(); ++i) reader.read_2bd();
 }
 
 }  // namespace
@@ -117,7 +144,7 @@ void EntityDecoder::decode_lw_polyline(const cad::Entity& tmpl, cad::EntitySink&
   h.flag = reader_.read_bs();
   if (h.flag & kFlagConstantWidth) reader_.read_bd();
   if (h.flag & kFlagElevation) h.elevation = reader_.read_bd();
-  if (h.flag & kFlagThickness) reader_.read_bt();
+  if (h.flag & kFlagThickness) reader_.read_bd();  // a BD, not a BT
   if (h.flag & kFlagExtrusion) h.extrusion = reader_.read_3bd();
   h.np = reader_.read_bl();
   if (reader_.has_error() || h.np > kMaxCount) {
@@ -125,19 +152,21 @@ void EntityDecoder::decode_lw_polyline(const cad::Entity& tmpl, cad::EntitySink&
     return;
   }
   if (h.flag & kFlagBulges) h.nb = reader_.read_bl();
-  if (version.from_r2010 && (h.flag & kFlagVertexIds)) reader_.read_bl();
+  if (version.from_r2010 && (h.flag & kFlagVertexIds)) h.nv = reader_.read_bl();
   if (h.flag & kFlagWidths) h.nw = reader_.read_bl();
-  if (h.nb > kMaxCount || h.nw > kMaxCount) {
+  if (h.nb > kMaxCount || h.nv > kMaxCount || h.nw > kMaxCount) {
     log_body_failure("bulge_width_bounds", h, trace, reader_);
     return;
   }
-  std::vector<cad::Point3f> points = read_vertices(reader_, h, !version.from_r2000);
+  PoolRun run(sink);
+  read_vertices(reader_, h, !version.from_r2000, sink);
   std::vector<float> bulges = read_bulges(reader_, h.nb);
-  skip_widths(reader_, h.nw);
+  skip_ids_and_widths(reader_, h);
   if (reader_.has_error() || h.np == 0) {
     log_body_failure(reader_.has_error() ? "reader_error" : "empty_vertices", h, trace, reader_);
     return;
   }
+  const std::span<cad::Point3f> points = run.points();
   for (const cad::Point3f& p : points) {
     if (usable(p)) continue;
     if (take_reject_log_slot(rejects_logged, 5)) {
@@ -150,8 +179,9 @@ void EntityDecoder::decode_lw_polyline(const cad::Entity& tmpl, cad::EntitySink&
     const OcsFrame frame = ocs_from_extrusion(h.extrusion.x, h.extrusion.y, h.extrusion.z);
     for (cad::Point3f& p : points) p = ocs_transform(p.x, p.y, p.z, frame);
   }
-  add_polyline_entity(cad::GeometryKind::lw_polyline, tmpl, sink, points,
-                      {std::move(bulges), (h.flag & kFlagClosed) != 0});
+  run.keep();
+  add_pool_polyline(cad::GeometryKind::lw_polyline, tmpl, sink, run.first(), points.size(),
+                    {std::move(bulges), (h.flag & kFlagClosed) != 0});
 }
 
 }  // namespace dwg

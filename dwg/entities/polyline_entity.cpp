@@ -4,22 +4,30 @@
 
 namespace dwg {
 
-void add_polyline_entity(cad::GeometryKind kind, const cad::Entity& tmpl, cad::EntitySink& sink,
-                         const std::vector<cad::Point3f>& vertices, PolylineShape shape) {
+void add_pool_polyline(cad::GeometryKind kind, const cad::Entity& tmpl, cad::EntitySink& sink,
+                       std::uint64_t first, std::uint64_t count, PolylineShape shape) {
   cad::PolylineGeometry polyline;
-  polyline.first_point = sink.add_points(vertices.data(), vertices.size());
-  polyline.point_count = static_cast<std::int32_t>(vertices.size());
+  polyline.first_point = static_cast<std::int32_t>(first);
+  polyline.point_count = static_cast<std::int32_t>(count);
   polyline.closed = shape.closed;
   polyline.bulges = std::move(shape.bulges);
   cad::Entity entity = tmpl;
   entity.bounds = cad::BoundingBox{};
-  for (const cad::Point3f& p : vertices) entity.bounds.expand(p);
+  const std::vector<cad::Point3f>& pool = sink.points();
+  for (std::uint64_t i = first; i < first + count; ++i) entity.bounds.expand(pool[i]);
   if (kind == cad::GeometryKind::lw_polyline) {
     entity.set_geometry<cad::GeometryKind::lw_polyline>(std::move(polyline));
   } else {
     entity.set_geometry<cad::GeometryKind::polyline>(std::move(polyline));
   }
   sink.add_entity(std::move(entity));
+}
+
+void add_polyline_entity(cad::GeometryKind kind, const cad::Entity& tmpl, cad::EntitySink& sink,
+                         const std::vector<cad::Point3f>& vertices, PolylineShape shape) {
+  const std::int32_t first = sink.add_points(vertices.data(), vertices.size());
+  add_pool_polyline(kind, tmpl, sink, static_cast<std::uint64_t>(first), vertices.size(),
+                    std::move(shape));
 }
 
 }  // namespace dwg

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "cad/entity.h"
@@ -14,9 +15,13 @@ struct PolylineShape {
   bool closed = false;
 };
 
-// Adds the vertices to the point pool in one run and a polyline entity of
-// `kind` (polyline or lw_polyline) over them, built from the template with
-// the box of its vertices.
+// Adds a polyline entity of `kind` (polyline or lw_polyline) over the
+// `count` pool points from `first`, built from the template with their box.
+void add_pool_polyline(cad::GeometryKind kind, const cad::Entity& tmpl, cad::EntitySink& sink,
+                       std::uint64_t first, std::uint64_t count, PolylineShape shape);
+
+// Adds the vertices to the point pool in one run and a polyline entity over
+// them as add_pool_polyline does.
 void add_polyline_entity(cad::GeometryKind kind, const cad::Entity& tmpl, cad::EntitySink& sink,
                          const std::vector<cad::Point3f>& vertices, PolylineShape shape);
 

@@ -144,7 +144,16 @@ TEST(TruthBlocks, EntitiesAreInTheTruthsSpaceOrBlock) {
   });
 }
 
-TEST(TruthFeatures, TopLevelFeaturesAreModelSpaceWithTheTruthsLayerAndColour) {
+// A model-space entity of a kind the writer draws at the top level (an
+// insert is checked with its members; an empty text draws nothing).
+bool is_drawn(const json& entity) {
+  static const std::set<std::string> kDrawn = {"LINE",     "CIRCLE", "ARC",   "POINT", "LWPOLYLINE",
+                                               "POLYLINE", "TEXT",   "MTEXT", "HATCH"};
+  return entity.at("space") == "model" && !entity.value("invisible", false) &&
+         kDrawn.count(entity.at("type")) != 0 && entity.value("text", "-") != "";
+}
+
+TEST(TruthFeatures, TopLevelFeaturesAreTheDrawnModelSpaceEntitiesWithTheTruthsLayerAndColour) {
   REQUIRE_SAMPLES();
   std::size_t written = 0;
   for_each_converted([&written](const TruthDrawing& drawing) {
@@ -153,6 +162,7 @@ TEST(TruthFeatures, TopLevelFeaturesAreModelSpaceWithTheTruthsLayerAndColour) {
     const testsupport::ScratchDir dir;
     const auto output = dir / "out.jsonl";
     ASSERT_GE(testsupport::run_export(drawing.path.string(), output.string()).result, 0);
+    std::set<std::uint64_t> top_level;
     std::ifstream in(output);
     for (std::string line; std::getline(in, line);) {
       const json properties = json::parse(line).at("properties");
@@ -172,7 +182,13 @@ TEST(TruthFeatures, TopLevelFeaturesAreModelSpaceWithTheTruthsLayerAndColour) {
       EXPECT_EQ(expected.at("space"), "model");
       EXPECT_EQ(properties.at("cadLayer"), comparable_name(drawing, expected.at("layer")));
       EXPECT_EQ(properties.at("cadColor"), testsupport::truth_color(drawing, expected));
+      top_level.insert(handle);
       ++written;
+    }
+    for (const auto& [handle, entity] : truth) {
+      if (is_drawn(*entity)) {
+        EXPECT_EQ(top_level.count(handle), 1u) << entity->at("type") << " " << handle;
+      }
     }
   });
   EXPECT_GT(written, 0u);

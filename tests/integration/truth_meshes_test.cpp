@@ -1,4 +1,4 @@
-// The written polyface meshes of the mixed drawings against the authoring
+// The written polyface meshes of the sample drawings against the authoring
 // program's DXF export: one line per face edge, through the truth's vertices.
 #include <gtest/gtest.h>
 
@@ -60,7 +60,6 @@ TEST(TruthMeshes, PolyfacesAreWrittenAsTheEdgesOfTheirFaces) {
   REQUIRE_SAMPLES();
   std::size_t checked = 0;
   testsupport::for_each_converted([&](const TruthDrawing& drawing) {
-    if (!testsupport::is_mixed(drawing)) return;
     const auto features = testsupport::features_by_handle(drawing);
     for (const json& entity : drawing.truth.entities()) {
       if (entity.at("type") != "POLYLINE" || entity.at("mode") != "AcDbPolyFaceMesh") continue;

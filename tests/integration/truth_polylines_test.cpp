@@ -1,4 +1,4 @@
-// The written polylines of the mixed drawings against the authoring
+// The written polylines of the sample drawings against the authoring
 // program's DXF export of the same drawings.
 #include <gtest/gtest.h>
 
@@ -81,11 +81,10 @@ void expect_vertices(const json& geometry, const json& entity) {
 
 TEST(TruthPolylines, ModelSpacePolylinesAreWrittenWithTheTruthsVertices) {
   REQUIRE_SAMPLES();
-  // handle -> drawing -> written geometry, for the cross-version check.
+  // handle -> mixed copy -> written geometry, for the cross-version check.
   std::map<std::uint64_t, std::map<std::string, json>> geometries;
   std::size_t checked = 0;
   testsupport::for_each_converted([&](const TruthDrawing& drawing) {
-    if (!is_mixed(drawing)) return;
     const auto features = features_by_handle(drawing);
     for (const json& entity : drawing.truth.entities()) {
       if (!is_model_polyline(entity)) continue;
@@ -94,7 +93,9 @@ TEST(TruthPolylines, ModelSpacePolylinesAreWrittenWithTheTruthsVertices) {
       ASSERT_EQ(features.count(handle), 1u);
       const json& feature = features.find(handle)->second;
       expect_vertices(feature.at("geometry"), entity);
-      geometries[handle][drawing.path.stem().string()] = feature.at("geometry");
+      if (is_mixed(drawing)) {
+        geometries[handle][drawing.path.stem().string()] = feature.at("geometry");
+      }
       ++checked;
     }
   });
@@ -106,6 +107,17 @@ TEST(TruthPolylines, ModelSpacePolylinesAreWrittenWithTheTruthsVertices) {
           << name << " vs " << by_drawing.begin()->first;
     }
   }
+}
+
+// Its closed lightweight polyline of thickness 10 (handle 542), a line and a
+// text; its dimension and live section are not drawn.
+TEST(TruthPolylines, LiveSectionWritesItsThreeDrawnEntities) {
+  REQUIRE_SAMPLES();
+  const testsupport::ScratchDir dir;
+  const auto path = testsupport::samples_dir() / "2018" / "LiveSection1.dwg";
+  const testsupport::ExportResult run = testsupport::run_export(path.string(), dir / "out.jsonl");
+  EXPECT_EQ(run.result, 3);
+  EXPECT_EQ(run.skipped, 2);
 }
 
 }  // namespace truth_polylines

@@ -1,5 +1,5 @@
-// Texts, multiline texts, attributes and inserts of the mixed/ drawings
-// against the authoring program's DXF export of the same drawing.
+// Texts, multiline texts, attributes and inserts of the sample drawings
+// against the authoring program's DXF export of the same drawings.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -14,14 +14,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "dwg/container/object_view.h"
-#include "dwg/entities/decode_context.h"
-#include "dwg/entities/entity_dispatcher.h"
-#include "dwg/objects/common_entity_data.h"
-#include "dwg/objects/entity_handles.h"
-#include "dwg/objects/object_prologue.h"
 #include "tests/integration/export_support.h"
 #include "tests/integration/truth_features.h"
+#include "tests/support/object_decode.h"
 #include "tests/support/samples.h"
 #include "tests/support/truth_drawing.h"
 
@@ -31,7 +26,7 @@ using nlohmann::json;
 using testsupport::comparable_name;
 using testsupport::TruthDrawing;
 
-constexpr const char* kMixedCopies[] = {"r14", "2000", "2004", "2010", "2013", "2018"};
+constexpr const char* kMixedCopies[] = {"r14", "2000", "2004", "2007", "2010", "2013", "2018"};
 constexpr double kDegree = 3.14159265358979323846 / 180.0;
 
 // A mixed/ copy parsed beside its truth; null when it does not convert.
@@ -103,13 +98,13 @@ void for_each_mixed(const std::function<void(TruthDrawing&)>& check) {
     ++converted;
     check(*drawing);
   }
-  EXPECT_GE(converted, 6);
+  EXPECT_GE(converted, 7);
 }
 
 TEST(TruthTexts, ModelSpaceTextsAreWrittenWithTheirStringPlacementAndSize) {
   REQUIRE_SAMPLES();
   std::size_t checked = 0;
-  for_each_mixed([&checked](TruthDrawing& drawing) {
+  testsupport::for_each_converted([&checked](TruthDrawing& drawing) {
     const auto features = testsupport::features_by_handle(drawing);
     for (const json& expected : drawing.truth.entities()) {
       const std::string type = expected.at("type");
@@ -141,33 +136,9 @@ bool comparable_entity(const TruthDrawing& drawing, const json& expected) {
 // The block-header handles an INSERT's handle stream names, read again the
 // way the object loop reads them, with a context of its own.
 std::vector<std::uint64_t> insert_block_references(TruthDrawing& drawing, std::uint64_t handle) {
-  dwg::DwgParser& parser = drawing.parser;
-  const auto offset = parser.sections.handle_offsets.find(handle);
-  if (offset == parser.sections.handle_offsets.end()) return {};
-  const std::vector<std::uint8_t>& data = parser.sections.object_data;
-  const dwg::VersionFeatures& version = parser.features;
-  dwg::PreparedObject framing;
-  if (parser.prepare_object(data.data(), data.size(), version.from_r2010, offset->second, framing,
-                            false, false) != dwg::FramingError::none) {
-    return {};
-  }
-  dwg::ObjectView object(data.data(), data.size(), handle, framing, version.from_r2007);
-  dwg::BitReader main = object.main_reader();
-  const dwg::ObjectPrologue prologue(version, data.size());
-  cad::Entity tmpl;
-  tmpl.handle = handle;
-  dwg::EntityHandleLayout layout;
-  if (!prologue.read_type_fields(main, true, object) || !prologue.read_rest(main, true) ||
-      !dwg::read_entity_common(version, main, true, tmpl, layout)) {
-    return {};
-  }
-  cad::SceneGraph graph;
-  dwg::ParseContext context;
-  dwg::DecodeContext decode{version, graph, context.dispatch, context.pending_polyline};
-  dwg::BitReader reader = object.entity_reader(main.position());
-  dwg::EntityDecoder::decode_entity(reader, object.type(), tmpl, nullptr, decode);
-  dwg::read_entity_handles(parser, context, object, graph, 0, reader.position(), layout);
-  return context.references.insert_handles[0];
+  const auto decoded = testsupport::decode_object(drawing.parser, handle);
+  if (!decoded) return {};
+  return decoded->context.references.insert_handles[0];
 }
 
 // The DWG stores anonymous block names without the number the DXF export
@@ -190,7 +161,7 @@ std::string block_name(const TruthDrawing& drawing, const std::vector<std::uint6
 TEST(TruthTexts, InsertsHaveTheTruthsPlacementGridAndBlock) {
   REQUIRE_SAMPLES();
   std::size_t checked = 0;
-  for_each_mixed([&checked](TruthDrawing& drawing) {
+  testsupport::for_each_converted([&checked](TruthDrawing& drawing) {
     for (const json& expected : drawing.truth.entities()) {
       if (expected.at("type") != "INSERT" || !comparable_entity(drawing, expected)) continue;
       const std::uint64_t handle = expected.at("handle");
@@ -215,13 +186,13 @@ TEST(TruthTexts, InsertsHaveTheTruthsPlacementGridAndBlock) {
       ++checked;
     }
   });
-  EXPECT_EQ(checked, 5u * 12u + 6u);
+  EXPECT_EQ(checked, 6u * 12u + 6u) << "12 in each mixed copy, 6 comparable in R14";
 }
 
 TEST(TruthTexts, AttributesAreTextsWithTheTruthsTagValueAndVisibility) {
   REQUIRE_SAMPLES();
   std::size_t checked = 0;
-  for_each_mixed([&checked](TruthDrawing& drawing) {
+  testsupport::for_each_converted([&checked](TruthDrawing& drawing) {
     for (const json& insert : drawing.truth.entities()) {
       for (const json& expected : insert.value("attribs", json::array())) {
         SCOPED_TRACE(expected.at("handle").get<std::uint64_t>());
@@ -245,7 +216,7 @@ TEST(TruthTexts, AttributesAreTextsWithTheTruthsTagValueAndVisibility) {
       }
     }
   });
-  EXPECT_EQ(checked, 6u * 4u);
+  EXPECT_EQ(checked, 7u * 4u) << "4 in each mixed copy";
 }
 
 // The stored geometry of a text or insert, and what else it holds.

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "cad/scene_graph.h"
@@ -23,21 +25,31 @@ struct Pt {
   double x, y;
 };
 
-// Runs one decoder over the fixture; `cut` drops bits off its end.
+// Runs decoders over fixtures into one drawing; `cut` drops bits off the
+// fixture's end.
 struct DecodeRun {
   cad::SceneGraph graph;
+  std::uint64_t bits = 0;  // the last fixture's size, less the cut
+  std::uint64_t end = 0;   // where the last decode stopped reading
 
   DecodeRun(Decode method, const Fixture& fixture, DwgVersion version = DwgVersion::r2000,
             unsigned cut = 0) {
+    decode(method, fixture, version, cut);
+  }
+
+  void decode(Decode method, const Fixture& fixture, DwgVersion version = DwgVersion::r2000,
+              unsigned cut = 0) {
     BitWriter w;
     fixture(w);
     const std::vector<std::uint8_t> bytes = w.bytes();
     dwg::BitReader reader(bytes.data(), bytes.size());
-    reader.set_limit(w.bit_size() - cut);
+    bits = w.bit_size() - cut;
+    reader.set_limit(bits);
     cad::Entity tmpl;
     tmpl.handle = 0x2A;
     EntityDecoder decoder(reader);
     (decoder.*method)(tmpl, graph, dwg::VersionFeatures(version));
+    end = reader.position();
   }
 
   std::size_t count() const { return graph.entity_count(); }
@@ -49,15 +61,36 @@ struct DecodeRun {
   }
 };
 
+// The fields of an LWPOLYLINE body, each written when present.
+struct LwBody {
+  std::vector<Pt> points;
+  std::vector<double> bulges;
+  bool closed = false;
+  std::optional<double> constant_width;
+  std::optional<double> thickness;
+  std::vector<std::uint32_t> vertex_ids;  // flag 0x400; stored from R2010 on
+  std::vector<Pt> widths;
+};
+
 // An LWPOLYLINE body; R14 stores every vertex raw, later versions the first.
-Fixture lw_polyline(std::vector<Pt> points, std::vector<double> bulges, bool closed,
-                    DwgVersion version = DwgVersion::r2000) {
+Fixture lw_body(LwBody body, DwgVersion version = DwgVersion::r2000) {
   return [=](BitWriter& w) {
-    std::uint16_t flag = closed ? 0x200 : 0;
-    if (!bulges.empty()) flag |= 0x10;
+    const bool ids = !body.vertex_ids.empty();
+    const bool stores_ids = ids && dwg::VersionFeatures(version).from_r2010;
+    std::uint16_t flag = body.closed ? 0x200 : 0;
+    if (body.constant_width) flag |= 0x4;
+    if (body.thickness) flag |= 0x2;
+    if (!body.bulges.empty()) flag |= 0x10;
+    if (ids) flag |= 0x400;
+    if (!body.widths.empty()) flag |= 0x20;
     w.write_bs(flag);
-    w.write_bl(static_cast<std::uint32_t>(points.size()));
-    if (!bulges.empty()) w.write_bl(static_cast<std::uint32_t>(bulges.size()));
+    if (body.constant_width) w.write_bd(*body.constant_width);
+    if (body.thickness) w.write_bd(*body.thickness);
+    w.write_bl(static_cast<std::uint32_t>(body.points.size()));
+    if (!body.bulges.empty()) w.write_bl(static_cast<std::uint32_t>(body.bulges.size()));
+    if (stores_ids) w.write_bl(static_cast<std::uint32_t>(body.vertex_ids.size()));
+    if (!body.widths.empty()) w.write_bl(static_cast<std::uint32_t>(body.widths.size()));
+    const std::vector<Pt>& points = body.points;
     for (std::size_t i = 0; i < points.size(); ++i) {
       if (i == 0 || version == DwgVersion::r14) {
         w.write_rd(points[i].x);
@@ -67,8 +100,17 @@ Fixture lw_polyline(std::vector<Pt> points, std::vector<double> bulges, bool clo
         w.write_dd(points[i].y, points[i - 1].y);
       }
     }
-    for (const double b : bulges) w.write_bd(b);
+    for (const double b : body.bulges) w.write_bd(b);
+    if (stores_ids) {
+      for (const std::uint32_t id : body.vertex_ids) w.write_bl(id);
+    }
+    for (const Pt& width : body.widths) w.write_2bd(width.x, width.y);
   };
+}
+
+Fixture lw_polyline(std::vector<Pt> points, std::vector<double> bulges, bool closed,
+                    DwgVersion version = DwgVersion::r2000) {
+  return lw_body({points, bulges, closed, {}, {}, {}, {}}, version);
 }
 
 // A header whose point count is `np`, followed by a few bytes only.
@@ -76,6 +118,17 @@ Fixture lw_count_only(std::uint32_t np) {
   return [=](BitWriter& w) {
     w.write_bs(0);
     w.write_bl(np);
+    w.write_rd(1.0);
+    w.write_rd(2.0);
+  };
+}
+
+// The header of a polyline with vertex identifiers, whose count is `ids`.
+Fixture lw_id_count_only(std::uint32_t ids) {
+  return [=](BitWriter& w) {
+    w.write_bs(0x400);
+    w.write_bl(1);
+    w.write_bl(ids);
     w.write_rd(1.0);
     w.write_rd(2.0);
   };
@@ -104,27 +157,108 @@ TEST(PolylineDecoders, LightweightPolylinesKeepVerticesBulgesAndClosedFlag) {
   }
 }
 
-TEST(PolylineDecoders, LightweightPolylinesRejectBadCountsAndCoordinates) {
+// Every optional field is read in full: the vertices and bulges come out
+// right and the read ends at the end of the body.
+TEST(PolylineDecoders, LightweightPolylinesReadEveryOptionalField) {
+  const std::vector<Pt> points{{24.25, 11.5}, {10.5, 11.5}, {10.5, 19.75}, {7.125, 19.75}};
+  const std::vector<double> bulges{0.25, 0, -0.5, 1};
+  const std::vector<std::uint32_t> ids{13, 14, 0x12345678, 15};
+  const std::vector<Pt> widths{{0.5, 0.5}, {0, 1}, {1, 0}, {2, 2}};
   struct Case {
     const char* name;
-    Fixture fixture;
-    unsigned cut;
-    std::size_t added;
+    LwBody body;
+    DwgVersion version;
   };
   const Case cases[] = {
-      {"coordinate 1e9 is kept", lw_polyline({{0, 0}, {1e9, 0}}, {}, false), 0, 1},
-      {"coordinate 1.1e9 is rejected", lw_polyline({{0, 0}, {1.1e9, 0}}, {}, false), 0, 0},
-      {"no vertices", lw_polyline({}, {}, false), 0, 0},
-      {"truncated", lw_polyline({{0, 0}, {3, 4}}, {}, false), 1, 0},
-      {"count above the limit", lw_count_only(10'000'001), 0, 0},
-      // Ten million vertices claimed in a few bytes: nothing is reserved
-      // for them, the read stops at the end of the data.
-      {"count beyond the data", lw_count_only(10'000'000), 0, 0},
+      // Thickness 10, closed, as handle 0x21E of a 2018 sample.
+      {"thickness", {points, {}, true, {}, 10.0, {}, {}}, DwgVersion::r2018},
+      {"thickness before R2007", {points, {}, true, {}, 10.0, {}, {}}, DwgVersion::r2000},
+      {"constant width and thickness", {points, {}, false, 0.15, 2.5, {}, {}}, DwgVersion::r2004},
+      {"vertex ids then widths", {points, bulges, false, {}, {}, ids, widths}, DwgVersion::r2010},
+      {"vertex ids, R2018", {points, {}, true, {}, {}, ids, {}}, DwgVersion::r2018},
+      {"widths without ids", {points, bulges, false, {}, {}, {}, widths}, DwgVersion::r2010},
+      {"id flag before R2010", {points, bulges, false, {}, {}, ids, widths}, DwgVersion::r2007},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const DecodeRun run(&EntityDecoder::decode_lw_polyline, c.fixture, DwgVersion::r2000, c.cut);
-    EXPECT_EQ(run.count(), c.added);
+    const DecodeRun run(&EntityDecoder::decode_lw_polyline, lw_body(c.body, c.version), c.version);
+    ASSERT_EQ(run.count(), 1u);
+    EXPECT_EQ(run.end, run.bits);
+    EXPECT_EQ(run.entity().polyline()->closed, c.body.closed);
+    const std::vector<cad::Point3f> v = run.vertices();
+    ASSERT_EQ(v.size(), points.size());
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      EXPECT_EQ(v[i].x, points[i].x);
+      EXPECT_EQ(v[i].y, points[i].y);
+    }
+    EXPECT_EQ(run.entity().polyline()->bulges.size(), c.body.bulges.size());
+  }
+}
+
+// Each case follows a good polyline of two points: a rejected one adds no
+// entity and leaves the pool as the good one left it.
+TEST(PolylineDecoders, LightweightPolylinesRejectBadCountsAndCoordinates) {
+  const std::vector<Pt> points{{0, 0}, {3, 4}};
+  struct Case {
+    const char* name;
+    Fixture fixture;
+    DwgVersion version;
+    unsigned cut;
+    std::size_t points_added;  // 0: rejected
+  };
+  const Case cases[] = {
+      {"coordinate 1e9 is kept", lw_polyline({{0, 0}, {1e9, 0}}, {}, false), DwgVersion::r2000, 0,
+       2},
+      {"coordinate 1.1e9 is rejected", lw_polyline({{0, 0}, {5, 0}, {1.1e9, 0}}, {}, false),
+       DwgVersion::r2000, 0, 0},
+      {"no vertices", lw_polyline({}, {}, false), DwgVersion::r2000, 0, 0},
+      {"truncated", lw_polyline(points, {}, false), DwgVersion::r2000, 1, 0},
+      {"truncated in the vertex ids",
+       lw_body({points, {}, false, {}, {}, {7, 8}, {}}, DwgVersion::r2018), DwgVersion::r2018, 1,
+       0},
+      {"count above the limit", lw_count_only(10'000'001), DwgVersion::r2000, 0, 0},
+      {"id count above the limit", lw_id_count_only(10'000'001), DwgVersion::r2010, 0, 0},
+      {"count beyond the data", lw_count_only(10'000'000), DwgVersion::r2000, 0, 0},
+      {"id count beyond the data", lw_id_count_only(10'000'000), DwgVersion::r2010, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DecodeRun run(&EntityDecoder::decode_lw_polyline, lw_polyline(points, {}, false));
+    const std::vector<cad::Point3f> before = run.graph.points();
+    run.decode(&EntityDecoder::decode_lw_polyline, c.fixture, c.version, c.cut);
+    EXPECT_EQ(run.count(), c.points_added == 0 ? 1u : 2u);
+    const std::vector<cad::Point3f>& pool = run.graph.points();
+    ASSERT_EQ(pool.size(), before.size() + c.points_added);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), pool.begin()));
+  }
+}
+
+// The pool is grown once, for no more points than the bits left can hold:
+// a DD pair takes at least 4 bits, an RD pair 128.
+TEST(PolylineDecoders, LightweightPolylinesReserveOnlyWhatTheirBitsHold) {
+  std::vector<Pt> many(100'000, Pt{1, 2});
+  many.back() = {3, 4};
+  struct Case {
+    const char* name;
+    Fixture fixture;
+    DwgVersion version;
+    std::size_t stored;
+  };
+  const Case cases[] = {
+      {"ten million claimed in 17 bytes", lw_count_only(10'000'000), DwgVersion::r2000, 0},
+      {"ten million raw pairs claimed", lw_count_only(10'000'000), DwgVersion::r14, 0},
+      {"100,000 repeated vertices", lw_polyline(many, {}, false), DwgVersion::r2000, many.size()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const DecodeRun run(&EntityDecoder::decode_lw_polyline, c.fixture, c.version);
+    const std::vector<cad::Point3f>& pool = run.graph.points();
+    EXPECT_EQ(pool.size(), c.stored);
+    const std::uint64_t pair_bits = c.version == DwgVersion::r14 ? 128 : 4;
+    EXPECT_LE(pool.capacity(), 1 + run.bits / pair_bits);
+    if (c.stored != 0) {
+      EXPECT_EQ(pool.capacity(), c.stored) << "reserved once, exactly";
+    }
   }
 }
 

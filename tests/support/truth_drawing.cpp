@@ -16,7 +16,7 @@
 
 namespace testsupport {
 
-void for_each_converted(const std::function<void(const TruthDrawing&)>& check) {
+void for_each_converted(const std::function<void(TruthDrawing&)>& check) {
   const auto drawings = drawings_with_truth();
   ASSERT_FALSE(drawings.empty());
   std::size_t converted = 0;

@@ -23,7 +23,7 @@ struct TruthDrawing {
 
 // Calls `check` for every sample drawing with a truth file; every one of
 // them must convert.
-void for_each_converted(const std::function<void(const TruthDrawing&)>& check);
+void for_each_converted(const std::function<void(TruthDrawing&)>& check);
 
 // The truth of an R14 drawing is its R2000 copy's; R14 table names are
 // upper case, with '_' for what an R14 name may not hold ("0 @ 1" is "0___1").
