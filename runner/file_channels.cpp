@@ -5,12 +5,12 @@
 #include <shellapi.h>
 
 #include "runner/file_paths.h"
+#include "runner/incoming_files.h"
 #include "runner/runner_names.h"
 #include "runner/text_conversion.h"
 
 namespace {
 
-constexpr size_t kMaxPendingFiles = 64;
 // ShellExecuteW reports success with a value above 32.
 constexpr INT_PTR kShellExecuteSuccess = 32;
 
@@ -32,23 +32,6 @@ bool OpenWithShell(const std::string& utf8_path) {
 
 }  // namespace
 
-bool IncomingFiles::Deliver(const std::string& path, flutter::MethodChannel<>& channel) {
-  if (dartAsked) {
-    channel.InvokeMethod(kFileOpenedMethod, std::make_unique<flutter::EncodableValue>(path));
-    return true;
-  }
-  if (pendingPaths.size() >= kMaxPendingFiles) return false;
-  pendingPaths.push_back(path);
-  return true;
-}
-
-flutter::EncodableList IncomingFiles::TakePending() {
-  dartAsked = true;
-  flutter::EncodableList paths(pendingPaths.begin(), pendingPaths.end());
-  pendingPaths.clear();
-  return paths;
-}
-
 void HandleFileOpenerCall(const flutter::MethodCall<>& call,
                           std::unique_ptr<flutter::MethodResult<>> result) {
   if (call.method_name() != kOpenFileMethod) {
@@ -69,5 +52,5 @@ void HandleIncomingFileCall(const flutter::MethodCall<>& call,
     result->NotImplemented();
     return;
   }
-  result->Success(flutter::EncodableValue(files.TakePending()));
+  files.TakePending(std::move(result));
 }

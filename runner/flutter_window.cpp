@@ -1,7 +1,9 @@
 #include "runner/flutter_window.h"
 
+#include <flutter/method_channel.h>
 #include <flutter/standard_method_codec.h>
 
+#include "runner/file_channels.h"
 #include "runner/file_handoff.h"
 #include "runner/plugin_registration.h"
 #include "runner/runner_names.h"
@@ -20,12 +22,7 @@ bool FlutterWindow::OnOpened() {
   const auto& codec = flutter::StandardMethodCodec::GetInstance();
   const flutter::MethodChannel<> fileOpenerChannel(engine->messenger(), kFileOpenerChannel, &codec);
   fileOpenerChannel.SetMethodCallHandler(HandleFileOpenerCall);
-  incomingFileChannel =
-      std::make_unique<flutter::MethodChannel<>>(engine->messenger(), kIncomingFileChannel, &codec);
-  incomingFileChannel->SetMethodCallHandler(
-      [this](const flutter::MethodCall<>& call, std::unique_ptr<flutter::MethodResult<>> result) {
-        HandleIncomingFileCall(call, std::move(result), incomingFiles);
-      });
+  incomingFiles = std::make_unique<IncomingFiles>(engine->messenger());
 
   AttachContent(viewController->view()->GetNativeWindow());
   engine->SetNextFrameCallback([this]() { ShowNormal(); });
@@ -34,7 +31,7 @@ bool FlutterWindow::OnOpened() {
 }
 
 void FlutterWindow::OnClosing() {
-  incomingFileChannel = nullptr;
+  incomingFiles = nullptr;
   viewController = nullptr;
 }
 
@@ -57,7 +54,7 @@ LRESULT FlutterWindow::HandleMessage(HWND window, UINT message, WPARAM wparam, L
 }
 
 bool FlutterWindow::AcceptFileHandOff(LPARAM copy_data) {
-  if (!incomingFileChannel) return false;
+  if (!incomingFiles) return false;
   const std::string path = ReadFileHandOff(copy_data);
-  return !path.empty() && incomingFiles.Deliver(path, *incomingFileChannel);
+  return !path.empty() && incomingFiles->Deliver(path);
 }

@@ -2,11 +2,10 @@
 
 #include <flutter/dart_project.h>
 #include <flutter/flutter_view_controller.h>
-#include <flutter/method_channel.h>
 
 #include <memory>
 
-#include "runner/file_channels.h"
+#include "runner/incoming_files.h"
 #include "runner/win32_window.h"
 
 // The top-level window that hosts the Flutter view, its plugins and the file
@@ -23,9 +22,8 @@ class FlutterWindow : public Win32Window {
  private:
   bool AcceptFileHandOff(LPARAM copy_data);
 
-  // Destroyed in reverse order: the channel, then the view controller.
+  // Destroyed in reverse order: the incoming-file channel, then the view controller.
   flutter::DartProject projectSettings;
-  IncomingFiles incomingFiles;
   std::unique_ptr<flutter::FlutterViewController> viewController;
-  std::unique_ptr<flutter::MethodChannel<>> incomingFileChannel;
+  std::unique_ptr<IncomingFiles> incomingFiles;
 };

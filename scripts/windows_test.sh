@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows targets (build/windows) with mingw-w64 and runs
 # their tests under wine and Xvfb, in a wine prefix of the build tree.
-# Exits non-zero on any failure.
+# Exits non-zero on any failure. JOBS caps the parallel build and test jobs.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -27,7 +27,7 @@ if [ "${1:-}" = --under-xvfb ]; then
   fi
   # Start wine's own services now, so they hold no test's output pipe open.
   wineboot </dev/null >/dev/null 2>&1
-  jobs=$(nproc)
+  jobs=${JOBS:-$(nproc)}
   [ "$jobs" -le 4 ] || jobs=4
   ctest --test-dir "$build" --output-on-failure -j "$jobs"
   exit
@@ -39,7 +39,7 @@ native=$root/build/release/morlix-dwg-convert
 [ -x "$native" ] || native=
 cmake -S "$root" -B "$build" --no-warn-unused-cli -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
   -DCMAKE_BUILD_TYPE=Release -DMORLIX_WERROR=ON -DMORLIX_NATIVE_CONVERTER="$native" >/dev/null
-cmake --build "$build" -j "$(nproc)"
+cmake --build "$build" -j "${JOBS:-$(nproc)}"
 [ -n "$native" ] || echo "no native build in build/release: the DLL's output is not compared"
 
 xvfb-run -a -s "-screen 0 2560x1600x24" "$0" --under-xvfb

@@ -97,8 +97,11 @@ void HangUntilExists(const std::wstring& path) {
 DartSide::DartSide(FlutterDesktopMessengerRef messenger, std::wstring script)
     : messenger_(messenger), steps_(SplitSteps(ToUtf8(script))) {}
 
-void DartSide::Start(HWND view) {
+void DartSide::Attach(HWND view) {
   view_ = view;
+}
+
+void DartSide::Start() {
   PostMessageW(view_, kDartStepMessage, 0, 0);
 }
 
@@ -133,8 +136,24 @@ void DartSide::OnTimer() {
   RunSteps();
 }
 
-std::vector<uint8_t> DartSide::Receive(const std::string& channel, const uint8_t* message,
-                                       size_t size) {
+void DartSide::Receive(const std::string& channel, const uint8_t* message, size_t size,
+                       FlutterDesktopBinaryReply reply, void* user_data) {
+  auto bytes = AnswerFor(channel, message, size);
+  if (reply == nullptr) return;
+  answers_.push_back({std::move(bytes), reply, user_data});
+  PostMessageW(view_, kDartAnswerMessage, 0, 0);
+}
+
+void DartSide::DeliverAnswer() {
+  if (answers_.empty()) return;
+  const Answer answer = std::move(answers_.front());
+  answers_.pop_front();
+  answer.reply(answer.bytes.data(), answer.bytes.size(), answer.user_data);
+}
+
+// An empty answer means no handler: not implemented.
+std::vector<uint8_t> DartSide::AnswerFor(const std::string& channel, const uint8_t* message,
+                                         size_t size) {
   const auto call = Codec().DecodeMethodCall(message, size);
   if (!call) {
     Record("dart received undecodable message on " + channel);

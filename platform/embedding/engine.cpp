@@ -108,8 +108,7 @@ extern "C" bool FlutterDesktopMessengerSendWithReply(FlutterDesktopMessengerRef 
                                                      size_t message_size,
                                                      FlutterDesktopBinaryReply reply,
                                                      void* user_data) {
-  const auto answer = messenger->engine->dart.Receive(channel, message, message_size);
-  if (reply != nullptr) reply(answer.data(), answer.size(), user_data);
+  messenger->engine->dart.Receive(channel, message, message_size, reply, user_data);
   return true;
 }
 

@@ -46,7 +46,7 @@ void DrawFrame(FlutterDesktopView& view) {
     callback(engine.next_frame_user_data);
     stand_in::Record("next frame callback ran, shown " + Shown(view.hwnd));
   }
-  if (view.frames == 1) engine.dart.Start(view.hwnd);
+  if (view.frames == 1) engine.dart.Start();
 }
 
 LRESULT CALLBACK ViewProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -63,6 +63,9 @@ LRESULT CALLBACK ViewProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
       return 0;
     case stand_in::kDartStepMessage:
       view->engine->dart.RunSteps();
+      return 0;
+    case stand_in::kDartAnswerMessage:
+      view->engine->dart.DeliverAnswer();
       return 0;
     case WM_TIMER:
       view->engine->dart.OnTimer();
@@ -113,6 +116,7 @@ extern "C" FlutterDesktopViewControllerRef FlutterDesktopViewControllerCreate(
     stand_in::Record("view failed");
     return nullptr;
   }
+  controller->engine->dart.Attach(controller->view.hwnd);
   stand_in::Record("view " + std::to_string(width) + "x" + std::to_string(height));
   return controller.release();
 }

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,28 +46,18 @@ class FileHandOff : public ::testing::Test {
   }
 };
 
-TEST_F(FileHandOff, SecondLaunchHandsItsFullPathToTheRunningWindowAndExits) {
-  const std::wstring asked = temp.Join(L"dart-asks");
-  const std::wstring ask = L" | call morlix/incoming_file getPendingFiles";
-  auto first = StartFirst(L"listen morlix/incoming_file | wait " + asked + ask + ask,
-                          "dart wait " + Utf8(asked));
+TEST_F(FileHandOff, ListeningProgramGetsEachPathOnceByFileOpened) {
+  auto first = StartFirst(L"listen morlix/incoming_file", "dart listen morlix/incoming_file");
   CreateDirectoryW(temp.Join(L"work").c_str(), nullptr);
   const std::wstring drawing = temp.Join(L"work\\Zeichnung \u00e4 \u65e5.dwg");
   WriteTextFile(drawing, "drawing");
 
-  // Handed over before the Dart side asked: kept, neither sent nor lost.
+  // A relative path arrives as the second launch's full path.
   EXPECT_EQ(LaunchSecond(L"Zeichnung \u00e4 \u65e5.dwg", temp.Join(L"work")), 0u);
   EXPECT_TRUE(ReadLines(second_log).empty()) << "the second launch started no engine";
-  EXPECT_TRUE(LinesStartingWith(ReadLines(first_log), "dart dropped").empty());
-  WriteTextFile(asked, "");
-  const std::string reply = "dart reply morlix/incoming_file getPendingFiles success ";
-  ASSERT_TRUE(WaitForLine(first_log, reply + "[]"));
-  EXPECT_EQ(LinesStartingWith(ReadLines(first_log), reply),
-            (std::vector<std::string>{reply + "[\"" + Utf8(drawing) + "\"]", reply + "[]"}))
-      << "the kept path is answered once";
+  EXPECT_TRUE(WaitForLine(first_log, Received(Utf8(drawing))));
 
-  // Once the Dart side has asked, each path is forwarded; a folder like a file.
-  // A minimised window is restored first.
+  // A folder like a file; a minimised window is restored first.
   const HWND window = first->WaitForWindow();
   ASSERT_NE(window, nullptr);
   ShowWindow(window, SW_MINIMIZE);
@@ -76,7 +68,56 @@ TEST_F(FileHandOff, SecondLaunchHandsItsFullPathToTheRunningWindowAndExits) {
 
   first->Close();
   EXPECT_EQ(first->WaitForExit(), 0u);
-  EXPECT_EQ(AllReceived().size(), 1u);
+  EXPECT_EQ(AllReceived(),
+            (std::vector<std::string>{Received(Utf8(drawing)), Received(Utf8(temp.path()))}));
+  EXPECT_TRUE(LinesStartingWith(ReadLines(first_log), "dart dropped").empty());
+}
+
+// The Dart side sets its handler only once the test writes the file go.
+class LateListener : public FileHandOff {
+ protected:
+  std::wstring go = temp.Join(L"go");
+  std::wstring early = temp.Join(L"early.dwg");
+  std::wstring later = temp.Join(L"later.dwg");
+
+  std::unique_ptr<RunnerProcess> StartAndHandOverEarly(const std::wstring& after_listen) {
+    WriteTextFile(early, "early");
+    WriteTextFile(later, "later");
+    auto first = StartFirst(L"wait " + go + L" | listen morlix/incoming_file" + after_listen,
+                            "dart wait " + Utf8(go));
+    EXPECT_EQ(LaunchSecond(early), 0u) << "kept, not refused";
+    EXPECT_TRUE(WaitForLine(
+        first_log, "dart dropped morlix/incoming_file fileOpened \"" + Utf8(early) + "\""));
+    WriteTextFile(go, "");
+    EXPECT_TRUE(WaitForLine(first_log, "dart listen morlix/incoming_file"));
+    return first;
+  }
+
+  // Closes the first instance; the paths it received by fileOpened.
+  std::vector<std::string> CloseAndCollect(RunnerProcess& first) {
+    first.Close();
+    EXPECT_EQ(first.WaitForExit(), 0u);
+    EXPECT_EQ(LinesStartingWith(ReadLines(first_log), "dart dropped").size(), 1u);
+    return AllReceived();
+  }
+};
+
+TEST_F(LateListener, GetsAnEarlyPathByFileOpenedBeforeTheNextOne) {
+  auto first = StartAndHandOverEarly(L"");
+  EXPECT_EQ(LaunchSecond(later), 0u);
+  EXPECT_TRUE(WaitForLine(first_log, Received(Utf8(later))));
+  EXPECT_EQ(CloseAndCollect(*first),
+            (std::vector<std::string>{Received(Utf8(early)), Received(Utf8(later))}));
+}
+
+TEST_F(LateListener, GetsAnEarlyPathFromGetPendingFiles) {
+  auto first = StartAndHandOverEarly(L" | call morlix/incoming_file getPendingFiles");
+  const std::string reply = "dart reply morlix/incoming_file getPendingFiles success ";
+  EXPECT_TRUE(WaitForLine(first_log, reply + "[\"" + Utf8(early) + "\"]"));
+  EXPECT_EQ(LaunchSecond(later), 0u);
+  EXPECT_TRUE(WaitForLine(first_log, Received(Utf8(later))));
+  EXPECT_EQ(CloseAndCollect(*first), std::vector<std::string>{Received(Utf8(later))});
+  EXPECT_EQ(LinesStartingWith(ReadLines(first_log), reply).size(), 1u);
 }
 
 TEST_F(FileHandOff, SecondLaunchWithAMissingPathStartsNormally) {

@@ -29,6 +29,10 @@ windows_gtest(test_windows_window LOCK wine_desktop
   SOURCES ${WINDOWS_TESTS_DIR}/window_test.cpp ${WINDOWS_TESTS_DIR}/import_patch.cpp
   LIBRARIES morlix_runner)
 
+windows_gtest(test_windows_incoming_files
+  SOURCES ${WINDOWS_TESTS_DIR}/incoming_files_test.cpp
+  LIBRARIES morlix_runner)
+
 add_executable(open_handler ${WINDOWS_TESTS_DIR}/open_handler.cpp)
 target_link_options(open_handler PRIVATE -municode)
 target_link_libraries(open_handler PRIVATE win32_unicode)
