@@ -163,7 +163,7 @@ std::vector<std::uint64_t> insert_block_references(TruthDrawing& drawing, std::u
   }
   cad::SceneGraph graph;
   dwg::ParseContext context;
-  dwg::DecodeContext decode{version, graph, context.dispatch, context.pending_polyline};
+  dwg::DecodeContext decode{version, graph, context.dispatch, context.polylines};
   dwg::BitReader reader = object.entity_reader(main.position());
   dwg::EntityDecoder::decode_entity(reader, object.type(), tmpl, nullptr, decode);
   dwg::read_entity_handles(parser, context, object, graph, 0, reader.position(), layout);
