@@ -7,12 +7,12 @@
 namespace dwg {
 
 // What the entity decoders see of one parse: the version, the drawing, the
-// dispatch statistics and the 2D polyline being assembled.
+// dispatch statistics and the classic polylines being assembled.
 struct DecodeContext {
   const VersionFeatures& version;
   cad::PostProcessSink& sink;
   DispatchStats& dispatch;
-  PendingPolyline2D& pending_polyline;
+  PolylineAssembly& polylines;
 };
 
 }  // namespace dwg

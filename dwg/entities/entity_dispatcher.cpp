@@ -101,7 +101,7 @@ void EntityDecoder::decode_entity(BitReader& reader, std::int32_t type, const ca
     }
     return;
   }
-  decoder.dispatch_by_type(type, tmpl, sink, version, context.pending_polyline);
+  decoder.dispatch_by_type(type, tmpl, sink, version, context.polylines);
   const bool added = sink.entity_count() > before;
   const bool succeeded = added || (succeeds_without_entity(type) && !reader.has_error());
   ++stats.entities_decoded_by_type[succeeded ? type : type + kFailureKeyOffset];
@@ -113,9 +113,15 @@ void EntityDecoder::count_unreadable(std::int32_t type, DispatchStats& stats) {
   ++stats.entities_decoded_by_type[type + kFailureKeyOffset];
 }
 
+void EntityDecoder::count_unjoined(std::int32_t type, DispatchStats& stats) {
+  std::uint64_t& decoded = stats.entities_decoded_by_type[type];
+  if (decoded > 0) --decoded;
+  ++stats.entities_decoded_by_type[type + kFailureKeyOffset];
+}
+
 void EntityDecoder::dispatch_by_type(std::int32_t type, const cad::Entity& tmpl,
                                      cad::EntitySink& sink, const VersionFeatures& version,
-                                     PendingPolyline2D& pending) {
+                                     PolylineAssembly& polylines) {
   if (type >= kTypeDimensionOrdinate && type <= kTypeDimensionDiameter) {
     decode_dimension(tmpl, sink, version, type);
     return;
@@ -127,9 +133,6 @@ void EntityDecoder::dispatch_by_type(std::int32_t type, const cad::Entity& tmpl,
     case kTypeAttrib:
       decode_text(tmpl, sink, version, true);
       break;
-    case kTypeSeqend:
-      decode_seqend(tmpl, sink, pending);
-      break;
     case kTypeInsert:
       decode_insert(tmpl, sink, version, false);
       break;
@@ -137,25 +140,21 @@ void EntityDecoder::dispatch_by_type(std::int32_t type, const cad::Entity& tmpl,
       decode_insert(tmpl, sink, version, true);
       break;
     case kTypeVertex2d:
-      decode_vertex_2d(tmpl, sink, version, pending);
+      decode_vertex_2d(tmpl, version, polylines);
       break;
     case kTypePolyline2d:
-      decode_polyline_2d(tmpl, sink, version, pending);
+      decode_polyline_2d(tmpl, version, polylines);
       break;
     case kTypeVertex3d:
-      decode_vertex_3d(PendingShape::polyline, pending);
-      break;
     case kTypeVertexMesh:
-      decode_vertex_3d(PendingShape::mesh, pending);
-      break;
     case kTypeVertexPface:
-      decode_vertex_3d(PendingShape::polyface, pending);
+      decode_vertex_3d(tmpl, type, polylines);
       break;
     case kTypeVertexPfaceFace:
-      decode_polyface_face(pending);
+      decode_polyface_face(tmpl, polylines);
       break;
     case kTypePolyline3d:
-      decode_polyline_3d(tmpl, version, pending);
+      decode_polyline_3d(tmpl, version, polylines);
       break;
     case kTypeArc:
       decode_arc(tmpl, sink, version);
@@ -173,10 +172,10 @@ void EntityDecoder::dispatch_by_type(std::int32_t type, const cad::Entity& tmpl,
       decode_face3d(tmpl, sink, version);
       break;
     case kTypePolylinePface:
-      decode_polyface(tmpl, version, pending);
+      decode_polyface(tmpl, version, polylines);
       break;
     case kTypePolylineMesh:
-      decode_polyline_mesh(tmpl, version, pending);
+      decode_polyline_mesh(tmpl, version, polylines);
       break;
     case kTypeSolid:
     case kTypeTrace:

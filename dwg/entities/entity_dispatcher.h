@@ -27,6 +27,10 @@ class EntityDecoder {
   // as dispatched and failed.
   static void count_unreadable(std::int32_t type, DispatchStats& stats);
 
+  // Turns the decoded count of a vertex object that joined no polyline into
+  // a failure.
+  static void count_unjoined(std::int32_t type, DispatchStats& stats);
+
   // The per-type dispatch counts as a table on standard error.
   static void print_parse_stats(const DispatchStats& stats);
 
@@ -48,24 +52,22 @@ class EntityDecoder {
   // Polylines, meshes, splines and multilines.
   void decode_lw_polyline(const cad::Entity& tmpl, cad::EntitySink& sink,
                           const VersionFeatures& version);
-  void decode_polyline_2d(const cad::Entity& tmpl, cad::EntitySink& sink,
-                          const VersionFeatures& version, PendingPolyline2D& pending);
-  void decode_vertex_2d(const cad::Entity& tmpl, cad::EntitySink& sink,
-                        const VersionFeatures& version, PendingPolyline2D& pending);
-  void decode_seqend(const cad::Entity& tmpl, cad::EntitySink& sink, PendingPolyline2D& pending);
-  // POLYLINE_3D starts the pending polyline, VERTEX_3D adds its world point.
+  // Classic polyline headers start a record in the assembly; vertex and face
+  // objects wait there until their handle streams name their owner.
+  void decode_polyline_2d(const cad::Entity& tmpl, const VersionFeatures& version,
+                          PolylineAssembly& polylines);
+  void decode_vertex_2d(const cad::Entity& tmpl, const VersionFeatures& version,
+                        PolylineAssembly& polylines);
   void decode_polyline_3d(const cad::Entity& tmpl, const VersionFeatures& version,
-                          PendingPolyline2D& pending);
-  // A vertex of flags and a world point (of a 3D polyline, a mesh or a
-  // polyface); it joins a pending run of that shape only.
-  void decode_vertex_3d(PendingShape shape, PendingPolyline2D& pending);
-  // Mesh and polyface headers start a pending run; its SEQEND draws the edges.
+                          PolylineAssembly& polylines);
+  // A vertex of flags and a world point: of a 3D polyline, a mesh or a
+  // polyface, by its type.
+  void decode_vertex_3d(const cad::Entity& tmpl, std::int32_t type, PolylineAssembly& polylines);
   void decode_polyline_mesh(const cad::Entity& tmpl, const VersionFeatures& version,
-                            PendingPolyline2D& pending);
+                            PolylineAssembly& polylines);
   void decode_polyface(const cad::Entity& tmpl, const VersionFeatures& version,
-                       PendingPolyline2D& pending);
-  // A face record of the pending polyface.
-  void decode_polyface_face(PendingPolyline2D& pending);
+                       PolylineAssembly& polylines);
+  void decode_polyface_face(const cad::Entity& tmpl, PolylineAssembly& polylines);
   void decode_spline(const cad::Entity& tmpl, cad::EntitySink& sink,
                      const VersionFeatures& version);
   void decode_mline(const cad::Entity& tmpl, cad::EntitySink& sink, const VersionFeatures& version);
@@ -98,7 +100,7 @@ class EntityDecoder {
  private:
   // Calls the decoder of a type code, if it has one.
   void dispatch_by_type(std::int32_t type, const cad::Entity& tmpl, cad::EntitySink& sink,
-                        const VersionFeatures& version, PendingPolyline2D& pending);
+                        const VersionFeatures& version, PolylineAssembly& polylines);
   // Calls the decoder of a class name; false when no name matches.
   bool dispatch_by_class(const char* class_name, std::int32_t type, const cad::Entity& tmpl,
                          cad::EntitySink& sink, const VersionFeatures& version);

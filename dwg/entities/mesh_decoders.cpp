@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "dwg/bits/object_type_codes.h"
 #include "dwg/entities/entity_dispatcher.h"
 #include "dwg/entities/geometry_helpers.h"
 #include "dwg/entities/pending_polyline.h"
@@ -30,54 +31,55 @@ void add_edge(const cad::Entity& tmpl, cad::EntitySink& sink, const cad::Point3f
   sink.add_entity(std::move(entity));
 }
 
-// Starts a polyface or mesh run that takes at most `vertices` vertices.
-void start_pending_mesh(PendingPolyline2D& pending, const cad::Entity& tmpl, PendingShape shape,
-                        std::uint32_t vertices) {
-  start_pending_polyline(pending, tmpl, false, Vec3d{0.0, 0.0, 1.0});
-  pending.shape = shape;
-  pending.vertex_limit = vertices;
+// Starts a polyface or mesh header that takes at most `vertices` vertices.
+PendingPolyline& start_pending_mesh(PolylineAssembly& polylines, const cad::Entity& tmpl,
+                                    PendingShape shape, std::uint32_t vertices,
+                                    std::uint32_t owned) {
+  PendingPolyline& header =
+      start_pending_polyline(polylines, tmpl, shape, false, Vec3d{0.0, 0.0, 1.0});
+  header.vertex_limit = vertices;
+  header.owned_count = owned;
+  return header;
 }
 
 }  // namespace
 
 void EntityDecoder::decode_polyline_mesh(const cad::Entity& tmpl, const VersionFeatures& version,
-                                         PendingPolyline2D& pending) {
+                                         PolylineAssembly& polylines) {
   reader_.read_bs();  // flags
   const std::uint32_t m = reader_.read_bl();
   const std::uint32_t n = reader_.read_bl();
-  if (version.from_r2004) reader_.read_bl();  // owned objects
+  const std::uint32_t owned = version.from_r2004 ? reader_.read_bl() : 0;
   if (reader_.has_error() || !in_range(m, 1, kMaxMeshSide) || !in_range(n, 1, kMaxMeshSide)) {
     return;
   }
-  start_pending_mesh(pending, tmpl, PendingShape::mesh, m * n);
-  pending.columns = n;
+  start_pending_mesh(polylines, tmpl, PendingShape::mesh, m * n, owned).columns = n;
 }
 
 void EntityDecoder::decode_polyface(const cad::Entity& tmpl, const VersionFeatures& version,
-                                    PendingPolyline2D& pending) {
+                                    PolylineAssembly& polylines) {
   const std::uint32_t nv = reader_.read_bl();
   const std::uint32_t nf = reader_.read_bl();
-  if (version.from_r2004) reader_.read_bl();  // owned objects
+  const std::uint32_t owned = version.from_r2004 ? reader_.read_bl() : 0;
   if (reader_.has_error() || !in_range(nv, 1, kMaxPfaceCount) || !in_range(nf, 1, kMaxPfaceCount)) {
     return;
   }
-  start_pending_mesh(pending, tmpl, PendingShape::polyface, nv);
-  pending.face_limit = nf;
+  start_pending_mesh(polylines, tmpl, PendingShape::polyface, nv, owned).face_limit = nf;
 }
 
-void EntityDecoder::decode_polyface_face(PendingPolyline2D& pending) {
+void EntityDecoder::decode_polyface_face(const cad::Entity& tmpl, PolylineAssembly& polylines) {
   PolyfaceFace face{};
   for (std::uint32_t& index : face) {
     // A negative number marks the edge from it as invisible; it is drawn.
     index = static_cast<std::uint32_t>(std::abs(static_cast<std::int16_t>(reader_.read_bs())));
   }
-  if (reader_.has_error() || !pending.active || pending.shape != PendingShape::polyface) return;
-  if (pending.faces.size() < pending.face_limit) pending.faces.push_back(face);
+  if (reader_.has_error()) return;
+  polylines.decoded = {tmpl.handle, kTypeVertexPfaceFace, {}, 0.0f, face};
 }
 
-void add_polyface_edges(const PendingPolyline2D& pending, cad::EntitySink& sink) {
-  const std::vector<cad::Point3f>& vertices = pending.vertices;
-  for (const PolyfaceFace& face : pending.faces) {
+void add_polyface_edges(const PendingPolyline& header, const std::vector<cad::Point3f>& vertices,
+                        const std::vector<PolyfaceFace>& faces, cad::EntitySink& sink) {
+  for (const PolyfaceFace& face : faces) {
     std::array<std::size_t, std::tuple_size_v<PolyfaceFace>> kept{};
     std::size_t count = 0;
     for (const std::uint32_t v : face) {
@@ -85,25 +87,26 @@ void add_polyface_edges(const PendingPolyline2D& pending, cad::EntitySink& sink)
     }
     if (count < kMinFaceIndices) continue;
     for (std::size_t t = 1; t < count; ++t) {
-      add_edge(pending.tmpl, sink, vertices[kept[t - 1]], vertices[kept[t]]);
+      add_edge(header.tmpl, sink, vertices[kept[t - 1]], vertices[kept[t]]);
     }
-    add_edge(pending.tmpl, sink, vertices[kept[count - 1]], vertices[kept[0]]);
+    add_edge(header.tmpl, sink, vertices[kept[count - 1]], vertices[kept[0]]);
   }
 }
 
-void add_mesh_edges(const PendingPolyline2D& pending, cad::EntitySink& sink) {
-  const std::size_t n = pending.columns;
+void add_mesh_edges(const PendingPolyline& header, const std::vector<cad::Point3f>& vertices,
+                    cad::EntitySink& sink) {
+  const std::size_t n = header.columns;
   // Only a whole grid is drawn.
-  if (n == 0 || pending.vertices.size() != pending.vertex_limit) return;
-  const std::size_t m = pending.vertices.size() / n;
+  if (n == 0 || vertices.size() != header.vertex_limit) return;
+  const std::size_t m = vertices.size() / n;
   const auto at = [&](std::size_t row, std::size_t column) -> const cad::Point3f& {
-    return pending.vertices[row * n + column];
+    return vertices[row * n + column];
   };
   for (std::size_t i = 0; i < m; ++i) {
-    for (std::size_t j = 0; j + 1 < n; ++j) add_edge(pending.tmpl, sink, at(i, j), at(i, j + 1));
+    for (std::size_t j = 0; j + 1 < n; ++j) add_edge(header.tmpl, sink, at(i, j), at(i, j + 1));
   }
   for (std::size_t i = 0; i < n; ++i) {
-    for (std::size_t j = 0; j + 1 < m; ++j) add_edge(pending.tmpl, sink, at(j, i), at(j + 1, i));
+    for (std::size_t j = 0; j + 1 < m; ++j) add_edge(header.tmpl, sink, at(j, i), at(j + 1, i));
   }
 }
 

@@ -150,7 +150,7 @@ struct ParseContext {
   BlockMaps blocks;
   CustomAnnotationState custom;
   HandleIndexMap annotation_types;  // types found by annotation lookups, 0 when none
-  PendingPolyline2D pending_polyline;
+  PolylineAssembly polylines;
 };
 
 }  // namespace dwg

@@ -3,16 +3,20 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "cad/entity.h"
 #include "cad/entity_sink.h"
-#include "cad/point3f.h"
+#include "dwg/bits/bit_reader.h"
 #include "dwg/entities/geometry_helpers.h"
 
 namespace dwg {
 
-// What the vertices of a pending run make at its end.
+struct DispatchStats;
+
+// What the vertices of a classic polyline header make once it is complete.
 enum class PendingShape : std::uint8_t {
   polyline,  // a 2D or 3D polyline
   polyface,  // line edges of the faces over the vertices
@@ -22,41 +26,86 @@ enum class PendingShape : std::uint8_t {
 // One face of a polyface: up to four 1-based vertex numbers, 0 when unused.
 using PolyfaceFace = std::array<std::uint32_t, 4>;
 
-// The classic polyline, polyface or mesh being assembled from its header,
-// its vertex objects and its SEQEND.
-struct PendingPolyline2D {
-  bool active = false;
-  bool closed = false;
-  bool ended = false;  // its SEQEND came before its vertices, which follow it
-  PendingShape shape = PendingShape::polyline;
+// A vertex or face object as decoded, waiting for its handle stream to name
+// its owner.
+struct ClassicVertex {
+  std::uint64_t handle = 0;  // 0: no vertex is waiting
+  std::int32_t type = 0;
+  Vec3d point;  // as stored; a 2D vertex in its polyline's frame
+  float bulge = 0.0f;
+  PolyfaceFace face{};  // of a face record
+};
+
+// A classic polyline, polyface or mesh header and the vertices that joined it.
+struct PendingPolyline {
   cad::Entity tmpl;  // the header's template; its geometry is not used
-  std::vector<cad::Point3f> vertices;
-  std::vector<float> bulges;
-  std::vector<PolyfaceFace> faces;
+  PendingShape shape = PendingShape::polyline;
+  bool closed = false;
+  bool has_ocs = false;
+  OcsFrame ocs;
   // Most vertices and faces the header announced; later ones are dropped.
   std::uint32_t vertex_limit = std::numeric_limits<std::uint32_t>::max();
   std::uint32_t face_limit = 0;
-  std::uint32_t columns = 0;  // of a mesh; its rows are vertex_limit / columns
-  bool has_ocs = false;
-  OcsFrame ocs;
+  std::uint32_t columns = 0;            // of a mesh; its rows are vertex_limit / columns
+  std::uint32_t owned_count = 0;        // R2004+: the vertex handles its stream lists
+  std::uint32_t awaited = 0;            // vertices its stream lists that are not read yet
+  bool parts_known = false;             // its stream's list of parts is read
+  bool ended = false;                   // its SEQEND is read
+  bool finished = false;                // what it makes is added; no vertex joins it any more
+  std::vector<ClassicVertex> vertices;  // vertices and faces, in handle order
 };
 
-// Starts the run the following vertices join, discarding one pending.
-void start_pending_polyline(PendingPolyline2D& pending, const cad::Entity& tmpl, bool closed,
-                            const Vec3d& extrusion);
+// A vertex or SEQEND that a header's stream lists.
+struct ListedPart {
+  std::uint64_t header = 0;
+  bool awaited = false;  // a vertex, which the header waits for
+};
 
-// Adds what the pending run makes, and resets the record.
-void finish_pending_polyline(PendingPolyline2D& pending, cad::EntitySink& sink);
+// The classic polylines of one object loop. A vertex or SEQEND belongs to the
+// header its handle stream names as owner, else to the header whose stream
+// lists it. A header is added once its SEQEND and every vertex its stream
+// lists are read; one whose list is unknown, or still missing a vertex, at
+// the end of the loop.
+struct PolylineAssembly {
+  std::vector<PendingPolyline> headers;                           // in handle order
+  std::unordered_map<std::uint64_t, std::uint32_t> header_index;  // header handle -> index
+  std::unordered_map<std::uint64_t, ListedPart> listed;           // by part handle
+  // Vertices read before any header owned them, with the owner they name.
+  std::vector<std::pair<std::uint64_t, ClassicVertex>> strays;
+  ClassicVertex decoded;  // the vertex object being read
+};
 
-// The line edges of a pending polyface or mesh.
-void add_polyface_edges(const PendingPolyline2D& pending, cad::EntitySink& sink);
-void add_mesh_edges(const PendingPolyline2D& pending, cad::EntitySink& sink);
+// Starts the record of a decoded header, which its vertices then join.
+PendingPolyline& start_pending_polyline(PolylineAssembly& polylines, const cad::Entity& tmpl,
+                                        PendingShape shape, bool closed, const Vec3d& extrusion);
 
-// True for the header types that start a pending run.
+// The record of the header `handle`; null when no such header was decoded.
+PendingPolyline* find_pending_polyline(PolylineAssembly& polylines, std::uint64_t handle);
+
+// Notes a vertex (`awaited`) or the SEQEND that the stream of `header` lists.
+void list_polyline_part(PolylineAssembly& polylines, std::uint64_t header, std::uint64_t part,
+                        bool awaited);
+
+// Places a vertex, face or SEQEND object once its stream named `owner` (0 for
+// none): it joins its header, which is added when complete. A vertex that
+// cannot join counts as a decode failure.
+void place_polyline_part(PolylineAssembly& polylines, std::int32_t type, std::uint64_t handle,
+                         std::uint64_t owner, cad::EntitySink& sink, DispatchStats& stats);
+
+// At the end of the loop: joins the vertices read before their header and
+// adds every ended header not yet added. Vertices of a header whose SEQEND
+// never came, and those no header owns, count as decode failures.
+void finish_polylines(PolylineAssembly& polylines, cad::EntitySink& sink, DispatchStats& stats);
+
+// The line edges of a polyface's faces over its vertices, and of a mesh
+// whose grid is whole.
+void add_polyface_edges(const PendingPolyline& header, const std::vector<cad::Point3f>& vertices,
+                        const std::vector<PolyfaceFace>& faces, cad::EntitySink& sink);
+void add_mesh_edges(const PendingPolyline& header, const std::vector<cad::Point3f>& vertices,
+                    cad::EntitySink& sink);
+
+// The header types, and the vertex, face and SEQEND types that join one.
 bool is_polyline_header(std::int32_t type);
-
-// True when the pending polyline is ended and an object of this type does
-// not continue it: the caller then finishes it first.
-bool ends_pending_polyline(const PendingPolyline2D& pending, std::int32_t type);
+bool is_polyline_part(std::int32_t type);
 
 }  // namespace dwg

@@ -54,6 +54,7 @@ struct EntityHandleRefs {
   std::uint64_t linetype_ref = 0;  // R14: the linetype handle after the layer
   std::array<std::uint64_t, kMaxCandidates> candidates{};
   std::size_t candidate_count = 0;
+  std::uint64_t own_handles_bit = 0;  // where the type's own handles start; 0 when unread
   bool stream_ok = false;
 
   const std::uint64_t* begin() const { return candidates.data(); }
@@ -91,6 +92,7 @@ EntityHandleRefs read_handle_set(BitReader& reader, std::uint64_t self,
     }
     skip_links(reader, layout);
   }
+  if (!reader.has_error()) refs.own_handles_bit = reader.position();
   read_handle_run(reader, self, kMaxCandidates, [&](std::uint64_t h) {
     refs.add_candidate(h);
     return true;
@@ -287,15 +289,8 @@ struct HandleStreamJob {
     }
   }
 
-  // The polyline a SEQEND closes is built from its header's template, to
-  // which the header's own stream gave its owner, layer and linetype: the
-  // SEQEND's stream is not applied to it.
   void apply_to_entities(const EntityHandleRefs& refs, const EntityHandleLayout& layout,
                          std::uint64_t first, std::uint64_t count) {
-    if (object.type() == kTypeSeqend) {
-      record_assembled_entities(context, sink, first);
-      return;
-    }
     if (first >= count) return;
     std::vector<cad::Entity>& entities = sink.entities();
     const ResolvedRefs resolved = resolve(refs);
@@ -305,19 +300,37 @@ struct HandleStreamJob {
     }
   }
 
-  // A polyline header's stream names the layer, linetype and owner of the
-  // polyline its SEQEND will add: they go to the pending template.
-  void apply_to_pending_polyline(const EntityHandleRefs& refs, const EntityHandleLayout& layout) {
-    apply_to_entity(refs, resolve(refs), layout, context.pending_polyline.tmpl);
+  // A polyline header's stream names the layer, linetype and owner of what
+  // it makes, and lists its parts; the stream of a vertex or SEQEND names the
+  // header it joins, which may then be added.
+  void assemble_polyline(const EntityHandleRefs& refs, const EntityHandleLayout& layout) {
+    PolylineAssembly& polylines = context.polylines;
+    if (is_polyline_header(object.type())) {
+      PendingPolyline* header = find_pending_polyline(polylines, handle());
+      if (header == nullptr) return;
+      apply_to_entity(refs, resolve(refs), layout, header->tmpl);
+      if (refs.own_handles_bit != 0) list_polyline_parts(refs, *header);
+      return;
+    }
+    const std::uint64_t first = sink.entities().size();
+    place_polyline_part(polylines, object.type(), handle(), refs.owner, sink, context.dispatch);
+    record_assembled_entities(context, sink, first);
+  }
+
+  // R14 and R2000 list the first and the last vertex, later versions every
+  // owned vertex and face; the SEQEND follows.
+  void list_polyline_parts(const EntityHandleRefs& refs, PendingPolyline& header) {
+    BitReader reader = object.reader(refs.own_handles_bit, size_bits());
+    const std::uint64_t vertices = parser.features.from_r2004 ? header.owned_count : 2;
+    for (std::uint64_t i = 0; i < vertices && !reader.has_error(); ++i) {
+      list_polyline_part(context.polylines, handle(), read_single(reader, handle()), true);
+    }
+    const std::uint64_t seqend = read_single(reader, handle());
+    list_polyline_part(context.polylines, handle(), seqend, false);
+    // A list cut short leaves the header waiting for the end of the loop.
+    header.parts_known = !reader.has_error();
   }
 };
-
-// True when the object is the polyline header the pending polyline started from.
-bool opens_pending_polyline(const ParseContext& context, const ObjectView& object) {
-  const PendingPolyline2D& pending = context.pending_polyline;
-  return is_polyline_header(object.type()) && pending.active &&
-         pending.tmpl.handle == object.handle();
-}
 
 }  // namespace
 
@@ -333,8 +346,8 @@ void read_entity_handles(DwgParser& parser, ParseContext& context, const ObjectV
                          cad::PostProcessSink& sink, std::uint64_t first_new_entity,
                          std::uint64_t decode_end_bit, const EntityHandleLayout& layout) {
   const std::uint64_t count = sink.entities().size();
-  const bool polyline_header = opens_pending_polyline(context, object);
-  if (first_new_entity >= count && !polyline_header) return;
+  const bool polyline_object = is_polyline_header(object.type()) || is_polyline_part(object.type());
+  if (first_new_entity >= count && !polyline_object) return;
   HandleStreamJob job{parser, context, sink, object, decode_end_bit};
 
   EntityHandleRefs refs;
@@ -352,8 +365,11 @@ void read_entity_handles(DwgParser& parser, ParseContext& context, const ObjectV
     refs = read_handle_set(reader, object.handle(), parser.features, layout);
   }
 
+  if (polyline_object) {
+    job.assemble_polyline(refs, layout);
+    return;
+  }
   const std::int32_t type = object.type();
-  if (polyline_header) job.apply_to_pending_polyline(refs, layout);
   job.apply_to_entities(refs, layout, first_new_entity, count);
   if (type == kTypeInsert || type == kTypeMinsert) job.capture_insert(refs, count - 1);
   if (type == kTypeViewport && refs.stream_ok) {

@@ -59,7 +59,7 @@ class ObjectLoop {
         data_(parser.sections.object_data.data()),
         size_(parser.sections.object_data.size()),
         prologue_(parser.features, size_),
-        decode_{parser.features, sink, context.dispatch, context.pending_polyline},
+        decode_{parser.features, sink, context.dispatch, context.polylines},
         tracking_{parser.open_block, context.blocks, context.counters, parser.sections,
                   parser.xref_blocks},
         block_header_maps_{parser.sections.block_header_names, parser.xref_blocks, context.blocks},
@@ -83,7 +83,7 @@ class ObjectLoop {
       ObjectView object(data_, size_, handle, framing, version_.from_r2007);
       read_object(object);
     }
-    finish_ended_polyline();
+    finish_polylines();
   }
 
  private:
@@ -151,9 +151,6 @@ class ObjectLoop {
     }
     ++counters_.objects_by_type[type];
     counters_.object_types_by_handle.set(object.handle(), type);
-    if (graphic || type == kTypeBlock || type == kTypeEndBlock) {
-      if (ends_pending_polyline(context_.pending_polyline, type)) finish_ended_polyline();
-    }
     if (track_block_boundary(object, tracking_, sink_)) {
       ++counters_.non_graphic_count;
       return;
@@ -184,13 +181,10 @@ class ObjectLoop {
     }
   }
 
-  // A polyline whose SEQEND came before its vertices is added once an object
-  // other than a vertex follows them, or the loop ends.
-  void finish_ended_polyline() {
-    PendingPolyline2D& pending = context_.pending_polyline;
-    if (!pending.active || !pending.ended) return;
+  // Classic polylines still waiting for vertices are added once all objects are read.
+  void finish_polylines() {
     const std::uint64_t first = sink_.entities().size();
-    finish_pending_polyline(pending, sink_);
+    dwg::finish_polylines(context_.polylines, sink_, context_.dispatch);
     record_assembled_entities(context_, sink_, first);
   }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cad/scene_graph.h"
+#include "dwg/entities/pending_polyline.h"
 #include "dwg/objects/common_entity_data.h"
 #include "dwg/objects/dwg_parser.h"
 #include "dwg/objects/entity_handles.h"
@@ -171,7 +172,7 @@ TEST(ReadEntityHandles, EveryNewEntityOfTheObjectIsResolved) {
   Harness h(DwgVersion::r2000);
   const std::uint64_t first = h.add(cad::Entity{});
   h.add(cad::Entity{});
-  h.run(29, make_object(handles({{4, 0x77}, {3, 0}, {5, kLayerA}})), first, layout_of(0));
+  h.run(19, make_object(handles({{4, 0x77}, {3, 0}, {5, kLayerA}})), first, layout_of(0));
   for (std::uint64_t i = first; i < first + 2; ++i) {
     EXPECT_EQ(h.entity(i).layer, 0);
     EXPECT_EQ(h.entity(i).owner_handle, 0x77u);
@@ -180,28 +181,63 @@ TEST(ReadEntityHandles, EveryNewEntityOfTheObjectIsResolved) {
   EXPECT_EQ(h.context.counters.layers_resolved, 2u);
 }
 
-TEST(ReadEntityHandles, ClassicPolylinesKeepTheirHeadersHandles) {
-  Harness h(DwgVersion::r2000);
-  dwg::PendingPolyline2D& pending = h.context.pending_polyline;
-  pending.active = true;
-  pending.tmpl.handle = kHandle;
-  pending.tmpl.layer = -1;
-  // The header adds no entity; its stream goes to the pending template.
-  h.run(15, make_object(handles({{4, 0x77}, {3, 0}, {5, kLayerB}})), h.graph.entity_count(),
-        layout_of(0));
-  EXPECT_EQ(pending.tmpl.layer, 1);
-  EXPECT_EQ(pending.tmpl.owner_handle, 0x77u);
-
-  // The SEQEND adds the polyline from that template; its own stream (owner:
-  // the header, another layer) is not applied to it.
-  cad::Entity polyline = pending.tmpl;
-  polyline.handle = 0x300;  // the SEQEND's own handle differs
-  const std::uint64_t index = static_cast<std::uint64_t>(h.graph.add_entity(std::move(polyline)));
-  h.run(6, make_object(handles({{4, kHandle}, {3, 0}, {5, kLayerA}})), index, layout_of(0));
-  EXPECT_EQ(h.entity(index).layer, 1);
-  EXPECT_EQ(h.entity(index).owner_handle, 0x77u);
-  EXPECT_EQ(h.context.references.entity_handles.at(index), 0x300u);
-  EXPECT_EQ(h.context.references.entity_owners.at(index), 0x77u);
+// A polyline header adds no entity: its stream goes to its record's template
+// and lists its parts, R2000 the first and last vertex, R2004 every owned one,
+// then the SEQEND.
+TEST(ReadEntityHandles, ClassicPolylineHeadersListTheirParts) {
+  struct Case {
+    const char* name;
+    DwgVersion version;
+    std::uint32_t owned_count;
+    bool xdic_missing;
+    std::vector<std::pair<std::uint8_t, std::uint64_t>> stream;
+    std::uint32_t awaited;
+    bool known;
+  };
+  const Case cases[] = {
+      {"r2000 first and last",
+       DwgVersion::r2000,
+       0,
+       false,
+       {{4, 0x77}, {3, 0}, {5, kLayerB}, {4, 0x101}, {4, 0x105}, {3, 0x106}},
+       2,
+       true},
+      {"r2004 owned vertices",
+       DwgVersion::r2004,
+       3,
+       true,
+       {{4, 0x77}, {5, kLayerB}, {4, 0x101}, {4, 0x102}, {4, 0x105}, {3, 0x106}},
+       3,
+       true},
+      {"r2004 list cut short",
+       DwgVersion::r2004,
+       5,
+       true,
+       {{4, 0x77}, {5, kLayerB}, {4, 0x101}},
+       1,
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Harness h(c.version);
+    cad::Entity tmpl;
+    tmpl.handle = kHandle;
+    tmpl.layer = -1;
+    dwg::PendingPolyline& header = dwg::start_pending_polyline(
+        h.context.polylines, tmpl, dwg::PendingShape::polyline, false, {0, 0, 1});
+    header.owned_count = c.owned_count;
+    h.run(15, make_object(handles(c.stream)), h.graph.entity_count(), layout_of(0), 0,
+          c.xdic_missing);
+    EXPECT_EQ(header.tmpl.layer, 1);
+    EXPECT_EQ(header.tmpl.owner_handle, 0x77u);
+    EXPECT_EQ(header.awaited, c.awaited);
+    EXPECT_EQ(header.parts_known, c.known);
+    const auto& listed = h.context.polylines.listed;
+    EXPECT_EQ(listed.count(0x101), 1u);
+    const auto seqend = listed.find(0x106);
+    EXPECT_EQ(seqend != listed.end(), c.known);
+    EXPECT_TRUE(seqend == listed.end() || !seqend->second.awaited);
+  }
 }
 
 TEST(ReadEntityHandles, NothingHappensWithoutNewEntities) {

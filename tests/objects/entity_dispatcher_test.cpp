@@ -82,7 +82,7 @@ struct Dispatcher {
     cad::Entity tmpl;
     tmpl.class_flags = 0x100;
     const dwg::VersionFeatures version(DwgVersion::r2000);
-    dwg::DecodeContext decode{version, graph, context.dispatch, context.pending_polyline};
+    dwg::DecodeContext decode{version, graph, context.dispatch, context.polylines};
     dwg::EntityDecoder::decode_entity(reader, type, tmpl, class_name, decode);
   }
 
@@ -113,12 +113,12 @@ TEST(EntityDispatcher, CountsOutcomesPerType) {
       {"rejected line", 19, write_line, 1, nullptr, 0, 1},
       {"attribute without entity, clean reader", 2, write_flat_attribute, 0, nullptr, 1, 0},
       {"attribute without entity, reader error", 2, write_line, kPoisoned, nullptr, 0, 1},
-      {"2D vertex outside a polyline is a point", 10, write_vertex_2d, 0, nullptr, 1, 0},
+      {"2D vertex, clean reader", 10, write_vertex_2d, 0, nullptr, 1, 0},
       {"2D vertex, reader error", 10, write_vertex_2d, 1, nullptr, 0, 1},
-      {"3D vertex outside a polyline adds nothing", 11, write_vertex_3d, 0, nullptr, 1, 0},
+      {"3D vertex, clean reader", 11, write_vertex_3d, 0, nullptr, 1, 0},
       {"3D vertex, reader error", 11, write_vertex_3d, 1, nullptr, 0, 1},
       {"region has no decoder", 37, write_line, 0, nullptr, 0, 1},
-      {"mesh vertex outside a mesh adds nothing", 12, write_vertex_3d, 0, nullptr, 1, 0},
+      {"mesh vertex, clean reader", 12, write_vertex_3d, 0, nullptr, 1, 0},
       {"class type without class name", 505, write_line, 0, nullptr, 0, 1},
       {"class name no decoder matches", 512, write_line, 0, "AcDbSomethingElse", 0, 0},
       {"class name routed, nothing added", 505, write_line, 0, "AcDbDimension", 0, 0},

@@ -58,9 +58,9 @@ std::vector<std::array<float, 2>> pface_edges_x(const cad::SceneGraph& graph) {
 void write_polyface(DispatchRun& run, std::uint32_t nv = 5, std::uint32_t nf = 2) {
   run.object(dwg::kTypePolylinePface, 0x70, pface_header(nv, nf, run.version));
   for (int i = 1; i <= 5; ++i)
-    run.object(dwg::kTypeVertexPface, 0x70 + i, pface_vertex(i, 10 * i, 0));
-  run.object(dwg::kTypeVertexPfaceFace, 0x76, pface_face({1, 2, 3, -4}));
-  run.object(dwg::kTypeVertexPfaceFace, 0x77, pface_face({-1, 4, 5, 0}));
+    run.object(dwg::kTypeVertexPface, 0x70 + i, pface_vertex(i, 10 * i, 0), 0x70);
+  run.object(dwg::kTypeVertexPfaceFace, 0x76, pface_face({1, 2, 3, -4}), 0x70);
+  run.object(dwg::kTypeVertexPfaceFace, 0x77, pface_face({-1, 4, 5, 0}), 0x70);
 }
 
 TEST(PolyfaceDecoders, FacesBecomeTheirEdgesAtTheSeqend) {
@@ -70,7 +70,7 @@ TEST(PolyfaceDecoders, FacesBecomeTheirEdgesAtTheSeqend) {
     run.version = version;
     write_polyface(run);
     EXPECT_EQ(run.graph.entity_count(), 0u);
-    run.object(dwg::kTypeSeqend, 0x78, pface_nothing);
+    run.object(dwg::kTypeSeqend, 0x78, pface_nothing, 0x70);
     const std::vector<std::array<float, 2>> expected = {{1, 2}, {2, 3}, {3, 4}, {4, 1},
                                                         {1, 4}, {4, 5}, {5, 1}};
     EXPECT_EQ(pface_edges_x(run.graph), expected);
@@ -79,7 +79,6 @@ TEST(PolyfaceDecoders, FacesBecomeTheirEdgesAtTheSeqend) {
       EXPECT_EQ(e.layer, 0x70);
     }
     EXPECT_EQ(run.graph.entities()[1].line()->end.y, 30.0f);
-    EXPECT_FALSE(run.context.pending_polyline.active);
     EXPECT_EQ(run.context.dispatch.entities_decoded_by_type[dwg::kTypePolylinePface], 1u);
     EXPECT_EQ(run.context.dispatch.entities_decoded_by_type[dwg::kTypeVertexPfaceFace], 2u);
   }
@@ -104,41 +103,29 @@ TEST(PolyfaceDecoders, CountsBoundWhatTheRunTakes) {
     SCOPED_TRACE(c.name);
     DispatchRun run;
     write_polyface(run, c.nv, c.nf);
-    run.object(dwg::kTypeSeqend, 0x78, pface_nothing);
+    run.object(dwg::kTypeSeqend, 0x78, pface_nothing, 0x70);
     EXPECT_EQ(run.graph.entity_count(), c.lines);
-    EXPECT_FALSE(run.context.pending_polyline.active);
   }
 }
 
-TEST(PolyfaceDecoders, VerticesJoinOnlyARunOfTheirShape) {
-  {
-    SCOPED_TRACE("polyface vertices and faces after a 3D polyline header");
-    DispatchRun run;
-    run.object(dwg::kTypePolyline3d, 0x60, [](BitWriter& w) {
-      w.write_rc(0);
-      w.write_rc(0);
-    });
-    run.object(dwg::kTypeVertex3d, 0x61, pface_vertex(1, 0, 0));
-    run.object(dwg::kTypeVertexPface, 0x62, pface_vertex(2, 0, 0));
-    run.object(dwg::kTypeVertexPfaceFace, 0x63, pface_face({1, 2, 1, 0}));
-    run.object(dwg::kTypeVertex3d, 0x64, pface_vertex(3, 0, 0));
-    run.object(dwg::kTypeSeqend, 0x65, pface_nothing);
-    ASSERT_EQ(run.graph.entity_count(), 1u);
-    EXPECT_EQ(run.graph.entities()[0].polyline()->point_count, 2);
-  }
-  {
-    SCOPED_TRACE("a SEQEND before the vertices: the run ends after them");
-    DispatchRun run;
-    run.object(dwg::kTypePolylinePface, 0x70, pface_header(3, 1, run.version));
-    run.object(dwg::kTypeSeqend, 0x71, pface_nothing);
-    for (int i = 1; i <= 3; ++i) run.object(dwg::kTypeVertexPface, 0x71 + i, pface_vertex(i, 0, 0));
-    run.object(dwg::kTypeVertexPfaceFace, 0x75, pface_face({1, 2, 3, 0}));
-    dwg::PendingPolyline2D& pending = run.context.pending_polyline;
-    EXPECT_FALSE(dwg::ends_pending_polyline(pending, dwg::kTypeVertexPfaceFace));
-    ASSERT_TRUE(dwg::ends_pending_polyline(pending, 19));
-    dwg::finish_pending_polyline(pending, run.graph);
-    EXPECT_EQ(run.graph.entity_count(), 3u);
-  }
+TEST(PolyfaceDecoders, VerticesJoinOnlyAHeaderOfTheirShape) {
+  // Polyface vertices and faces that a 3D polyline header owns join nothing.
+  DispatchRun run;
+  run.object(dwg::kTypePolyline3d, 0x60, [](BitWriter& w) {
+    w.write_rc(0);
+    w.write_rc(0);
+  });
+  run.object(dwg::kTypeVertex3d, 0x61, pface_vertex(1, 0, 0), 0x60);
+  run.object(dwg::kTypeVertexPface, 0x62, pface_vertex(2, 0, 0), 0x60);
+  run.object(dwg::kTypeVertexPfaceFace, 0x63, pface_face({1, 2, 1, 0}), 0x60);
+  run.object(dwg::kTypeVertex3d, 0x64, pface_vertex(3, 0, 0), 0x60);
+  run.object(dwg::kTypeSeqend, 0x65, pface_nothing, 0x60);
+  ASSERT_EQ(run.graph.entity_count(), 1u);
+  EXPECT_EQ(run.graph.entities()[0].polyline()->point_count, 2);
+  dwg::TypeCountMap& decoded = run.context.dispatch.entities_decoded_by_type;
+  EXPECT_EQ(decoded[dwg::kTypeVertexPface + 10000], 1u);
+  EXPECT_EQ(decoded[dwg::kTypeVertexPfaceFace + 10000], 1u);
+  EXPECT_EQ(decoded[dwg::kTypeVertex3d], 2u);
 }
 
 TEST(PolyfaceDecoders, MeshesBecomeTheirGridEdges) {
@@ -160,9 +147,9 @@ TEST(PolyfaceDecoders, MeshesBecomeTheirGridEdges) {
       run.version = version;
       run.object(dwg::kTypePolylineMesh, 0x80, pface_header(c.m, c.n, version, true));
       for (std::uint32_t i = 0; i < c.vertices; ++i) {
-        run.object(dwg::kTypeVertexMesh, 0x81 + i, pface_vertex(i % 3, i / 3, 0));
+        run.object(dwg::kTypeVertexMesh, 0x81 + i, pface_vertex(i % 3, i / 3, 0), 0x80);
       }
-      run.object(dwg::kTypeSeqend, 0x90, pface_nothing);
+      run.object(dwg::kTypeSeqend, 0x90, pface_nothing, 0x80);
       EXPECT_EQ(run.graph.entity_count(), c.lines);
       if (c.lines != 7) continue;
       // Rows first: (0,0)-(1,0); columns after: the first is (0,0)-(0,1).

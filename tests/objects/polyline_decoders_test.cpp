@@ -2,16 +2,19 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "cad/scene_graph.h"
+#include "dwg/container/object_locator.h"
 #include "dwg/entities/entity_dispatcher.h"
 #include "dwg/entities/parse_state.h"
-#include "dwg/entities/pending_polyline.h"
+#include "dwg/objects/dwg_parser.h"
 #include "tests/support/bit_writer.h"
 #include "tests/support/decoder_fixture.h"
 #include "tests/support/dispatch_run.h"
+#include "tests/support/object_image.h"
 
 namespace polyline_test {
 
@@ -264,7 +267,8 @@ TEST(PolylineDecoders, LightweightPolylinesReserveOnlyWhatTheirBitsHold) {
 
 using ClassicRun = testsupport::DispatchRun;
 
-Fixture polyline_2d(std::uint16_t flags) {
+// A POLYLINE_2D body; from R2004 the owned-object count follows.
+Fixture polyline_2d(std::uint16_t flags, std::optional<std::uint32_t> owned = {}) {
   return [=](BitWriter& w) {
     w.write_bs(flags);
     w.write_bs(0);
@@ -273,6 +277,7 @@ Fixture polyline_2d(std::uint16_t flags) {
     w.write_bt(0);
     w.write_bd(0);
     w.write_be(0, 0, 1);
+    if (owned) w.write_bl(*owned);
   };
 }
 
@@ -286,30 +291,16 @@ Fixture vertex_2d(double x, double y, double bulge) {
   };
 }
 
-Fixture polyline_3d() {
-  return [](BitWriter& w) {
-    w.write_rc(0);
-    w.write_rc(0);
-  };
-}
-
-Fixture vertex_3d(double x, double y, double z) {
-  return [=](BitWriter& w) {
-    w.write_rc(0x20);
-    w.write_3bd(x, y, z);
-  };
-}
-
 void write_nothing(BitWriter&) {}
 
 TEST(PolylineDecoders, SeqendAddsThePolylineOfItsHeader) {
   ClassicRun run;
   run.object(15, 0x40, polyline_2d(1));
-  run.object(10, 0x41, vertex_2d(0, 0, 0.5));
-  run.object(10, 0x42, vertex_2d(2, 0, 0));
-  run.object(10, 0x43, vertex_2d(2, 2, 1));
+  run.object(10, 0x41, vertex_2d(0, 0, 0.5), 0x40);
+  run.object(10, 0x42, vertex_2d(2, 0, 0), 0x40);
+  run.object(10, 0x43, vertex_2d(2, 2, 1), 0x40);
   EXPECT_EQ(run.graph.entity_count(), 0u);
-  run.object(6, 0x44, write_nothing);
+  run.object(6, 0x44, write_nothing, 0x40);
   ASSERT_EQ(run.graph.entity_count(), 1u);
   const cad::Entity& e = run.graph.entities()[0];
   EXPECT_EQ(e.kind, cad::GeometryKind::polyline);
@@ -318,61 +309,252 @@ TEST(PolylineDecoders, SeqendAddsThePolylineOfItsHeader) {
   EXPECT_TRUE(e.polyline()->closed);
   EXPECT_EQ(e.polyline()->point_count, 3);
   EXPECT_EQ(e.polyline()->bulges, (std::vector<float>{0.5f, 0.0f, 1.0f}));
-  EXPECT_FALSE(run.context.pending_polyline.active);
   EXPECT_EQ(run.context.dispatch.entities_decoded_by_type[10], 3u);
 }
 
-TEST(PolylineDecoders, SeqendBeforeItsVerticesEndsAfterTheLastVertex) {
-  ClassicRun run;
-  run.object(16, 0x50, polyline_3d());
-  run.object(6, 0x51, write_nothing);
-  run.object(11, 0x52, vertex_3d(1, 2, 3));
-  run.object(11, 0x53, vertex_3d(4, 5, 6));
-  dwg::PendingPolyline2D& pending = run.context.pending_polyline;
-  EXPECT_EQ(run.graph.entity_count(), 0u);
-  EXPECT_FALSE(dwg::ends_pending_polyline(pending, 11));
-  ASSERT_TRUE(dwg::ends_pending_polyline(pending, 19));
-  dwg::finish_pending_polyline(pending, run.graph);
-  ASSERT_EQ(run.graph.entity_count(), 1u);
-  const cad::Entity& e = run.graph.entities()[0];
-  EXPECT_EQ(e.handle, 0x50u);
-  EXPECT_EQ(e.polyline()->point_count, 2);
-  const cad::Point3f& last =
-      run.graph.points()[static_cast<std::size_t>(e.polyline()->first_point) + 1];
-  EXPECT_EQ(last.z, 6.0f);
-  EXPECT_FALSE(pending.active);
+TEST(PolylineDecoders, ClassicPolylineEdgeCases) {
+  // Object types, handles and the owners their streams name; a header here
+  // lists no parts, so it is added at its SEQEND.
+  struct Step {
+    std::int32_t type;
+    std::uint64_t handle, owner;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    std::size_t added;
+    std::uint64_t unjoined;  // vertices counted as failures
+  };
+  const Case cases[] = {
+      {"one vertex adds nothing", {{15, 0x40, 0}, {10, 0x41, 0x40}, {6, 0x42, 0x40}}, 0, 0},
+      {"vertices no header owns are no points",
+       {{15, 0x40, 0}, {10, 0x41, 0x99}, {10, 0x42, 0}},
+       0,
+       2},
+      {"a header whose SEQEND never comes is not added",
+       {{15, 0x40, 0}, {10, 0x41, 0x40}, {10, 0x42, 0x40}},
+       0,
+       2},
+      {"a vertex after its added polyline joins nothing",
+       {{15, 0x40, 0}, {10, 0x41, 0x40}, {10, 0x42, 0x40}, {6, 0x43, 0x40}, {10, 0x44, 0x40}},
+       1,
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClassicRun run;
+    for (const Step& step : c.steps) {
+      const Fixture fixture = step.type == 15   ? polyline_2d(0)
+                              : step.type == 10 ? vertex_2d(static_cast<double>(step.handle), 0, 0)
+                                                : Fixture(write_nothing);
+      run.object(step.type, step.handle, fixture, step.owner);
+    }
+    run.finish();
+    EXPECT_EQ(run.graph.entity_count(), c.added);
+    const dwg::TypeCountMap& decoded = run.context.dispatch.entities_decoded_by_type;
+    EXPECT_EQ(decoded.count(10010) != 0 ? decoded.at(10010) : 0, c.unjoined);
+  }
 }
 
-TEST(PolylineDecoders, ClassicPolylineEdgeCases) {
-  {
-    SCOPED_TRACE("one vertex adds nothing");
-    ClassicRun run;
-    run.object(15, 0x40, polyline_2d(0));
-    run.object(10, 0x41, vertex_2d(0, 0, 0));
-    run.object(6, 0x42, write_nothing);
-    EXPECT_EQ(run.graph.entity_count(), 0u);
-    EXPECT_FALSE(run.context.pending_polyline.active);
+// Classic polylines through the object loop, whose vertex and SEQEND
+// streams name their header.
+enum class Piece { header, broken_header, vertex, seqend, line };
+
+struct LoopObject {
+  Piece piece;
+  std::uint64_t handle;
+  std::uint64_t owner = 0;                   // of a vertex or SEQEND
+  std::vector<std::uint64_t> vertices = {};  // that a header lists
+  std::uint64_t seqend = 0;                  // that a header lists
+};
+
+constexpr std::uint64_t kLoopLayer = 0x10;
+
+// A graphic object: common data, `data`, and a stream of `owner`, the layer
+// and the type's own handles.
+testsupport::ObjectParts loop_object(DwgVersion version, std::uint16_t type, std::uint64_t handle,
+                                     std::uint64_t owner, const Fixture& data,
+                                     const std::vector<std::uint64_t>& own = {}) {
+  testsupport::ObjectParts parts = testsupport::object_start(version, type, handle, true);
+  testsupport::write_entity_common(version, parts.after_size);
+  data(parts.after_size);
+  parts.handles.write_handle(4, owner);
+  // From R2004 the common data says no extension dictionary is stored.
+  if (version != DwgVersion::r2004) parts.handles.write_handle(3, 0);
+  parts.handles.write_handle(5, kLoopLayer);
+  for (const std::uint64_t h : own) parts.handles.write_handle(4, h);
+  return parts;
+}
+
+// A header lists its first and last vertex, from R2004 every vertex, then
+// its SEQEND.
+testsupport::ObjectParts header_object(DwgVersion version, const LoopObject& o) {
+  const bool r2004 = version == DwgVersion::r2004;
+  std::vector<std::uint64_t> own = o.vertices;
+  if (!r2004) own = {o.vertices.front(), o.vertices.back()};
+  own.push_back(o.seqend);
+  const std::optional<std::uint32_t> owned =
+      r2004 ? std::optional<std::uint32_t>(static_cast<std::uint32_t>(o.vertices.size()))
+            : std::nullopt;
+  return loop_object(version, 15, o.handle, testsupport::kLineOwner, polyline_2d(0, owned), own);
+}
+
+testsupport::ObjectParts piece_object(DwgVersion version, const LoopObject& o) {
+  switch (o.piece) {
+    case Piece::header:
+      return header_object(version, o);
+    case Piece::broken_header: {
+      // Its flags only, and no stream: the decoder reads past the object.
+      testsupport::ObjectParts parts = testsupport::object_start(version, 15, o.handle, true);
+      testsupport::write_entity_common(version, parts.after_size);
+      parts.after_size.write_bs(0);
+      return parts;
+    }
+    case Piece::vertex:
+      return loop_object(version, 10, o.handle, o.owner,
+                         vertex_2d(static_cast<double>(o.handle), 1, 0));
+    case Piece::seqend:
+      return loop_object(version, 6, o.handle, o.owner, write_nothing);
+    case Piece::line:
+      break;
   }
-  {
-    SCOPED_TRACE("a second header discards the first one's vertices");
-    ClassicRun run;
-    run.object(15, 0x40, polyline_2d(0));
-    run.object(10, 0x41, vertex_2d(0, 0, 0));
-    run.object(15, 0x42, polyline_2d(0));
-    run.object(10, 0x43, vertex_2d(1, 1, 0));
-    run.object(10, 0x44, vertex_2d(2, 1, 0));
-    run.object(6, 0x45, write_nothing);
-    ASSERT_EQ(run.graph.entity_count(), 1u);
-    EXPECT_EQ(run.graph.entities()[0].handle, 0x42u);
-    EXPECT_EQ(run.graph.entities()[0].polyline()->point_count, 2);
+  return testsupport::line_object(version, o.handle, 0, 0, 1, 1);
+}
+
+// Each entity's handle and, for a polyline, its vertices' x, which is the
+// handle of the vertex object.
+using Added = std::vector<std::pair<std::uint64_t, std::vector<float>>>;
+
+struct LoopRun {
+  dwg::DwgParser parser;
+  cad::SceneGraph graph;
+
+  LoopRun(DwgVersion version, const std::vector<LoopObject>& objects) {
+    testsupport::ObjectImage image;
+    for (const LoopObject& o : objects) image.add(o.handle, piece_object(version, o));
+    parser.set_version(version);
+    parser.sections.object_data = image.data;
+    parser.sections.handle_offsets = image.offsets;
+    parser.locator = std::make_unique<dwg::ObjectLocator>(version, &parser.sections);
+    EXPECT_EQ(parser.parse_objects(graph).code, 0);
   }
-  {
-    SCOPED_TRACE("a 2D vertex outside a polyline is a point");
-    ClassicRun run;
-    run.object(10, 0x41, vertex_2d(3, 4, 0));
-    ASSERT_EQ(run.graph.entity_count(), 1u);
-    EXPECT_EQ(run.graph.entities()[0].point()->position.x, 3.0f);
+
+  Added added() const {
+    Added out;
+    for (const cad::Entity& e : graph.entities()) {
+      std::vector<float> xs;
+      if (const cad::PolylineGeometry* p = e.polyline()) {
+        for (std::int32_t i = 0; i < p->point_count; ++i) {
+          xs.push_back(graph.points()[static_cast<std::size_t>(p->first_point + i)].x);
+        }
+      }
+      out.emplace_back(e.handle, xs);
+    }
+    return out;
   }
+
+  // Graphic objects counted as not decoded, and so skipped.
+  std::int64_t failures() const {
+    for (const cad::Diagnostic& d : graph.diagnostics()) {
+      if (d.code == "dwg_entity_decode_failed") return d.count;
+    }
+    return 0;
+  }
+};
+
+struct LoopCase {
+  const char* name;
+  std::vector<LoopObject> objects;
+  Added added;
+  std::int64_t failures;
+};
+
+void check_loop_cases(const std::vector<LoopCase>& cases) {
+  for (const DwgVersion version : {DwgVersion::r14, DwgVersion::r2000, DwgVersion::r2004}) {
+    for (const LoopCase& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.name << ", version " << static_cast<int>(version));
+      const LoopRun run(version, c.objects);
+      EXPECT_EQ(run.added(), c.added);
+      EXPECT_EQ(run.failures(), c.failures);
+      // A polyline is owned where its header is, not by it.
+      for (const cad::Entity& e : run.graph.entities()) {
+        EXPECT_EQ(e.owner_handle, testsupport::kLineOwner);
+      }
+    }
+  }
+}
+
+TEST(ClassicPolylineLoop, VerticesJoinTheHeaderThatOwnsThem) {
+  using P = Piece;
+  check_loop_cases({
+      {"two interleaved polylines",
+       {{P::header, 0x40, 0, {0x42, 0x44}, 0x46},
+        {P::header, 0x41, 0, {0x43, 0x45}, 0x47},
+        {P::vertex, 0x42, 0x40},
+        {P::vertex, 0x43, 0x41},
+        {P::vertex, 0x44, 0x40},
+        {P::vertex, 0x45, 0x41},
+        {P::seqend, 0x46, 0x40},
+        {P::seqend, 0x47, 0x41}},
+       {{0x40, {0x42, 0x44}}, {0x41, {0x43, 0x45}}},
+       0},
+      {"a vertex after its SEQEND: added once it is read",
+       {{P::header, 0x40, 0, {0x41, 0x42, 0x50}, 0x43},
+        {P::vertex, 0x41, 0x40},
+        {P::vertex, 0x42, 0x40},
+        {P::seqend, 0x43, 0x40},
+        {P::line, 0x44},
+        {P::vertex, 0x50, 0x40},
+        {P::line, 0x51}},
+       {{0x44, {}}, {0x40, {0x41, 0x42, 0x50}}, {0x51, {}}},
+       0},
+      {"a SEQEND before all vertices",
+       {{P::header, 0x40, 0, {0x42, 0x43}, 0x41},
+        {P::seqend, 0x41, 0x40},
+        {P::vertex, 0x42, 0x40},
+        {P::vertex, 0x43, 0x40},
+        {P::line, 0x44}},
+       {{0x40, {0x42, 0x43}}, {0x44, {}}},
+       0},
+      {"parts whose streams name no owner join the header listing them",
+       {{P::header, 0x40, 0, {0x41, 0x42}, 0x43},
+        {P::vertex, 0x41, 0},
+        {P::vertex, 0x42, 0},
+        {P::seqend, 0x43, 0},
+        {P::line, 0x44}},
+       {{0x40, {0x41, 0x42}}, {0x44, {}}},
+       0},
+      {"a vertex before its header: added at the end",
+       {{P::vertex, 0x3F, 0x40},
+        {P::header, 0x40, 0, {0x3F, 0x41}, 0x42},
+        {P::vertex, 0x41, 0x40},
+        {P::seqend, 0x42, 0x40},
+        {P::line, 0x43}},
+       {{0x43, {}}, {0x40, {0x3F, 0x41}}},
+       0},
+  });
+}
+
+TEST(ClassicPolylineLoop, VerticesNoDecodedHeaderOwnsAreSkippedNotPoints) {
+  using P = Piece;
+  check_loop_cases({
+      {"a header that fails to decode",
+       {{P::broken_header, 0x40},
+        {P::vertex, 0x41, 0x40},
+        {P::vertex, 0x42, 0x40},
+        {P::seqend, 0x43, 0x40},
+        {P::line, 0x44}},
+       {{0x44, {}}},
+       3},
+      {"an owner that is no header", {{P::vertex, 0x41, 0x99}, {P::line, 0x42}}, {{0x42, {}}}, 1},
+      {"a header whose SEQEND never comes",
+       {{P::header, 0x40, 0, {0x41, 0x42}, 0x43},
+        {P::vertex, 0x41, 0x40},
+        {P::vertex, 0x42, 0x40},
+        {P::line, 0x44}},
+       {{0x44, {}}},
+       2},
+  });
 }
 
 struct ControlPoint {

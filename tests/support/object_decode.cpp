@@ -37,7 +37,7 @@ std::unique_ptr<DecodedObject> decode_object(dwg::DwgParser& parser, std::uint64
   const char* class_name =
       found != parser.sections.classes_by_number.end() ? found->second.dxf_name.c_str() : nullptr;
   dwg::ParseContext& context = decoded->context;
-  dwg::DecodeContext decode{version, decoded->graph, context.dispatch, context.pending_polyline};
+  dwg::DecodeContext decode{version, decoded->graph, context.dispatch, context.polylines};
   dwg::BitReader reader = object.entity_reader(main.position());
   dwg::EntityDecoder::decode_entity(reader, object.type(), tmpl, class_name, decode);
   decoded->decoder_end = reader.position();
