@@ -8,6 +8,7 @@
 #include "dwg/bits/dwg_status.h"
 #include "dwg/bits/dwg_version.h"
 #include "dwg/container/dwg_sections.h"
+#include "dwg/container/file_bytes.h"
 
 namespace dwg {
 
@@ -29,6 +30,9 @@ class DwgContainerReader {
   // Appends a diagnostic of the R2007 container with the reader's version.
   void add_diagnostic(const char* code, const char* category, const char* message,
                       std::int32_t count, const char* area);
+  // Appends a diagnostic for each kind of page loss that the container named
+  // by `source` counted.
+  void add_page_loss(const PageLoss& lost, const char* source);
 
  private:
   // R14 and R2000: the section-locator table of the file header.

@@ -31,4 +31,12 @@ inline std::uint64_t section_byte_budget(std::uint64_t size) {
   return size > (UINT64_MAX - kSlack) / kRatio ? UINT64_MAX : size * kRatio + kSlack;
 }
 
+// Section records whose pages a bound kept from being decoded: records that
+// name a page decoded before, for each page is decoded once, and pages that
+// would have taken the sections beyond their byte budget.
+struct PageLoss {
+  std::uint64_t repeated = 0;
+  std::uint64_t over_budget = 0;
+};
+
 }  // namespace dwg

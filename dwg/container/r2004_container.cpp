@@ -112,7 +112,7 @@ DwgStatus R2004Container::decode_r2004(const std::uint8_t* data, std::size_t siz
     if (!status.ok()) return status;
   }
 
-  return assemble_sections(*this, data, size, sections);
+  return assemble_sections(*this, data, size, sections, page_loss_);
 }
 
 DwgStatus R2004Container::read_r2004_file_header(const std::uint8_t* data, std::size_t size) {

@@ -6,6 +6,7 @@
 
 #include "dwg/bits/dwg_status.h"
 #include "dwg/container/dwg_sections.h"
+#include "dwg/container/file_bytes.h"
 #include "dwg/container/r2004_layout.h"
 
 namespace dwg {
@@ -30,11 +31,14 @@ class R2004Container {
   const R2004FileHeader& file_header() const { return file_header_; }
   const std::vector<PageMapEntry>& page_map() const { return page_map_; }
   const std::vector<SectionDescriptor>& section_descriptors() const { return section_descriptors_; }
+  // Pages that building the sections did not decode because a bound cut them.
+  const PageLoss& page_loss() const { return page_loss_; }
 
  private:
   R2004FileHeader file_header_;
   std::vector<PageMapEntry> page_map_;
   std::vector<SectionDescriptor> section_descriptors_;
+  PageLoss page_loss_;
 };
 
 }  // namespace dwg

@@ -148,12 +148,27 @@ std::uint64_t section_extent(const R2004SectionBuild& context, const SectionDesc
   return extent;
 }
 
-// Charges `bytes` to the budget of the whole build; false, charging
-// nothing, when they do not fit.
-bool take_budget(R2004SectionBuild& context, std::uint64_t bytes) {
-  if (bytes > context.byte_budget) return false;
-  context.byte_budget -= bytes;
-  return true;
+// Charges the bytes a page takes to the budget of the whole build; false,
+// charging nothing and counting the page as lost, when they do not fit.
+bool charge_page(R2004SectionBuild& context, const char* name, const SectionPage& record,
+                 std::uint64_t bytes) {
+  if (bytes <= context.byte_budget) {
+    context.byte_budget -= bytes;
+    return true;
+  }
+  debug_log("[DWG] WARNING: page %d of section '%s' would outgrow what the file holds\n",
+            record.page_number, name);
+  ++context.lost.over_budget;
+  return false;
+}
+
+// Whether the record names a page that no record has named before; a repeat
+// is counted and skipped, so that no page is decompressed twice.
+bool first_use_of_page(R2004SectionBuild& context, const SectionPage& record) {
+  if (context.used_pages.insert(record.page_number).second) return true;
+  debug_log("[DWG] WARNING: page %d named again, skipped\n", record.page_number);
+  ++context.lost.repeated;
+  return false;
 }
 
 // Whether a looked-up page of a section can be placed; the reason when not.
@@ -190,15 +205,11 @@ std::size_t place_page(R2004SectionBuild& context, const SectionDescriptor& desc
   }
   const std::uint64_t window = std::min(page_window(desc, page), total - start);
   if (window == 0) return 0;
+  // The zeros up to the page's start, and every byte it decompresses to.
+  const std::uint64_t gap = start > out.size() ? start - out.size() : 0;
+  if (!charge_page(context, name.c_str(), record, gap + window)) return 0;
   const std::size_t end = static_cast<std::size_t>(start + window);
-  if (out.size() < end) {
-    if (!take_budget(context, end - out.size())) {
-      debug_log("[DWG] WARNING: page %d of section '%s' would outgrow what the file holds\n",
-                record.page_number, name.c_str());
-      return 0;
-    }
-    out.resize(end);
-  }
+  if (out.size() < end) out.resize(end);
   if (desc.compression == kCompressedSection) {
     return decompress_r2004_into(page.data, page.data_size, out.data(), end,
                                  static_cast<std::size_t>(start));
@@ -224,17 +235,16 @@ void build_object_map(R2004SectionBuild& context, const SectionDescriptor& desc)
       debug_log("[DWG] WARNING: object_map page %d bad tag or size\n", record.page_number);
       continue;
     }
-    const std::uint64_t wanted =
-        std::min({page_window(desc, page), total - map.size(), context.byte_budget});
-    std::size_t appended = static_cast<std::size_t>(wanted);
+    if (!first_use_of_page(context, record)) continue;
+    const std::uint64_t wanted = std::min(page_window(desc, page), total - map.size());
+    if (!charge_page(context, "object_map", record, wanted)) continue;
     if (desc.compression == kCompressedSection) {
-      const DecompressResult bytes = decompress_r2004(page.data, page.data_size, appended);
-      appended = bytes.produced;
+      const DecompressResult bytes =
+          decompress_r2004(page.data, page.data_size, static_cast<std::size_t>(wanted));
       map.insert(map.end(), bytes.bytes.begin(), bytes.bytes.begin() + bytes.produced);
     } else {
-      map.insert(map.end(), page.data, page.data + appended);
+      map.insert(map.end(), page.data, page.data + wanted);
     }
-    take_budget(context, appended);
   }
   debug_log("[DWG] object_map: %zu bytes (page_size=%u)\n", map.size(),
             context.sections.object_map_page_size);
@@ -276,13 +286,13 @@ void build_object_data(R2004SectionBuild& context, const std::vector<SectionDesc
 }  // namespace
 
 DwgStatus assemble_sections(const R2004Container& container, const std::uint8_t* data,
-                            std::size_t size, DwgSections& sections) {
+                            std::size_t size, DwgSections& sections, PageLoss& lost) {
   const std::vector<SectionDescriptor>& descriptors = container.section_descriptors();
   SectionRoles roles = match_by_name(descriptors);
   if (!roles.singles_complete()) match_by_order(descriptors, roles);
 
   const std::uint64_t budget = std::min(r2004_output_bound(size), section_byte_budget(size));
-  R2004SectionBuild context{size, data, sections, {}, 0, budget};
+  R2004SectionBuild context{size, data, sections, {}, 0, budget, {}, {}};
   for (const PageMapEntry& entry : container.page_map()) {
     context.pages_by_number.emplace(entry.page_number, &entry);
   }
@@ -305,6 +315,7 @@ DwgStatus assemble_sections(const R2004Container& container, const std::uint8_t*
     debug_log("[DWG] auxiliary section '%s': %zu bytes\n", name.c_str(), bytes.size());
     sections.aux_sections.push_back(AuxSection{name, std::move(bytes)});
   }
+  lost = context.lost;
   return {};
 }
 
@@ -329,13 +340,15 @@ ByteVector assemble_section(R2004SectionBuild& context, const SectionDescriptor&
   cad::prepare_written_buffer(out.data(), out.capacity());
   for (const SectionPage& record : desc.pages) {
     const PageLookup page = locate_page(context, record.page_number);
-    if (!page_is_usable(record, page)) continue;
+    if (!page_is_usable(record, page) || !first_use_of_page(context, record)) continue;
     const std::size_t written = place_page(context, desc, name, record, page, total, out);
     if (record_regions && written != 0) {
       context.sections.data_regions.push_back(
           DataRegion{context.region_base + record.start_offset, written});
     }
   }
+  // Room that pages a bound cut would have filled.
+  if (out.capacity() > out.size()) out.shrink_to_fit();
   return out;
 }
 

@@ -363,14 +363,21 @@ ByteVector decode_r2007_data_page(const std::uint8_t* data, std::uint64_t availa
     page.assign(data, data + available);
   }
   if (page.size() < compressed || start >= compressed) return {};
+  const std::uint64_t output = r2007_data_page_output(compressed, decompressed, start);
   if (compressed < decompressed) {
-    const std::uint64_t count = compressed - start;
-    return decompress_r21(page.data() + start, count,
-                          std::min(decompressed, r21_output_bound(count)));
+    return decompress_r21(page.data() + start, compressed - start, output);
   }
-  if (start >= decompressed) return {};
-  return ByteVector(page.begin() + static_cast<std::ptrdiff_t>(start),
-                    page.begin() + static_cast<std::ptrdiff_t>(decompressed));
+  const auto from = page.begin() + static_cast<std::ptrdiff_t>(start);
+  return ByteVector(from, from + static_cast<std::ptrdiff_t>(output));
+}
+
+std::uint64_t r2007_data_page_output(std::uint64_t compressed, std::uint64_t decompressed,
+                                     std::uint64_t start) {
+  if (start >= compressed) return 0;
+  if (compressed < decompressed) {
+    return std::min(decompressed, r21_output_bound(compressed - start));
+  }
+  return start < decompressed ? decompressed - start : 0;
 }
 
 bool has_classes_sentinel(const ByteVector& bytes) {

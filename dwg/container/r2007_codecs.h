@@ -39,6 +39,12 @@ ByteVector decode_r2007_system_page(const std::uint8_t* data, std::uint64_t avai
                                     std::uint64_t compressed, std::uint64_t decompressed,
                                     std::uint64_t correction);
 
+// The most bytes decode_r2007_data_page returns for these sizes: the
+// decompressed size of a compressed page, never more than its bytes expand
+// to, or the bytes from `start` of a stored one.
+std::uint64_t r2007_data_page_output(std::uint64_t compressed, std::uint64_t decompressed,
+                                     std::uint64_t start);
+
 // The bytes of one data page from byte `start` of its payload. Encoding 4
 // is Reed-Solomon interleaved unless `raw` reads it as it lies.
 ByteVector decode_r2007_data_page(const std::uint8_t* data, std::uint64_t available,

@@ -365,7 +365,7 @@ DwgStatus DwgContainerReader::decode_r2007(const std::uint8_t* data, std::size_t
   if (!maps) return {};
   sections = DwgSections{};
   const std::uint64_t budget = std::min(r21_output_bound(size), section_byte_budget(size));
-  R2007SectionContext context{maps->pages, size, data, sections, budget};
+  R2007SectionContext context{maps->pages, size, data, sections, budget, {}, {}};
   for (const R2007Section& record : maps->sections) {
     file_section(record, maps->pages, decode_r2007_section(context, record), sections);
   }
@@ -374,6 +374,7 @@ DwgStatus DwgContainerReader::decode_r2007(const std::uint8_t* data, std::size_t
                  "external conversion. Reed-Solomon error correction and encrypted section "
                  "payloads remain provisional.",
                  cad::clamp_count(maps->sections.size()), kFileArea);
+  add_page_loss(context.lost, "R2007 container");
   if (sections.object_data.empty() || sections.object_map.empty()) {
     add_diagnostic("dwg_r2007_object_sections_missing", kCategory,
                    "R2007 container decoded, but AcDbObjects or AcDb:Handles section did not "

@@ -10,6 +10,7 @@
 #include "dwg/container/container_reader.h"
 #include "dwg/container/file_bytes.h"
 #include "dwg/container/r2004_codecs.h"
+#include "dwg/container/r2004_container.h"
 #include "dwg/container/r2004_sections.h"
 #include "tests/support/r2004_test_image.h"
 
@@ -30,13 +31,31 @@ Bytes concat(const Bytes& a, const Bytes& b) {
   return out;
 }
 
-DwgSections decode(R2004TestImage& image) {
+struct R2004Decoded {
+  DwgSections sections;
+  std::vector<cad::Diagnostic> diagnostics;
+
+  // The count of the diagnostic with `code`, 0 when there is none.
+  std::int32_t count_of(const char* code) const {
+    for (const cad::Diagnostic& d : diagnostics) {
+      if (d.code == code) return d.count;
+    }
+    return 0;
+  }
+};
+
+R2004Decoded decode_all(R2004TestImage& image) {
   const Bytes file = image.build();
   DwgContainerReader reader(DwgVersion::r2010);
-  DwgSections sections;
-  const DwgStatus status = reader.decode(file.data(), file.size(), sections);
+  R2004Decoded decoded;
+  const DwgStatus status = reader.decode(file.data(), file.size(), decoded.sections);
   EXPECT_EQ(status.code, 0) << status.message;
-  return sections;
+  decoded.diagnostics = reader.diagnostics;
+  return decoded;
+}
+
+DwgSections decode(R2004TestImage& image) {
+  return std::move(decode_all(image).sections);
 }
 
 TEST(R2004Sections, RolesByName) {
@@ -206,17 +225,21 @@ std::uint64_t held_bytes(const DwgSections& sections) {
 }
 
 // Declared sizes, start offsets and repeated pages never make the sections
-// hold more than the file's pages can decompress to.
+// hold more than the file's pages can decompress to; what the bound cuts is
+// counted: repeats are skipped, and a page that does not fit is lost whole.
 TEST(R2004Sections, SectionsHoldNoMoreThanTheFileCanGive) {
   const struct {
     const char* what;
     std::function<void(R2004TestImage&)> change;
+    std::int32_t repeated;
+    std::int32_t over_budget;
   } cases[] = {
       {"a page placed far into a large section",
        [](R2004TestImage& i) {
          i.descriptors[3].size = 1 << 24;
          i.descriptors[3].records[0].start_offset = (1 << 24) - 64;
-       }},
+       },
+       0, 1},
       {"one page listed many times in the object map",
        [](R2004TestImage& i) {
          testsupport::TestDescriptor& map = i.descriptors[2];
@@ -225,7 +248,8 @@ TEST(R2004Sections, SectionsHoldNoMoreThanTheFileCanGive) {
          map.max_decompressed_size = 0xFFFFFFFF;
          map.records.assign(100, map.records[0]);
          map.page_count = 100;
-       }},
+       },
+       99, 0},
       // 70 KB that expand 256 times, beyond what the sections of a sound
       // file of that size hold.
       {"a page expanding to 18 MB",
@@ -234,7 +258,15 @@ TEST(R2004Sections, SectionsHoldNoMoreThanTheFileCanGive) {
          i.descriptors[3].compression = 2;
          i.descriptors[3].size = std::uint64_t{1} << 28;
          i.descriptors[3].max_decompressed_size = 0xFFFFFFFF;
-       }},
+       },
+       0, 1},
+      {"an object-map page expanding to 18 MB",
+       [](R2004TestImage& i) {
+         i.pages[2].stored = expanding_page(70000);
+         i.descriptors[2].size = std::uint64_t{1} << 28;
+         i.descriptors[2].max_decompressed_size = 0xFFFFFFFF;
+       },
+       0, 1},
       {"one page shared by several sections",
        [](R2004TestImage& i) {
          i.pages[3].stored = expanding_page(1000);
@@ -242,7 +274,8 @@ TEST(R2004Sections, SectionsHoldNoMoreThanTheFileCanGive) {
          i.descriptors[3].size = 1 << 20;
          i.descriptors[3].max_decompressed_size = 1 << 20;
          i.descriptors.insert(i.descriptors.end(), 4, i.descriptors[3]);
-       }},
+       },
+       4, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -251,11 +284,41 @@ TEST(R2004Sections, SectionsHoldNoMoreThanTheFileCanGive) {
     image.add_section("AcDb:AcDsPrototype_1b", section_bytes(40, 4), false);
     c.change(image);
     const std::size_t file_size = image.build().size();
-    const DwgSections sections = decode(image);
+    const R2004Decoded decoded = decode_all(image);
+    const DwgSections& sections = decoded.sections;
     EXPECT_EQ(sections.header_vars, section_bytes(40, 1));
     EXPECT_LE(held_bytes(sections), r2004_output_bound(file_size));
     EXPECT_LE(held_bytes(sections), section_byte_budget(file_size));
+    EXPECT_EQ(decoded.count_of("dwg_section_page_repeated"), c.repeated);
+    EXPECT_EQ(decoded.count_of("dwg_section_page_over_budget"), c.over_budget);
   }
+}
+
+// A page that records name again is decompressed once; each byte it
+// decompresses to is charged, also where it lands on bytes already built.
+TEST(R2004Sections, RepeatedPagesAreDecompressedOnce) {
+  R2004TestImage image;
+  image.add_required_sections();
+  testsupport::TestDescriptor& objects =
+      image.add_section("AcDb:AcDbObjects", section_bytes(64, 4));
+  objects.records.assign(50, objects.records[0]);
+  objects.page_count = 50;
+  const Bytes file = image.build();
+  R2004Container container;
+  DwgSections sections;
+  ASSERT_TRUE(container.decode_r2004(file.data(), file.size(), sections).ok());
+  EXPECT_EQ(sections.object_data, section_bytes(64, 4));
+  EXPECT_EQ(container.page_loss().repeated, 49u);
+
+  constexpr std::uint64_t kBudget = 1 << 20;
+  R2004SectionBuild context{file.size(), file.data(), sections, {}, 0, kBudget, {}, {}};
+  for (const PageMapEntry& entry : container.page_map()) {
+    context.pages_by_number.emplace(entry.page_number, &entry);
+  }
+  const SectionDescriptor& built = container.section_descriptors().at(3);
+  EXPECT_EQ(assemble_section(context, built, false), section_bytes(64, 4));
+  EXPECT_EQ(kBudget - context.byte_budget, 64u);
+  EXPECT_EQ(context.lost.repeated, 49u);
 }
 
 }  // namespace

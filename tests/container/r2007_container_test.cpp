@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -166,6 +167,41 @@ TEST(R2007Container, MissingObjectSectionsAreReported) {
   EXPECT_FALSE(decoded.sections.object_data.empty());
 }
 
+// What a bound cuts is counted in a diagnostic of the container.
+TEST(R2007Container, BoundCutsAreDiagnosed) {
+  const struct {
+    const char* what;
+    void (*change)(R2007TestImage&);
+    const char* code;
+    std::int32_t count;
+  } cases[] = {
+      {"a page named three times",
+       [](R2007TestImage& i) {
+         i.sections[3].records = {{0, 0}, {0, 0}, {0, 0}};
+       },
+       "dwg_section_page_repeated", 2},
+      {"a page that decodes to more than the file can hold",
+       [](R2007TestImage& i) {
+         i.sections[2].pages[0] = r2007_bytes(2048, 3);
+         i.sections[2].uncompressed_override = {std::uint64_t{1} << 30};
+       },
+       "dwg_section_page_over_budget", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    R2007TestImage image;
+    image.add_required_sections();
+    c.change(image);
+    const R2007Decoded decoded = r2007_decode(image.build());
+    const auto found = std::find_if(decoded.diagnostics.begin(), decoded.diagnostics.end(),
+                                    [&](const cad::Diagnostic& d) { return d.code == c.code; });
+    ASSERT_NE(found, decoded.diagnostics.end());
+    EXPECT_EQ(found->count, c.count);
+    EXPECT_EQ(found->source, "R2007 container");
+    EXPECT_EQ(found->version, "R2007/AC1021");
+  }
+}
+
 // The maps and a section context over a built image.
 struct R2007Built {
   Bytes file;
@@ -183,9 +219,13 @@ R2007Built r2007_build(R2007TestImage& image) {
   return built;
 }
 
+R2007SectionContext r2007_context(R2007Built& built, std::uint64_t budget) {
+  return R2007SectionContext{
+      built.maps.pages, built.file.size(), built.file.data(), built.sections, budget, {}, {}};
+}
+
 ByteVector r2007_section(R2007Built& built, std::size_t index, std::uint64_t budget) {
-  R2007SectionContext context{built.maps.pages, built.file.size(), built.file.data(),
-                              built.sections, budget};
+  R2007SectionContext context = r2007_context(built, budget);
   return decode_r2007_section(context, built.maps.sections.at(index));
 }
 
@@ -200,31 +240,112 @@ TEST(R2007Sections, SizesFromTheFileAreBounded) {
   EXPECT_LE(bounded.size(), r21_output_bound(80));
   EXPECT_TRUE(std::equal(image.sections[3].pages[0].begin(), image.sections[3].pages[0].end(),
                          bounded.begin()));
-  // The shared budget ends the growth, and is spent by it.
-  R2007SectionContext context{built.maps.pages, built.file.size(), built.file.data(),
-                              built.sections, 50};
-  EXPECT_EQ(decode_r2007_section(context, built.maps.sections.at(0)).size(), 40u);
-  EXPECT_EQ(context.byte_budget, 10u);
-  EXPECT_EQ(decode_r2007_section(context, built.maps.sections.at(1)).size(), 10u);
-  EXPECT_EQ(context.byte_budget, 0u);
-  EXPECT_TRUE(decode_r2007_section(context, built.maps.sections.at(2)).empty());
 }
 
-TEST(R2007Sections, PagesThatMissTheFileAreSkipped) {
+// A page that does not fit what the budget has left is lost and counted: it
+// is neither cut to the budget nor taken as stored.
+TEST(R2007Sections, PagesBeyondTheBudgetAreLost) {
   R2007TestImage image;
   image.add_required_sections();
-  image.sections[3].pages.push_back(r2007_bytes(100, 4));
+  Bytes header(400, 0x11);
+  for (std::size_t i = 0; i < header.size(); i += 40) header[i] = static_cast<std::uint8_t>(i);
+  image.sections[0].pages[0] = header;
   R2007Built built = r2007_build(image);
-  R2007PageMap pages = built.maps.pages;
-  // The first object page beyond the file, with an offset that wraps.
-  pages.at(static_cast<std::uint64_t>(image.sections[3].page_ids[0])).offset =
-      std::numeric_limits<std::uint64_t>::max() - 0x400;
-  R2007SectionContext context{pages, built.file.size(), built.file.data(), built.sections, 1 << 20};
-  const ByteVector bytes = decode_r2007_section(context, built.maps.sections.at(3));
-  // The second page lands at the current end, not at its offset.
-  EXPECT_EQ(bytes, image.sections[3].pages[1]);
-  ASSERT_EQ(built.sections.data_regions.size(), 1u);
-  EXPECT_EQ(built.sections.data_regions[0].offset, 0u);
+  const R2007Section& section = built.maps.sections.at(0);
+  const std::uint64_t compressed = section.pages.at(0).compressed_size;
+  ASSERT_LT(compressed, 100u);
+  const struct {
+    const char* what;
+    std::uint64_t budget;
+    bool kept;
+  } cases[] = {
+      {"budget below the compressed size", compressed - 1, false},
+      {"budget below the decompressed size", header.size() - 1, false},
+      {"budget of the page", header.size(), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    R2007SectionContext context = r2007_context(built, c.budget);
+    EXPECT_EQ(decode_r2007_section(context, section), c.kept ? header : Bytes{});
+    EXPECT_EQ(context.lost.over_budget, c.kept ? 0u : 1u);
+    EXPECT_EQ(context.byte_budget, c.kept ? 0u : c.budget);
+  }
+}
+
+// Every reading of an object-map page is charged to the budget, and a page
+// that records name again is not decoded again.
+TEST(R2007Sections, ObjectMapReadingsAreChargedOncePerPage) {
+  constexpr std::uint64_t kDeclared = 1 << 20;
+  // One map section of 319 pairs that compresses by its last run alone. Its
+  // bytes from 8 on make a reading that starts among them no map.
+  Bytes map = {0x02, 0x80};
+  for (int i = 0; i < 299; ++i) {
+    map.push_back(static_cast<std::uint8_t>(8 + i * 7 % 50));
+    map.push_back(static_cast<std::uint8_t>(8 + i * 13 % 50));
+  }
+  map.resize(640, 0x08);
+  const struct {
+    const char* what;
+    std::size_t records;
+    std::uint64_t budget;
+    std::uint64_t spent;
+  } cases[] = {
+      {"one page listed 50 times: its four readings", 50, 64 << 20, 4 * kDeclared},
+      {"a budget for two readings", 1, 2 * kDeclared + kDeclared / 2, 2 * kDeclared},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    R2007TestImage image;
+    image.add_required_sections();
+    testsupport::R2007TestSection& handles = image.sections[2];
+    handles.pages[0] = map;
+    handles.uncompressed_override = {kDeclared};
+    handles.records.assign(c.records, testsupport::R2007TestRecord{0, 0});
+    R2007Built built = r2007_build(image);
+    R2007SectionContext context = r2007_context(built, c.budget);
+    EXPECT_EQ(decode_r2007_section(context, built.maps.sections.at(2)), map);
+    EXPECT_EQ(c.budget - context.byte_budget, c.spent);
+    EXPECT_EQ(context.lost.repeated, c.records - 1);
+  }
+}
+
+// Each page lands at its data offset whatever the order of the records; a
+// page that is skipped leaves its range zero and moves no other.
+TEST(R2007Sections, PagesArePlacedAtTheirDataOffsets) {
+  const struct {
+    const char* what;
+    void (*skip)(R2007PageEntry&);
+  } cases[] = {
+      {"missing from the page map", nullptr},
+      {"beyond the file, its offset wrapping",
+       [](R2007PageEntry& e) { e.offset = std::numeric_limits<std::uint64_t>::max() - 0x400; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    R2007TestImage image;
+    image.add_required_sections();
+    testsupport::R2007TestSection& objects = image.sections[3];
+    objects.pages = {r2007_bytes(64, 1), r2007_bytes(64, 2), r2007_bytes(64, 3)};
+    // Out of order, and the first page named again further on.
+    objects.records = {{2, 128}, {0, 0}, {1, 64}, {0, 192}};
+    objects.data_size = 256;
+    R2007Built built = r2007_build(image);
+    const auto skipped = static_cast<std::uint64_t>(objects.page_ids[1]);
+    if (c.skip == nullptr) {
+      built.maps.pages.erase(skipped);
+    } else {
+      c.skip(built.maps.pages.at(skipped));
+    }
+    R2007SectionContext context = r2007_context(built, 1 << 20);
+    Bytes expected = objects.pages[0];
+    expected.resize(128, 0);
+    expected.insert(expected.end(), objects.pages[2].begin(), objects.pages[2].end());
+    EXPECT_EQ(decode_r2007_section(context, built.maps.sections.at(3)), expected);
+    ASSERT_EQ(built.sections.data_regions.size(), 2u);
+    EXPECT_EQ(built.sections.data_regions[0].offset, 128u);
+    EXPECT_EQ(built.sections.data_regions[1].offset, 0u);
+    EXPECT_EQ(context.lost.repeated, 1u);
+  }
 }
 
 TEST(R2007Sections, ContentPicksTheCandidate) {

@@ -267,6 +267,14 @@ Bytes R2007TestImage::build() {
       data_offset += content.size();
       encoded_pages.push_back(std::move(page));
     }
+    if (section.records.empty()) continue;
+    const std::vector<PageRecord> by_page = std::move(records[s]);
+    records[s].clear();
+    for (const R2007TestRecord& listed : section.records) {
+      PageRecord record = by_page.at(listed.page);
+      record.data_offset = listed.data_offset;
+      records[s].push_back(record);
+    }
   }
 
   Bytes section_map;
@@ -280,7 +288,7 @@ Bytes R2007TestImage::build() {
     put_u64(section_map, at + 8, 0x7400);
     put_u64(section_map, at + 32, name.size());
     put_u64(section_map, at + 48, section.encoding);
-    put_u64(section_map, at + 56, section.pages.size());
+    put_u64(section_map, at + 56, records[s].size());
     append(section_map, name);
     for (const PageRecord& r : records[s]) {
       const std::size_t p = section_map.size();

@@ -39,8 +39,16 @@ Bytes interleave_rs(const Bytes& data, std::size_t codewords, std::size_t data_b
 
 void put_u64(Bytes& out, std::size_t at, std::uint64_t value);
 
+// A page record of a section: the page it names, by index into the
+// section's pages, and where its bytes go.
+struct R2007TestRecord {
+  std::size_t page = 0;
+  std::uint64_t data_offset = 0;
+};
+
 // One section of a synthetic R2007 image, one data page per entry of
-// `pages` (content bytes of each), placed one after another.
+// `pages` (content bytes of each), placed one after another unless
+// `records` lists them otherwise.
 struct R2007TestSection {
   std::string name;
   std::vector<Bytes> pages;
@@ -50,6 +58,7 @@ struct R2007TestSection {
   bool interleave = true;                            // encoding 4 pages written interleaved
   std::vector<std::int64_t> page_ids;                // filled by build()
   std::vector<std::uint64_t> uncompressed_override;  // per page, 0: the page's size
+  std::vector<R2007TestRecord> records;              // empty: one per page, in order
 };
 
 // A small R2007 file: the header page at 0x80, then from 0x480 the page
