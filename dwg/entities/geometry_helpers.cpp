@@ -22,8 +22,8 @@ cad::Point3f normalized(const cad::Point3f& v) {
 
 // The angle reduced into [0, 2π).
 float reduce_angle(float angle) {
-  float reduced = std::fmod(angle, kTwoPi);
-  if (reduced < 0.0f) reduced += kTwoPi;
+  float reduced = std::fmod(angle, kFloatTwoPi);
+  if (reduced < 0.0f) reduced += kFloatTwoPi;
   return reduced;
 }
 

@@ -35,7 +35,7 @@ cad::Point3f map_ocs_point(bool use_ocs, const OcsFrame& frame, double x, double
 inline constexpr double kCoordinateLimit = 1e12;
 
 // A full turn in float, as the angles of the drawing model are stored.
-inline constexpr float kTwoPi = 6.2831855f;
+inline constexpr float kFloatTwoPi = 6.2831855f;
 
 // Every coordinate finite.
 bool is_finite(const Vec2d& v);

@@ -87,7 +87,7 @@ void EntityDecoder::decode_circle(const cad::Entity& tmpl, cad::EntitySink& sink
   circle.center = OcsPlacement(extrusion).place(center);
   circle.major_radius = clamp_to_float(radius);
   circle.normal = clamp_point(extrusion);
-  circle.end_angle = kTwoPi;
+  circle.end_angle = kFloatTwoPi;
   cad::Entity entity = tmpl;
   entity.bounds = circle_bounds(circle.center, circle.major_radius);
   entity.set_geometry<GeometryKind::circle>(circle);
