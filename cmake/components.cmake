@@ -12,7 +12,8 @@ function(morlix_component name dir)
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/export/include)
   target_link_libraries(${name} PUBLIC ${arg_DEPENDS})
   # Up to eight sources compile as one, which takes about a third of the time:
-  # names at file scope must differ between the files of a folder.
+  # names at file scope must differ between the files of a folder (the
+  # unity_names test compiles each folder as one unit).
   set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   # The folders this one may include: its own and those of its libraries.
   set(allowed ${dir})

@@ -51,3 +51,10 @@ add_test(NAME shared_library_exports
 get_property(layer_rules GLOBAL PROPERTY MORLIX_LAYER_RULES)
 add_test(NAME layer_includes
          COMMAND ${CMAKE_SOURCE_DIR}/scripts/check_layers.sh ${CMAKE_SOURCE_DIR} ${layer_rules})
+
+# No two sources of one folder define the same name at file scope, so any
+# unity batch of the folder compiles.
+list(TRANSFORM layer_rules REPLACE "=.*" "" OUTPUT_VARIABLE layer_folders)
+add_test(NAME unity_names
+         COMMAND ${CMAKE_SOURCE_DIR}/scripts/check_unity_names.sh ${CMAKE_SOURCE_DIR}
+                 ${CMAKE_CXX_COMPILER} ${layer_folders})

@@ -25,10 +25,6 @@ constexpr std::uint64_t kDebugIntegerCap = 16;
 constexpr const char* kRankWords[] = {"DATIDX", "SEGIDX", "PRVSAV", "JARD", "IDX"};
 constexpr int kNoRank = 5;
 
-bool contains(const std::string& text, const char* needle) {
-  return text.find(needle) != std::string::npos;
-}
-
 int rank_of_upper(const std::string& upper) {
   for (int rank = 0; rank < kNoRank; ++rank) {
     if (contains(upper, kRankWords[rank])) return rank;

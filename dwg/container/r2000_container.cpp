@@ -9,7 +9,7 @@ namespace dwg {
 
 namespace {
 
-constexpr std::size_t kMinFileSize = 256;
+constexpr std::size_t kR2000MinFileSize = 256;
 constexpr std::size_t kLocatorCountOffset = 0x15;
 constexpr std::size_t kLocatorRecordsOffset = 0x19;
 constexpr std::size_t kLocatorRecordSize = 9;
@@ -47,7 +47,7 @@ ByteVector take_span(ByteVector* image, const std::uint8_t* data, std::uint64_t 
 
 DwgStatus DwgContainerReader::decode_r2000(const std::uint8_t* data, std::size_t size,
                                            DwgSections& sections) {
-  if (data == nullptr || size < kMinFileSize) {
+  if (data == nullptr || size < kR2000MinFileSize) {
     return make_status(kStatusInvalidStructure, "DWG data too small for R2000 sections");
   }
   const std::uint32_t count = load_u32_le(data + kLocatorCountOffset);

@@ -18,7 +18,7 @@ namespace dwg {
 
 namespace {
 
-constexpr std::size_t kMinFileSize = 236;
+constexpr std::size_t kR2004MinFileSize = 236;
 constexpr std::size_t kFileHeaderOffset = 0x80;
 constexpr std::size_t kFileHeaderSize = 108;
 constexpr std::uint64_t kPageMapHeaderOffset = 0x100;
@@ -116,7 +116,7 @@ DwgStatus R2004Container::decode_r2004(const std::uint8_t* data, std::size_t siz
 }
 
 DwgStatus R2004Container::read_r2004_file_header(const std::uint8_t* data, std::size_t size) {
-  if (data == nullptr || size < kMinFileSize) {
+  if (data == nullptr || size < kR2004MinFileSize) {
     return make_status(kStatusInvalidStructure, "DWG data too small for R2004 header");
   }
   std::uint8_t plain[kFileHeaderSize];

@@ -49,10 +49,6 @@ std::string descriptor_name(const SectionDescriptor& desc) {
   return std::string(desc.name.begin(), end);
 }
 
-bool contains(const std::string& name, const char* needle) {
-  return name.find(needle) != std::string::npos;
-}
-
 bool is_aux_name(const std::string& name) {
   return contains_no_case(name, "AcDb:AcDs") || contains_no_case(name, "AcDsPrototype");
 }

@@ -12,4 +12,9 @@ std::string to_upper(std::string text);
 // counts as empty, and an empty needle is always contained.
 bool contains_no_case(const std::string& text, const char* needle);
 
+// Whether the text contains the needle, byte for byte.
+inline bool contains(const std::string& text, const char* needle) {
+  return text.find(needle) != std::string::npos;
+}
+
 }  // namespace dwg

@@ -10,7 +10,7 @@ namespace dwg {
 
 namespace {
 
-constexpr std::uint16_t kFlagClosed = 0x1;
+constexpr std::uint16_t kPolylineFlagClosed = 0x1;
 
 }  // namespace
 
@@ -37,8 +37,8 @@ void EntityDecoder::decode_polyline_2d(const cad::Entity& tmpl, const VersionFea
   const Vec3d extrusion = reader_.read_be();
   const std::uint32_t owned = version.from_r2004 ? reader_.read_bl() : 0;
   if (reader_.has_error()) return;
-  start_pending_polyline(polylines, tmpl, PendingShape::polyline, (flags & kFlagClosed) != 0,
-                         extrusion)
+  start_pending_polyline(polylines, tmpl, PendingShape::polyline,
+                         (flags & kPolylineFlagClosed) != 0, extrusion)
       .owned_count = owned;
 }
 
@@ -61,8 +61,8 @@ void EntityDecoder::decode_polyline_3d(const cad::Entity& tmpl, const VersionFea
   const std::uint8_t flags = reader_.read_rc();
   const std::uint32_t owned = version.from_r2004 ? reader_.read_bl() : 0;
   if (reader_.has_error()) return;
-  start_pending_polyline(polylines, tmpl, PendingShape::polyline, (flags & kFlagClosed) != 0,
-                         Vec3d{0.0, 0.0, 1.0})
+  start_pending_polyline(polylines, tmpl, PendingShape::polyline,
+                         (flags & kPolylineFlagClosed) != 0, Vec3d{0.0, 0.0, 1.0})
       .owned_count = owned;
 }
 

@@ -11,9 +11,6 @@ namespace {
 
 constexpr double kMaxDimensionValue = 1000000.0;
 
-void skip_bd(BitReader& reader, int count) {
-  for (int i = 0; i < count; ++i) reader.read_bd();
-}
 void skip_bs(BitReader& reader, int count) {
   for (int i = 0; i < count; ++i) reader.read_bs();
 }

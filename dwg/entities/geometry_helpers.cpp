@@ -8,7 +8,6 @@ namespace dwg {
 
 namespace {
 
-constexpr float kTwoPi = 6.2831855f;
 constexpr float kMaxFrameSide = 1e6f;
 
 cad::Point3f cross(const cad::Point3f& a, const cad::Point3f& b) {
@@ -23,8 +22,8 @@ cad::Point3f normalized(const cad::Point3f& v) {
 
 // The angle reduced into [0, 2π).
 float reduce_angle(float angle) {
-  float reduced = std::fmod(angle, kTwoPi);
-  if (reduced < 0.0f) reduced += kTwoPi;
+  float reduced = std::fmod(angle, kFloatTwoPi);
+  if (reduced < 0.0f) reduced += kFloatTwoPi;
   return reduced;
 }
 
@@ -97,7 +96,19 @@ cad::Point3f clamp_point(const Vec3d& p) {
 }
 
 cad::Point3f plain_point(const Vec3d& p) {
-  return {static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)};
+  return plain_point(p.x, p.y, p.z);
+}
+
+cad::Point3f plain_point(double x, double y, double z) {
+  return {static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)};
+}
+
+bool is_finite(const Vec2d& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y);
+}
+
+bool is_finite(const Vec3d& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
 OcsPlacement::OcsPlacement(const Vec3d& extrusion)

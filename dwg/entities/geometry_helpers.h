@@ -34,6 +34,13 @@ cad::Point3f map_ocs_point(bool use_ocs, const OcsFrame& frame, double x, double
 // Coordinates of this magnitude or more are rejected.
 inline constexpr double kCoordinateLimit = 1e12;
 
+// A full turn in float, as the angles of the drawing model are stored.
+inline constexpr float kFloatTwoPi = 6.2831855f;
+
+// Every coordinate finite.
+bool is_finite(const Vec2d& v);
+bool is_finite(const Vec3d& v);
+
 // Finite and of magnitude below kCoordinateLimit.
 bool is_plausible_coordinate(double value);
 
@@ -42,6 +49,7 @@ cad::Point3f clamp_point(const Vec3d& p);
 
 // Each coordinate narrowed to float32 as it is.
 cad::Point3f plain_point(const Vec3d& p);
+cad::Point3f plain_point(double x, double y, double z = 0.0);
 
 // Object coordinates of an extrusion, mapped to world coordinates.
 struct OcsPlacement {

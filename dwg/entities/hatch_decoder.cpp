@@ -9,7 +9,7 @@ namespace dwg {
 
 namespace {
 
-constexpr std::int32_t kRejectLogLimit = 10;
+constexpr std::int32_t kHatchRejectLogLimit = 10;
 
 // Rejects logged per process, advanced whether or not debug output is on.
 RejectLogCounter hatch_rejects_logged{0};
@@ -55,7 +55,7 @@ void EntityDecoder::decode_hatch(const cad::Entity& tmpl, cad::EntitySink& sink,
   const HatchFailure failure = read_hatch(reader_, version, hatch, extrusion);
   if (failure != HatchFailure::none) {
     if (failure != HatchFailure::spline_overflow &&
-        take_reject_log_slot(hatch_rejects_logged, kRejectLogLimit)) {
+        take_reject_log_slot(hatch_rejects_logged, kHatchRejectLogLimit)) {
       debug_log("[DWG HATCH] fail stage=%d start=%zu limit=%zu now=%zu\n",
                 static_cast<int>(failure), static_cast<std::size_t>(start),
                 static_cast<std::size_t>(limit), static_cast<std::size_t>(reader_.position()));

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "dwg/bits/debug_log.h"
+#include "dwg/entities/geometry_helpers.h"
 #include "dwg/entities/table_records.h"
 
 namespace dwg {
@@ -82,20 +83,6 @@ LayoutData read_layout_data(BitReader& reader, const VersionFeatures& version) {
   return data;
 }
 
-bool finite(double v) {
-  return std::isfinite(v);
-}
-bool finite(const Vec2d& v) {
-  return finite(v.x) && finite(v.y);
-}
-bool finite(const Vec3d& v) {
-  return finite(v.x) && finite(v.y) && finite(v.z);
-}
-
-cad::Point3f point(double x, double y, double z = 0.0) {
-  return cad::Point3f(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z));
-}
-
 cad::BoundingBox box(const cad::Point3f& a, const cad::Point3f& b) {
   cad::BoundingBox bounds;
   bounds.expand(a);
@@ -106,24 +93,24 @@ cad::BoundingBox box(const cad::Point3f& a, const cad::Point3f& b) {
 // The box of two corners when both are finite and the second lies above
 // and right of the first; empty otherwise.
 cad::BoundingBox ordered_box(const Vec2d& min, const Vec2d& max) {
-  if (!finite(min) || !finite(max) || max.x <= min.x || max.y <= min.y) return {};
-  return box(point(min.x, min.y), point(max.x, max.y));
+  if (!is_finite(min) || !is_finite(max) || max.x <= min.x || max.y <= min.y) return {};
+  return box(plain_point(min.x, min.y), plain_point(max.x, max.y));
 }
 
 cad::BoundingBox ordered_box(const Vec3d& min, const Vec3d& max) {
-  if (!finite(min) || !finite(max) || max.x <= min.x || max.y <= min.y) return {};
-  return box(point(min.x, min.y, min.z), point(max.x, max.y, max.z));
+  if (!is_finite(min) || !is_finite(max) || max.x <= min.x || max.y <= min.y) return {};
+  return box(plain_point(min.x, min.y, min.z), plain_point(max.x, max.y, max.z));
 }
 
 bool plausible_paper(double size) {
-  return finite(size) && size > 1.0 && size < kMaxPaperSize;
+  return std::isfinite(size) && size > 1.0 && size < kMaxPaperSize;
 }
 
 void set_paper(const PlotSettings& plot, cad::Layout& layout) {
   const double pw = plot.paper_width;
   const double ph = plot.paper_height;
   if (!plausible_paper(pw) || !plausible_paper(ph)) return;
-  layout.paper_bounds = box(point(0.0, 0.0), point(pw, ph));
+  layout.paper_bounds = box(plain_point(0.0, 0.0), plain_point(pw, ph));
   const double left = plot.margins[0];
   const double bottom = plot.margins[1];
   const auto x0 = static_cast<float>(std::fmax(left, 0.0));
@@ -134,11 +121,11 @@ void set_paper(const PlotSettings& plot, cad::Layout& layout) {
 }
 
 float plot_scale(const PlotSettings& plot) {
-  if (finite(plot.scale_factor) && plot.scale_factor > 0.0) {
+  if (std::isfinite(plot.scale_factor) && plot.scale_factor > 0.0) {
     return static_cast<float>(plot.scale_factor);
   }
-  if (finite(plot.real_world_units) && finite(plot.drawing_units) && plot.real_world_units > 0.0 &&
-      plot.drawing_units > 0.0) {
+  if (std::isfinite(plot.real_world_units) && std::isfinite(plot.drawing_units) &&
+      plot.real_world_units > 0.0 && plot.drawing_units > 0.0) {
     return static_cast<float>(plot.drawing_units / plot.real_world_units);
   }
   return 1.0f;
@@ -158,14 +145,14 @@ cad::Layout make_layout(const PlotSettings& plot, const LayoutData& data) {
   cad::Layout layout;
   layout.name = data.name.empty() ? "Layout" : data.name;
   layout.is_model_layout = is_model_name(layout.name);
-  layout.plot_origin = point(plot.origin.x, plot.origin.y);
+  layout.plot_origin = plain_point(plot.origin.x, plot.origin.y);
   layout.plot_rotation = plot.rotation;
   layout.paper_units = plot.paper_units;
   layout.plot_scale = plot_scale(plot);
   layout.psltscale = (data.flags & 0x1) != 0;
   layout.limcheck = (data.flags & 0x2) != 0;
   const Vec3d& base = data.insertion_base;
-  if (finite(base)) layout.insertion_base = point(base.x, base.y, base.z);
+  if (is_finite(base)) layout.insertion_base = plain_point(base);
   set_paper(plot, layout);
   layout.window_bounds = ordered_box(plot.window_min, plot.window_max);
   layout.limits_bounds = ordered_box(data.limits_min, data.limits_max);

@@ -15,8 +15,7 @@ using cad::GeometryKind;
 
 constexpr double kRadiusLimit = 1e9;
 constexpr double kAngleLimit = 1e6;
-constexpr float kTwoPi = 6.2831855f;
-constexpr std::int32_t kRejectLogLimit = 5;
+constexpr std::int32_t kCircleArcRejectLogLimit = 5;
 
 // Rejects logged per process, advanced whether or not debug output is on.
 RejectLogCounter circle_rejects_logged{0};
@@ -78,7 +77,7 @@ void EntityDecoder::decode_circle(const cad::Entity& tmpl, cad::EntitySink& sink
   const Vec3d extrusion = reader_.read_be();
   if (reader_.has_error()) return;
   if (!finite_below_limit(center) || !valid_radius(radius)) {
-    if (take_reject_log_slot(circle_rejects_logged, kRejectLogLimit)) {
+    if (take_reject_log_slot(circle_rejects_logged, kCircleArcRejectLogLimit)) {
       debug_log("[DWG CIRCLE_REJECT] handle=%lld cx=%f cy=%f cz=%f r=%f\n",
                 static_cast<long long>(tmpl.handle), center.x, center.y, center.z, radius);
     }
@@ -88,7 +87,7 @@ void EntityDecoder::decode_circle(const cad::Entity& tmpl, cad::EntitySink& sink
   circle.center = OcsPlacement(extrusion).place(center);
   circle.major_radius = clamp_to_float(radius);
   circle.normal = clamp_point(extrusion);
-  circle.end_angle = kTwoPi;
+  circle.end_angle = kFloatTwoPi;
   cad::Entity entity = tmpl;
   entity.bounds = circle_bounds(circle.center, circle.major_radius);
   entity.set_geometry<GeometryKind::circle>(circle);
@@ -106,7 +105,7 @@ void EntityDecoder::decode_arc(const cad::Entity& tmpl, cad::EntitySink& sink,
   if (reader_.has_error()) return;
   if (!finite_below_limit(center) || !valid_radius(radius) || !valid_angle(start_angle) ||
       !valid_angle(end_angle)) {
-    if (take_reject_log_slot(arc_rejects_logged, kRejectLogLimit)) {
+    if (take_reject_log_slot(arc_rejects_logged, kCircleArcRejectLogLimit)) {
       debug_log("[DWG ARC_REJECT] handle=%lld cx=%f cy=%f cz=%f r=%f sa=%f ea=%f\n",
                 static_cast<long long>(tmpl.handle), center.x, center.y, center.z, radius,
                 start_angle, end_angle);

@@ -48,4 +48,8 @@ std::int32_t cmc_rgba(const CmcColor& color, const VersionFeatures& version) {
   }
 }
 
+void skip_bd(BitReader& reader, int count) {
+  for (int i = 0; i < count; ++i) reader.read_bd();
+}
+
 }  // namespace dwg

@@ -31,4 +31,7 @@ std::int32_t palette_color(std::int32_t index);
 // index in the low byte (0xC3) or an RGB colour (0xC2). -1 for none.
 std::int32_t cmc_rgba(const CmcColor& color, const VersionFeatures& version);
 
+// Reads past `count` BD values.
+void skip_bd(BitReader& reader, int count);
+
 }  // namespace dwg

@@ -23,10 +23,6 @@ struct ViewportReads {
   Vec2d view_center;
 };
 
-bool finite(const Vec3d& p) {
-  return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
-}
-
 bool positive_below(double value, double limit) {
   return std::isfinite(value) && value > 0.0 && value < limit;
 }
@@ -103,7 +99,7 @@ void EntityDecoder::decode_viewport(const cad::Entity& tmpl, cad::EntitySink& si
                            positive_below(reads.height, kMaxFrameSize);
   const bool view_valid = frame_valid && version.from_r2000 &&
                           positive_below(reads.view_height, kMaxViewHeight) &&
-                          finite(reads.view_target) && finite(reads.view_direction) &&
+                          is_finite(reads.view_target) && is_finite(reads.view_direction) &&
                           std::isfinite(reads.view_center.x) && std::isfinite(reads.view_center.y);
 
   cad::Viewport record = make_record(reads, frame_valid, view_valid);

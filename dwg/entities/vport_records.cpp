@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "dwg/entities/geometry_helpers.h"
 #include "dwg/entities/table_record_fields.h"
 
 namespace dwg {
@@ -21,10 +22,6 @@ struct VportView {
   Vec2d lower_left;
   Vec2d upper_right;
 };
-
-void skip_bd(BitReader& reader, int count) {
-  for (int i = 0; i < count; ++i) reader.read_bd();
-}
 
 Vec2d read_2rd(BitReader& reader) {
   const double x = reader.read_rd();
@@ -81,22 +78,18 @@ bool plausible_size(double size) {
   return std::isfinite(size) && size > 0.0 && size <= kMaxViewSize;
 }
 
-cad::Point3f point(double x, double y, double z = 0.0) {
-  return cad::Point3f(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z));
-}
-
 cad::Viewport make_viewport(const VportView& view) {
   cad::Viewport viewport;
   viewport.name = view.name.empty() ? "*Active" : view.name;
-  viewport.center = point(view.center.x, view.center.y);
+  viewport.center = plain_point(view.center.x, view.center.y);
   viewport.width = static_cast<float>(view.width);
   viewport.height = static_cast<float>(view.height);
-  viewport.frame_center = point((view.lower_left.x + view.upper_right.x) / 2.0,
-                                (view.lower_left.y + view.upper_right.y) / 2.0);
+  viewport.frame_center = plain_point((view.lower_left.x + view.upper_right.x) / 2.0,
+                                      (view.lower_left.y + view.upper_right.y) / 2.0);
   viewport.frame_width = static_cast<float>(view.upper_right.x - view.lower_left.x);
   viewport.frame_height = static_cast<float>(view.upper_right.y - view.lower_left.y);
   viewport.view_center = viewport.center;
-  viewport.view_target = point(view.target.x, view.target.y, view.target.z);
+  viewport.view_target = plain_point(view.target.x, view.target.y, view.target.z);
   viewport.view_height = viewport.height;
   viewport.view_ratio = static_cast<float>(view.width / view.height);
   viewport.twist_angle = static_cast<float>(view.twist);
