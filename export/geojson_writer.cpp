@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -129,10 +130,16 @@ void GeoJsonWriter::write_insert(const cad::Entity& entity, const cad::InsertGeo
     return;
   }
   const cad::Block& block = blocks[static_cast<std::size_t>(b)];
-  ResolvedStyle style = resolve_style(entity, context);
-  const InsertContext inner{std::move(style.layer_name), style.color, block.name, entity.handle,
-                            insert};
-  const InsertPlacement placement = placement_of(insert, block.base_point);
+  // A writer that writes nothing needs neither what the members inherit nor
+  // where they go.
+  std::optional<InsertContext> inner;
+  std::optional<InsertPlacement> placement;
+  if (sink_ != nullptr) {
+    ResolvedStyle style = resolve_style(entity, context);
+    inner.emplace(std::move(style.layer_name), style.color, block.name, entity.handle, insert);
+    placement = placement_of(insert, block.base_point);
+  }
+  const InsertContext* const inherited = inner ? &*inner : nullptr;
   const std::int32_t rows = std::clamp(insert.rows, 1, kMaxGridCells);
   const std::int32_t columns = std::clamp(insert.columns, 1, kMaxGridCells);
   // Cells beyond the path's bound are not written but counted.
@@ -151,10 +158,10 @@ void GeoJsonWriter::write_insert(const cad::Entity& entity, const cad::InsertGeo
   for (std::int64_t cell_index = 0; cell_index < kept_cells && !members.empty(); ++cell_index) {
     const auto r = static_cast<std::int32_t>(cell_index / columns);
     const auto k = static_cast<std::int32_t>(cell_index % columns);
-    const AffineTransform cell = compose(transform, placement.cell(r, k));
+    const AffineTransform cell = placement ? compose(transform, placement->cell(r, k)) : transform;
     for (const std::int32_t member : members) {
       if (!take_member_write(calls--)) return;
-      write_entity(member, cell, depth + 1, &inner, false);
+      write_entity(member, cell, depth + 1, inherited, false);
     }
   }
   for (const cad::AttributeRef& attribute : insert.attributes) {
@@ -163,7 +170,7 @@ void GeoJsonWriter::write_insert(const cad::Entity& entity, const cad::InsertGeo
     // A negative index stays negative (and is counted as skipped).
     const auto index =
         static_cast<std::int32_t>(std::max<std::int64_t>(attribute.entity_index, -1));
-    write_entity(index, transform, depth + 1, &inner, true);
+    write_entity(index, transform, depth + 1, inherited, true);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "export/affine_transform.h"
 
@@ -29,9 +30,13 @@ std::int64_t MemberWriteCut::allowance_of(std::size_t position) const {
 MemberWriteCut find_member_write_cut(const cad::SceneGraph& graph,
                                      std::shared_ptr<const BlockMembers> block_members,
                                      std::span<const std::int32_t> top, std::int64_t budget) {
+  const std::vector<cad::Entity>& entities = graph.entities();
   GeoJsonWriter measure(graph, std::move(block_members));
   std::int64_t left = budget;
   for (std::size_t i = 0; i < top.size(); ++i) {
+    // Only inserts make member writes.
+    const auto index = static_cast<std::size_t>(top[i]);
+    if (index >= entities.size() || entities[index].insert() == nullptr) continue;
     measure.set_member_writes(left);
     measure.write_entity(top[i], AffineTransform{}, 0, nullptr, false);
     if (measure.member_writes_cut() > 0) return {i, left};
