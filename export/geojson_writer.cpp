@@ -136,7 +136,8 @@ void GeoJsonWriter::write_insert(const cad::Entity& entity, const cad::InsertGeo
   std::optional<InsertPlacement> placement;
   if (sink_ != nullptr) {
     ResolvedStyle style = resolve_style(entity, context);
-    inner.emplace(std::move(style.layer_name), style.color, block.name, entity.handle, insert);
+    inner.emplace(
+        InsertContext{std::move(style.layer_name), style.color, block.name, entity.handle, insert});
     placement = placement_of(insert, block.base_point);
   }
   const InsertContext* const inherited = inner ? &*inner : nullptr;
