@@ -1,6 +1,7 @@
 #include "cad/font_registry.h"
 
 #include <mutex>
+#include <optional>
 #include <utility>
 
 #include "cad/font_search.h"
@@ -47,19 +48,29 @@ const ShxFont* FontRegistry::big_font(std::int32_t index) const {
 }
 
 // The file is read without the lock; when two threads read one path at
-// once, the first to finish is kept.
+// once, the first to finish is kept. A failure repeated from memory leaves
+// the last-error text as it is.
 std::int32_t FontRegistry::load_into(FontTable& table, const std::string& path, bool big_font) {
+  // Taken before the read: a file changed while it is read differs from it.
+  const std::optional<FontFileStamp> stamp = font_file_stamp(path);
   {
     const std::lock_guard<std::mutex> lock(font_mutex());
     const auto found = table.indices.find(path);
     if (found != table.indices.end()) return found->second;
+    const auto failed = table.failed.find(path);
+    if (failed != table.failed.end() && stamp == failed->second) return -1;
   }
   ShxFont font;
-  if (!ShxFont::load_file(path, font)) return -1;
+  if (!ShxFont::load_file(path, font)) {
+    const std::lock_guard<std::mutex> lock(font_mutex());
+    if (stamp) table.failed.insert_or_assign(path, *stamp);
+    return -1;
+  }
   font.name = path;
   font.path = path;
   font.is_big_font = big_font;
   const std::lock_guard<std::mutex> lock(font_mutex());
+  table.failed.erase(path);
   const auto [entry, added] =
       table.indices.try_emplace(path, static_cast<std::int32_t>(table.fonts.size()));
   if (added) table.fonts.push_back(std::move(font));

@@ -6,13 +6,16 @@
 #include <string>
 #include <unordered_map>
 
+#include "cad/font_search.h"
 #include "cad/records.h"
 #include "cad/shx_font.h"
 
 namespace cad {
 
-// Fonts loaded by path, each read once and kept; a path that failed to load
-// is read again at its next request. Safe to use from several threads.
+// Fonts loaded by path, each read once and kept. A path that failed to load
+// is read again only once its file has changed (size or modification time),
+// so that styles naming a broken font read it once. Safe to use from several
+// threads.
 class FontRegistry {
  public:
   // Sets the style's font_index and big_font_index for the fonts found;
@@ -33,6 +36,7 @@ class FontRegistry {
   struct FontTable {
     std::deque<ShxFont> fonts;
     std::unordered_map<std::string, std::int32_t> indices;
+    std::unordered_map<std::string, FontFileStamp> failed;  // each as its file was then
   };
 
   static std::int32_t load_into(FontTable& table, const std::string& path, bool big_font);

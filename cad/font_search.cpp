@@ -79,4 +79,19 @@ bool is_regular_font_file(const std::string& path) {
   }
 }
 
+std::optional<FontFileStamp> font_file_stamp(const std::string& path) {
+  try {
+    const std::filesystem::path file(path);
+    std::error_code error;
+    FontFileStamp stamp;
+    stamp.size = std::filesystem::file_size(file, error);
+    if (error) return std::nullopt;
+    stamp.modified = std::filesystem::last_write_time(file, error);
+    if (error) return std::nullopt;
+    return stamp;
+  } catch (const std::system_error&) {
+    return std::nullopt;  // a name the platform cannot convert
+  }
+}
+
 }  // namespace cad

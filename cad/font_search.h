@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <string>
 
 namespace cad {
@@ -19,5 +22,15 @@ bool find_font_file(const std::string& name, std::string& path, const std::strin
 // True for an existing regular file; false when the path cannot be
 // represented or queried.
 bool is_regular_font_file(const std::string& path);
+
+// What tells one content of a file from another without reading it.
+struct FontFileStamp {
+  std::uintmax_t size = 0;
+  std::filesystem::file_time_type modified;
+  bool operator==(const FontFileStamp&) const = default;
+};
+
+// The stamp of an existing file; none when it cannot be queried.
+std::optional<FontFileStamp> font_file_stamp(const std::string& path);
 
 }  // namespace cad

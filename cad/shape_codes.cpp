@@ -33,20 +33,25 @@ std::int16_t big_i16(const std::uint8_t* bytes) {
 class ShapeProgram {
  public:
   ShapeProgram(const std::uint8_t* bytes, std::size_t length, std::vector<Point3f>& points,
-               std::vector<std::uint8_t>& markers, const ShxFont* font, std::size_t max_points)
+               std::vector<std::uint8_t>& markers, const ShxFont* font, std::size_t max_points,
+               std::size_t& steps_left)
       : bytes_(bytes),
         length_(length),
         points_(points),
         markers_(markers),
         font_(font),
-        max_points_(max_points) {}
+        max_points_(max_points),
+        steps_left_(steps_left) {}
 
-  void run() {
-    while (pos_ < length_) {
+  // False when the steps ran out first. Once the points are full nothing
+  // more can be drawn.
+  bool run() {
+    while (!cut_ && pos_ < length_ && room(1) && take_step()) {
       const std::uint8_t code = bytes_[pos_++];
-      if (code == 0) return;
+      if (code == 0) break;
       step(code);
     }
+    return !cut_;
   }
 
  private:
@@ -55,6 +60,11 @@ class ShapeProgram {
     return points_.size() <= max_points_ && max_points_ - points_.size() >= count;
   }
   std::int8_t operand(std::size_t k) const { return signed_byte(bytes_[pos_ + k]); }
+  bool take_step() {
+    cut_ = steps_left_ == 0;
+    if (!cut_) --steps_left_;
+    return !cut_;
+  }
 
   void step(std::uint8_t code) {
     switch (code) {
@@ -120,7 +130,7 @@ class ShapeProgram {
 
   // Operand groups of `width` bytes until an all-zero group or the end.
   void run_list(std::size_t width, void (ShapeProgram::*apply)()) {
-    while (fits(width)) {
+    while (fits(width) && take_step()) {
       if (std::all_of(bytes_ + pos_, bytes_ + pos_ + width,
                       [](std::uint8_t b) { return b == 0; })) {
         pos_ += width;
@@ -197,10 +207,11 @@ class ShapeProgram {
   }
 
   // Steps around the current point; the first segment starts at the centre.
+  // Without points to draw only the last step is taken, to reach the end.
   void arc(std::int16_t radius, double start, double end) {
     const std::int32_t steps = std::clamp(radius / 4, kMinArcSteps, kMaxArcSteps);
     const Point3f centre = current_;
-    for (std::int32_t k = 1; k <= steps; ++k) {
+    for (std::int32_t k = pen_down_ && room(2) ? 1 : steps; k <= steps && take_step(); ++k) {
       const double angle = start + (end - start) * k / steps;
       const Point3f next{static_cast<float>(centre.x + radius * std::cos(angle)),
                          static_cast<float>(centre.y + radius * std::sin(angle)), 0.0f};
@@ -237,6 +248,8 @@ class ShapeProgram {
   std::vector<std::uint8_t>& markers_;
   const ShxFont* font_;
   std::size_t max_points_;
+  std::size_t& steps_left_;
+  bool cut_ = false;  // the steps ran out
   std::size_t pos_ = 0;
   Point3f current_;
   bool pen_down_ = false;
@@ -252,10 +265,10 @@ Point3f bezier(const Point3f& p, const Point3f& k, const Point3f& q, float t) {
 
 }  // namespace
 
-void run_shape_codes(const std::uint8_t* bytes, std::size_t length, std::vector<Point3f>& points,
+bool run_shape_codes(const std::uint8_t* bytes, std::size_t length, std::vector<Point3f>& points,
                      std::vector<std::uint8_t>& segment_markers, const ShxFont* font,
-                     std::size_t max_points) {
-  ShapeProgram(bytes, length, points, segment_markers, font, max_points).run();
+                     std::size_t max_points, std::size_t& steps_left) {
+  return ShapeProgram(bytes, length, points, segment_markers, font, max_points, steps_left).run();
 }
 
 void tessellate_bulge_arc(std::vector<Point3f>& points, const Point3f& start, const Point3f& end,

@@ -17,11 +17,13 @@ constexpr std::size_t kMaxGlyphPoints = 65536;
 constexpr std::size_t kMaxShapeStackDepth = 64;
 
 // Interprets one shape program into segments appended to `points` (pairs),
-// never holding more than `max_points`. Subshapes come from the glyphs
-// already in `font`, when given.
-void run_shape_codes(const std::uint8_t* bytes, std::size_t length, std::vector<Point3f>& points,
+// never holding more than `max_points`; it ends once they hold that many.
+// Subshapes come from the glyphs already in `font`, when given. Each code,
+// operand group of a list and arc step takes one of `steps_left`; false when
+// they ran out before the program ended.
+bool run_shape_codes(const std::uint8_t* bytes, std::size_t length, std::vector<Point3f>& points,
                      std::vector<std::uint8_t>& segment_markers, const ShxFont* font,
-                     std::size_t max_points = kMaxGlyphPoints);
+                     std::size_t max_points, std::size_t& steps_left);
 
 // Appends a quadratic curve from `start` to `end` bowed by `bulge` (a raw
 // signed byte, 127 = half the chord) as `segments` point pairs.

@@ -1,7 +1,9 @@
 #include "cad/shx_font.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
+#include <optional>
 #include <utility>
 
 #include "cad/font_search.h"
@@ -35,9 +37,11 @@ bool fail(std::string text) {
   return false;
 }
 
-// The glyph whose record starts at `record`, its outline read within `budget` points.
-ShxGlyph read_glyph(std::uint16_t code, const std::uint8_t* record, std::uint32_t shape_length,
-                    const ShxFont& font, std::size_t budget) {
+// The glyph whose record starts at `record`, its outline read within `budget`
+// points and the steps left; none when the steps run out.
+std::optional<ShxGlyph> read_glyph(std::uint16_t code, const std::uint8_t* record,
+                                   std::uint32_t shape_length, const ShxFont& font,
+                                   std::size_t budget, std::size_t& steps_left) {
   ShxGlyph glyph;
   glyph.code = code;
   glyph.name = "shape_" + std::to_string(code);
@@ -45,8 +49,10 @@ ShxGlyph read_glyph(std::uint16_t code, const std::uint8_t* record, std::uint32_
                       static_cast<float>(read_i16(record + 2)), 0.0f};
   glyph.bounds.max = {static_cast<float>(read_i16(record + 4)),
                       static_cast<float>(read_i16(record + 6)), 0.0f};
-  run_shape_codes(record + kGlyphRecordBytes, shape_length, glyph.points, glyph.segment_markers,
-                  &font, budget);
+  if (!run_shape_codes(record + kGlyphRecordBytes, shape_length, glyph.points,
+                       glyph.segment_markers, &font, budget, steps_left)) {
+    return std::nullopt;
+  }
   return glyph;
 }
 
@@ -100,7 +106,10 @@ bool ShxFont::parse(const std::uint8_t* bytes, std::size_t size, ShxFont& font) 
   }
   font.glyphs.clear();
   std::size_t font_points = 0;
-  for (const ShxIndexEntry& entry : entries) {
+  std::size_t steps_left =
+      size > SIZE_MAX / kShapeStepsPerFontByte ? SIZE_MAX : size * kShapeStepsPerFontByte;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const ShxIndexEntry& entry = entries[i];
     const std::size_t offset = entry.glyph_offset;
     if (offset >= size || size - offset < kGlyphRecordBytes) continue;
     const std::uint32_t shape_length = read_u32(bytes + offset + 8);
@@ -108,9 +117,14 @@ bool ShxFont::parse(const std::uint8_t* bytes, std::size_t size, ShxFont& font) 
     const auto earlier = font.glyphs.find(entry.code);
     if (earlier != font.glyphs.end()) font_points -= earlier->second.points.size();
     const std::size_t budget = std::min(kMaxGlyphPoints, kMaxFontPoints - font_points);
-    ShxGlyph glyph = read_glyph(entry.code, bytes + offset, shape_length, font, budget);
-    font_points += glyph.points.size();
-    font.glyphs.insert_or_assign(entry.code, std::move(glyph));
+    std::optional<ShxGlyph> glyph =
+        read_glyph(entry.code, bytes + offset, shape_length, font, budget, steps_left);
+    if (!glyph) {
+      return fail("Shape programs take more than " + std::to_string(kShapeStepsPerFontByte) +
+                  " steps per font byte at glyph " + std::to_string(i));
+    }
+    font_points += glyph->points.size();
+    font.glyphs.insert_or_assign(entry.code, std::move(*glyph));
   }
   return true;
 }

@@ -17,6 +17,10 @@ constexpr std::uintmax_t kMaxFontFileBytes = 16u * 1024u * 1024u;
 // (48 MiB); the glyph limit alone would let subshapes of a small file
 // multiply into gigabytes.
 constexpr std::size_t kMaxFontPoints = std::size_t{1} << 22;
+// The shape programs of one font take at most this many steps per byte of
+// its file together (each index entry runs its glyph's program); a font
+// that needs more is refused.
+constexpr std::size_t kShapeStepsPerFontByte = 32;
 // Files shorter than this are refused; the header takes the first 16 bytes.
 constexpr std::size_t kMinShxFileBytes = 24;
 constexpr std::size_t kShxHeaderBytes = 16;

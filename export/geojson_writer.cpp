@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -53,20 +54,44 @@ class ExpansionGuard {
   std::int32_t block_;
 };
 
+// An insert writes the attributes that are visible, hold a value and name an
+// entity below the entity count.
+bool written_attribute(const cad::AttributeRef& attribute, std::int64_t entity_count) {
+  return attribute.visible && !attribute.value.empty() && attribute.entity_index < entity_count;
+}
+
+std::int32_t clamped_count(std::int64_t count) {
+  return static_cast<std::int32_t>(std::min<std::int64_t>(count, INT32_MAX));
+}
+
 }  // namespace
 
 GeoJsonWriter::GeoJsonWriter(const cad::SceneGraph& graph, std::ostream& out)
     : graph_(graph),
       stream_sink_(std::make_unique<StreamLineSink>(out, 0)),
-      sink_(*stream_sink_),
+      sink_(stream_sink_.get()),
       block_members_(std::make_shared<const BlockMembers>(compute_block_members(graph))) {}
 
 GeoJsonWriter::GeoJsonWriter(const cad::SceneGraph& graph, LineSink& sink,
                              std::shared_ptr<const BlockMembers> block_members)
-    : graph_(graph), sink_(sink), block_members_(std::move(block_members)) {}
+    : graph_(graph), sink_(&sink), block_members_(std::move(block_members)) {}
+
+GeoJsonWriter::GeoJsonWriter(const cad::SceneGraph& graph,
+                             std::shared_ptr<const BlockMembers> block_members)
+    : graph_(graph), sink_(nullptr), block_members_(std::move(block_members)) {}
 
 void GeoJsonWriter::add_skipped(std::int32_t count) {
   add_saturating(skipped_, count);
+}
+
+bool GeoJsonWriter::take_member_write(std::int64_t calls) {
+  if (member_writes_left_ > 0) {
+    --member_writes_left_;
+    return true;
+  }
+  add_skipped(clamped_count(calls));
+  add_saturating(member_writes_cut_, clamped_count(calls));
+  return false;
 }
 
 ResolvedStyle GeoJsonWriter::resolve_style(const cad::Entity& entity,
@@ -90,6 +115,7 @@ void GeoJsonWriter::write_entity(std::int32_t index, const AffineTransform& tran
     write_insert(entity, *insert, transform, depth, context);
     return;
   }
+  if (sink_ == nullptr) return;
   if (!write_geometry(entity, transform, context)) add_skipped(1);
 }
 
@@ -104,10 +130,17 @@ void GeoJsonWriter::write_insert(const cad::Entity& entity, const cad::InsertGeo
     return;
   }
   const cad::Block& block = blocks[static_cast<std::size_t>(b)];
-  ResolvedStyle style = resolve_style(entity, context);
-  const InsertContext inner{std::move(style.layer_name), style.color, block.name, entity.handle,
-                            insert};
-  const InsertPlacement placement = placement_of(insert, block.base_point);
+  // A writer that writes nothing needs neither what the members inherit nor
+  // where they go.
+  std::optional<InsertContext> inner;
+  std::optional<InsertPlacement> placement;
+  if (sink_ != nullptr) {
+    ResolvedStyle style = resolve_style(entity, context);
+    inner.emplace(
+        InsertContext{std::move(style.layer_name), style.color, block.name, entity.handle, insert});
+    placement = placement_of(insert, block.base_point);
+  }
+  const InsertContext* const inherited = inner ? &*inner : nullptr;
   const std::int32_t rows = std::clamp(insert.rows, 1, kMaxGridCells);
   const std::int32_t columns = std::clamp(insert.columns, 1, kMaxGridCells);
   // Cells beyond the path's bound are not written but counted.
@@ -117,24 +150,28 @@ void GeoJsonWriter::write_insert(const cad::Entity& entity, const cad::InsertGeo
   const ExpansionGuard guard(expanding_, path_cells_, b, kept_cells);
 
   const std::vector<std::int32_t>& members = (*block_members_)[static_cast<std::size_t>(b)];
-  for (std::int64_t cell_index = 0; cell_index < kept_cells; ++cell_index) {
+  const auto entity_count = static_cast<std::int64_t>(graph_.entities().size());
+  // The member writes of this insert not yet made.
+  std::int64_t calls =
+      kept_cells * static_cast<std::int64_t>(members.size()) +
+      std::count_if(insert.attributes.begin(), insert.attributes.end(),
+                    [&](const cad::AttributeRef& a) { return written_attribute(a, entity_count); });
+  for (std::int64_t cell_index = 0; cell_index < kept_cells && !members.empty(); ++cell_index) {
     const auto r = static_cast<std::int32_t>(cell_index / columns);
     const auto k = static_cast<std::int32_t>(cell_index % columns);
-    const AffineTransform cell = compose(transform, placement.cell(r, k));
+    const AffineTransform cell = placement ? compose(transform, placement->cell(r, k)) : transform;
     for (const std::int32_t member : members) {
-      write_entity(member, cell, depth + 1, &inner, false);
+      if (!take_member_write(calls--)) return;
+      write_entity(member, cell, depth + 1, inherited, false);
     }
   }
-
-  const auto entity_count = static_cast<std::int64_t>(graph_.entities().size());
   for (const cad::AttributeRef& attribute : insert.attributes) {
-    if (!attribute.visible || attribute.value.empty() || attribute.entity_index >= entity_count) {
-      continue;
-    }
+    if (!written_attribute(attribute, entity_count)) continue;
+    if (!take_member_write(calls--)) return;
     // A negative index stays negative (and is counted as skipped).
     const auto index =
         static_cast<std::int32_t>(std::max<std::int64_t>(attribute.entity_index, -1));
-    write_entity(index, transform, depth + 1, &inner, true);
+    write_entity(index, transform, depth + 1, inherited, true);
   }
 }
 
@@ -206,7 +243,7 @@ void GeoJsonWriter::write_feature(const cad::Entity& entity, const AffineTransfo
   }
   // The line counts only when complete: an invalid coordinate throws before
   // it is, and what was built of it is taken back.
-  std::string& line = sink_.lines();
+  std::string& line = sink_->lines();
   const std::size_t start = line.size();
   try {
     append_line(line, entity, transform, type, points, closed, text, context);
@@ -214,7 +251,7 @@ void GeoJsonWriter::write_feature(const cad::Entity& entity, const AffineTransfo
     line.resize(start);
     throw;
   }
-  sink_.line_done();
+  sink_->line_done();
   add_saturating(features_written_, 1);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <ostream>
 #include <span>
@@ -29,6 +30,9 @@ class GeoJsonWriter {
   // Lines go to the sink; the block members are those computed for the graph.
   GeoJsonWriter(const cad::SceneGraph& graph, LineSink& sink,
                 std::shared_ptr<const BlockMembers> block_members);
+  // Writes nothing: expands inserts only to take the member writes that
+  // writing would take.
+  GeoJsonWriter(const cad::SceneGraph& graph, std::shared_ptr<const BlockMembers> block_members);
 
   // Writes the lines of one entity, expanding inserts into their blocks.
   // Throws InvalidCoordinate for a coordinate that is not a finite float32
@@ -49,10 +53,21 @@ class GeoJsonWriter {
   // Entities the caller could not hand to the writer.
   void add_skipped(std::int32_t count);
 
+  // The member writes left for what is written next: each entity an insert
+  // writes (a block member in each cell, an attribute) takes one; once none
+  // are left the rest are not made but counted as skipped and as cut.
+  // Unlimited until set.
+  void set_member_writes(std::int64_t count) { member_writes_left_ = count; }
+  std::int64_t member_writes_left() const { return member_writes_left_; }
+  std::int32_t member_writes_cut() const { return member_writes_cut_; }
+
  private:
   void write_insert(const cad::Entity& entity, const cad::InsertGeometry& insert,
                     const AffineTransform& transform, std::int32_t depth,
                     const InsertContext* context);
+  // Takes one member write; false, counting the `calls` not made from this
+  // one on, when none is left.
+  bool take_member_write(std::int64_t calls);
   // False when the entity has nothing this writer can draw.
   bool write_geometry(const cad::Entity& entity, const AffineTransform& transform,
                       const InsertContext* context);
@@ -65,9 +80,11 @@ class GeoJsonWriter {
 
   const cad::SceneGraph& graph_;
   std::unique_ptr<StreamLineSink> stream_sink_;  // for a writer made with a stream
-  LineSink& sink_;
+  LineSink* sink_;                               // null for a writer that writes nothing
   std::int32_t features_written_ = 0;
   std::int32_t skipped_ = 0;
+  std::int64_t member_writes_left_ = std::numeric_limits<std::int64_t>::max();
+  std::int32_t member_writes_cut_ = 0;
   std::unordered_set<std::int32_t> expanding_;  // blocks being expanded on the current path
   std::int64_t path_cells_ = 1;                 // grid cells multiplied along the current path
   std::shared_ptr<const BlockMembers> block_members_;

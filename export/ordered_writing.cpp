@@ -15,8 +15,10 @@
 #include <sched.h>
 #endif
 
+#include "dwg/bits/debug_log.h"
 #include "export/coordinate_format.h"
 #include "export/line_sink.h"
+#include "export/member_budget.h"
 #include "export/saturating_count.h"
 
 namespace dwg {
@@ -32,7 +34,8 @@ constexpr std::size_t kPendingBytes = std::size_t{8} << 20;
 constexpr std::size_t kBufferRanges = 2;
 constexpr std::size_t kMaxBudgetPieces = 64;
 
-void write_top_level_entity(GeoJsonWriter& writer, std::int32_t index) {
+void write_top_level_entity(GeoJsonWriter& writer, std::int32_t index, std::int64_t member_writes) {
+  writer.set_member_writes(member_writes);
   try {
     writer.write_entity(index, AffineTransform{}, 0, nullptr, false);
   } catch (const InvalidCoordinate&) {
@@ -43,6 +46,7 @@ void write_top_level_entity(GeoJsonWriter& writer, std::int32_t index) {
 void add_counts(FeatureCounts& counts, const GeoJsonWriter& writer) {
   add_saturating(counts.written, writer.features_written());
   add_saturating(counts.skipped, writer.skipped());
+  add_saturating(counts.members_cut, writer.member_writes_cut());
 }
 
 // The processors this process may run on.
@@ -71,10 +75,12 @@ struct WritingStopped {};
 class OrderedWriting {
  public:
   OrderedWriting(const cad::SceneGraph& graph, std::shared_ptr<const BlockMembers> block_members,
-                 std::span<const std::int32_t> top, const WriteOptions& options, int threads)
+                 std::span<const std::int32_t> top, const MemberWriteCut& cut,
+                 const WriteOptions& options, int threads)
       : graph_(graph),
         block_members_(std::move(block_members)),
         top_(top),
+        cut_(cut),
         range_entities_(std::max<std::size_t>(options.range_entities, 1)),
         range_bytes_(options.range_bytes),
         range_count_((top.size() + range_entities_ - 1) / range_entities_),
@@ -125,6 +131,7 @@ class OrderedWriting {
   const cad::SceneGraph& graph_;
   std::shared_ptr<const BlockMembers> block_members_;
   std::span<const std::int32_t> top_;
+  MemberWriteCut cut_;
   std::size_t range_entities_;
   std::size_t range_bytes_;
   std::size_t range_count_;
@@ -227,7 +234,9 @@ void OrderedWriting::format_range(GeoJsonWriter& writer, RangeSink& sink) {
   const std::size_t end = std::min(begin + range_entities_, top_.size());
   std::string& lines = sink.lines();
   try {
-    for (std::size_t i = begin; i < end; ++i) write_top_level_entity(writer, top_[i]);
+    for (std::size_t i = begin; i < end; ++i) {
+      write_top_level_entity(writer, top_[i], cut_.allowance_of(i));
+    }
   } catch (const WritingStopped&) {
     throw;
   } catch (...) {
@@ -288,22 +297,39 @@ FeatureCounts OrderedWriting::run(std::ostream& out) {
   return counts;
 }
 
+FeatureCounts write_with_cut(const cad::SceneGraph& graph,
+                             std::shared_ptr<const BlockMembers> block_members,
+                             std::span<const std::int32_t> top, const MemberWriteCut& cut,
+                             std::ostream& out, const WriteOptions& options) {
+  const int threads = thread_count(options, top.size());
+  if (threads > 1) {
+    return OrderedWriting(graph, std::move(block_members), top, cut, options, threads).run(out);
+  }
+  StreamLineSink sink(out, options.range_bytes);
+  GeoJsonWriter writer(graph, sink, std::move(block_members));
+  for (std::size_t i = 0; i < top.size(); ++i) {
+    write_top_level_entity(writer, top[i], cut.allowance_of(i));
+  }
+  sink.drain();
+  FeatureCounts counts;
+  add_counts(counts, writer);
+  return counts;
+}
+
 }  // namespace
 
 FeatureCounts write_top_level(const cad::SceneGraph& graph,
                               std::shared_ptr<const BlockMembers> block_members,
                               std::span<const std::int32_t> top, std::ostream& out,
                               const WriteOptions& options) {
-  const int threads = thread_count(options, top.size());
-  if (threads > 1) {
-    return OrderedWriting(graph, std::move(block_members), top, options, threads).run(out);
+  const std::int64_t budget = member_write_budget(graph);
+  const MemberWriteCut cut = find_member_write_cut(graph, block_members, top, budget);
+  const FeatureCounts counts =
+      write_with_cut(graph, std::move(block_members), top, cut, out, options);
+  if (counts.members_cut > 0) {
+    debug_log("[DWG] export: inserts bounded to %lld member writes, %d more skipped\n",
+              static_cast<long long>(budget), counts.members_cut);
   }
-  StreamLineSink sink(out, options.range_bytes);
-  GeoJsonWriter writer(graph, sink, std::move(block_members));
-  for (const std::int32_t index : top) write_top_level_entity(writer, index);
-  sink.drain();
-  FeatureCounts counts;
-  add_counts(counts, writer);
   return counts;
 }
 

@@ -1,6 +1,7 @@
 #include "dwg/container/classes_section.h"
 
 #include <algorithm>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
@@ -178,6 +179,18 @@ BitReader reader_at(const StringStreamCursor& cursor) {
   return reader;
 }
 
+// The length of the string at the reader; 0 with `error` set for one that
+// cannot fit, which ends in an error however far it is read.
+std::uint32_t string_length(BitReader& reader, bool& error) {
+  const std::uint32_t length = reader.read_bs();
+  if (!reader.has_error() && length != 0 &&
+      (length > kMaxStringLength || reader.remaining_bits() < std::uint64_t{length} * 16)) {
+    error = true;
+    return 0;
+  }
+  return length;
+}
+
 // Takes the reader's position back, or its error.
 void follow(StringStreamCursor& cursor, const BitReader& reader) {
   if (reader.has_error()) {
@@ -200,34 +213,35 @@ std::uint8_t StringStreamCursor::read_rc() {
 std::string StringStreamCursor::read_utf16() {
   if (error) return {};
   BitReader reader = reader_at(*this);
-  const std::uint32_t length = reader.read_bs();
-  // A string that cannot fit ends in an error however far it is read.
-  if (!reader.has_error() && length != 0 &&
-      (length > kMaxStringLength || reader.remaining_bits() < std::uint64_t{length} * 16)) {
-    error = true;
-    return {};
-  }
+  const std::uint32_t length = string_length(reader, error);
+  if (error) return {};
   std::string out;
   for (std::uint32_t i = 0; i < length && !reader.has_error(); ++i) {
     append_utf8(out, reader.read_rs());
+    ++units_read;
   }
   follow(*this, reader);
   return error ? std::string{} : out;
 }
 
+bool StringStreamCursor::skip_utf16_starting_with(std::string_view prefix) {
+  if (error) return false;
+  BitReader reader = reader_at(*this);
+  const std::uint32_t length = string_length(reader, error);
+  if (error || reader.has_error() || length == 0 || length < prefix.size()) return false;
+  for (const char expected : prefix) {
+    ++units_read;
+    if (reader.read_rs() != static_cast<unsigned char>(expected)) return false;
+  }
+  reader.seek(reader.position() + std::uint64_t{length - prefix.size()} * 16);
+  follow(*this, reader);
+  return true;
+}
+
 bool looks_like_class_record(const std::uint8_t* data, std::uint64_t size, std::uint64_t bit_pos) {
   StringStreamCursor cursor{data, size, bit_pos, false};
-  const std::string application = cursor.read_utf16();
-  if (cursor.error || application.size() < 9 ||
-      application.find("ObjectDBX") == std::string::npos) {
-    return false;
-  }
-  const std::string program_class = cursor.read_utf16();
-  if (cursor.error || program_class.size() < 4 || program_class.compare(0, 4, "AcDb") != 0) {
-    return false;
-  }
-  const std::string dxf_name = cursor.read_utf16();
-  return !cursor.error && !dxf_name.empty();
+  return cursor.skip_utf16_starting_with("ObjectDBX") && cursor.skip_utf16_starting_with("AcDb") &&
+         cursor.skip_utf16_starting_with("");
 }
 
 std::uint64_t find_class_string_stream(const std::uint8_t* data, std::uint64_t size,

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "cad/entity_sink.h"
 #include "dwg/bits/dwg_status.h"
@@ -20,12 +21,18 @@ struct StringStreamCursor {
   std::uint64_t size = 0;
   std::uint64_t bit_pos = 0;
   bool error = false;
+  std::uint64_t units_read = 0;  // UTF-16 units read so far
 
   std::uint8_t read_rc();
   // A BS length, then that many UTF-16 units as UTF-8 (units kept as they
   // are, NULs included); empty, with `error` set, for a length above 32768
   // or one that runs past the data.
   std::string read_utf16();
+  // Passes over a string like read_utf16 when it is not empty and its first
+  // units are the bytes of `prefix`, reading only those units; reads no unit
+  // after the first that differs. False leaves the position where it was,
+  // with `error` set for a string that cannot fit.
+  bool skip_utf16_starting_with(std::string_view prefix);
 };
 
 // Fills `sections.classes_by_number` from `sections.classes`. Only an R14

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,17 +46,33 @@ TEST(FontRegistry, TwoStylesOfOneFontShareOneRead) {
   EXPECT_EQ(registry.font(-1), nullptr);
 }
 
-TEST(FontRegistry, AFailedPathIsReadAgainAtItsNextRequest) {
+// A path that failed is not read again while its file stays as it was, so
+// that every style naming a broken font costs one read; a change of the
+// file's size or time has it read again.
+TEST(FontRegistry, AFailedPathIsReadAgainOnlyOnceItsFileChanges) {
   const TempFolder folder;
   const std::string path = (folder / "late.shx").string();
+  const std::string other = (folder / "other.shx").string();
   testsupport::write_bytes(path, {1, 0, 0});
+  testsupport::write_bytes(other, testsupport::font_image({}, 11));
   cad::FontRegistry registry;
   EXPECT_EQ(registry.load_font(path), -1);
   EXPECT_EQ(cad::shx_last_error(), "File too small for SHX header");
+  EXPECT_EQ(registry.load_font(other), -1);
+  EXPECT_EQ(cad::shx_last_error(), "Unknown SHX version: 11");
+  // Not read again: the last error stays the other file's.
+  EXPECT_EQ(registry.load_font(path), -1);
+  EXPECT_EQ(cad::shx_last_error(), "Unknown SHX version: 11");
+
   testsupport::write_bytes(path, testsupport::sample_font_image());
   EXPECT_EQ(registry.load_font(path), 0);
   EXPECT_EQ(registry.load_font(path), 0);
-  EXPECT_EQ(registry.font_count(), 1u);
+  // The same size, a later time.
+  const auto written = std::filesystem::last_write_time(other);
+  testsupport::write_bytes(other, testsupport::font_image({}));
+  std::filesystem::last_write_time(other, written + std::chrono::seconds(1));
+  EXPECT_EQ(registry.load_font(other), 1);
+  EXPECT_EQ(registry.font_count(), 2u);
 }
 
 TEST(FontRegistry, StylesLookUpOnlyWhatTheyAskFor) {

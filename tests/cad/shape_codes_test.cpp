@@ -17,14 +17,19 @@ using Bytes = std::vector<std::uint8_t>;
 struct ShapeRun {
   std::vector<Point3f> points;
   std::vector<std::uint8_t> markers;
+  bool ended = false;  // not cut by the steps
+  std::size_t steps = 0;
 };
 
 ShapeRun run_shape(const Bytes& bytes, const cad::ShxFont* font = nullptr,
-                   std::size_t max_points = cad::kMaxGlyphPoints) {
+                   std::size_t max_points = cad::kMaxGlyphPoints, std::size_t steps = SIZE_MAX) {
   ShapeRun run;
   // An exact-size copy, so that a read past the program shows under the sanitizer.
   const std::vector<std::uint8_t> exact(bytes);
-  cad::run_shape_codes(exact.data(), exact.size(), run.points, run.markers, font, max_points);
+  std::size_t steps_left = steps;
+  run.ended = cad::run_shape_codes(exact.data(), exact.size(), run.points, run.markers, font,
+                                   max_points, steps_left);
+  run.steps = steps - steps_left;
   return run;
 }
 
@@ -177,6 +182,79 @@ TEST(ShapeCodes, ArcStepsFollowTheRadius) {
     SCOPED_TRACE(c.low + 256 * c.high);
     EXPECT_EQ(run_shape({1, 0, 0, 10, 1, c.low, c.high}).points.size(), 2 * c.steps);
     EXPECT_EQ(run_shape({1, 0, 0, 11, 0, 10, c.high, c.low, 1}).points.size(), 2 * c.steps);
+  }
+}
+
+// Every code, list group and arc step is one step; an arc that draws nothing
+// takes only its last step, and a run stops once its points are full.
+TEST(ShapeCodes, StepsTakenAndTheRunsTheyCut) {
+  const Point3f arc_end = on_circle(256, kQuarterPi);
+  const struct {
+    const char* name;
+    Bytes program;
+    std::size_t max_points;
+    std::size_t steps;
+    bool ended;
+    std::size_t taken;
+    std::vector<Point3f> last_segment;  // empty: no points
+  } cases[] = {
+      {"line and end", {1, 10, 0, 0, 1, 1, 0}, 64, SIZE_MAX, true, 2, {{0, 0, 0}, {10, 0, 0}}},
+      {"list of two pairs",
+       {1, 0, 0, 9, 1, 0, 1, 0, 0, 0},
+       64,
+       SIZE_MAX,
+       true,
+       5,
+       {{1, 0, 0}, {2, 0, 0}}},
+      {"pen-up arc, then a line from its end",
+       {10, 0, 0, 1, 1, 10, 0},
+       64,
+       SIZE_MAX,
+       true,
+       3,
+       {arc_end, {arc_end.x + 10, arc_end.y, 0}}},
+      {"pen-down arc of 64 steps",
+       {1, 0, 0, 10, 0, 0, 1},
+       256,
+       SIZE_MAX,
+       true,
+       66,
+       {on_circle(256, kQuarterPi * 63 / 64), arc_end}},
+      {"arc past the point limit", {1, 0, 0, 10, 0, 0, 1, 2, 1, 0}, 1, SIZE_MAX, true, 4, {}},
+      {"full points end the run",
+       {1, 1, 0, 10, 0, 0, 1, 1, 1, 0},
+       2,
+       SIZE_MAX,
+       true,
+       1,
+       {{0, 0, 0}, {1, 0, 0}}},
+      {"cut after two steps", {1, 1, 0, 1, 1, 0, 1, 1, 0}, 64, 2, false, 2, {{1, 0, 0}, {2, 0, 0}}},
+      {"cut inside a list",
+       {1, 0, 0, 9, 1, 0, 1, 0, 0, 0},
+       64,
+       3,
+       false,
+       3,
+       {{0, 0, 0}, {1, 0, 0}}},
+      {"cut inside an arc",
+       {1, 0, 0, 10, 0, 0, 1},
+       256,
+       10,
+       false,
+       10,
+       {on_circle(256, kQuarterPi * 7 / 64), on_circle(256, kQuarterPi * 8 / 64)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ShapeRun run = run_shape(c.program, nullptr, c.max_points, c.steps);
+    EXPECT_EQ(run.ended, c.ended);
+    EXPECT_EQ(run.steps, c.taken);
+    if (c.last_segment.empty()) {
+      EXPECT_TRUE(run.points.empty());
+    } else {
+      ASSERT_GE(run.points.size(), 2u);
+      expect_points({run.points.end() - 2, run.points.end()}, c.last_segment);
+    }
   }
 }
 

@@ -112,6 +112,30 @@ TEST(ShxFont, GlyphsOutsideTheFileAreDroppedAndLaterCodesReplace) {
   EXPECT_TRUE(dropped.glyphs.empty());
 }
 
+// Index entries that all name one long program run it once each until the
+// font's steps, 32 per byte of its file, run out: such a font is refused.
+TEST(ShxFont, EntriesSharingOneLongProgramRunOutOfSteps) {
+  Bytes arcs;  // two steps each: the code, and the last step of an arc drawn with the pen up
+  for (int i = 0; i < 1000; ++i) arcs.insert(arcs.end(), {10, 0, 0, 1});
+  arcs.push_back(0);
+  const std::size_t run_steps = 2001;
+  std::vector<testsupport::FontGlyph> glyphs{{0, arcs}};
+  for (std::uint16_t code = 1; code < 400; ++code) glyphs.push_back({code, {}});
+  Bytes bytes = testsupport::font_image(glyphs);
+  cad::ShxFont sound;
+  ASSERT_EQ(parse_error(bytes, sound), "");
+  EXPECT_EQ(sound.glyphs.size(), glyphs.size());
+
+  const std::uint32_t shared = static_cast<std::uint32_t>(16 + 7 * glyphs.size());
+  for (std::size_t i = 1; i < glyphs.size(); ++i) put_u32(bytes, 16 + 7 * i + 3, shared);
+  const std::size_t runs = bytes.size() * cad::kShapeStepsPerFontByte / run_steps;
+  ASSERT_LT(runs, glyphs.size());
+  cad::ShxFont font;
+  EXPECT_EQ(
+      parse_error(bytes, font),
+      "Shape programs take more than 32 steps per font byte at glyph " + std::to_string(runs));
+}
+
 TEST(ShxFont, LoadFileReportsWhatFailedAndKeepsTheLastError) {
   const testsupport::TempFolder folder;
   const std::string missing = (folder / "missing.shx").string();

@@ -225,6 +225,75 @@ TEST(ClassesSection, FaultsAndUnparsedSections) {
   }
 }
 
+// The search tests a name against what it must start with one unit at a
+// time: a long string that differs early costs the units up to the first
+// that differs.
+TEST(ClassesSection, PrefixTestsReadNoUnitPastTheFirstThatDiffers) {
+  const std::u16string long_tail(20000, u'x');
+  const struct {
+    const char* what;
+    std::u16string text;
+    const char* prefix;
+    bool starts;
+    std::uint64_t units_read;
+  } cases[] = {
+      {"first unit differs", u"Xbject" + long_tail, "ObjectDBX", false, 1},
+      {"ninth unit differs", u"ObjectDBY" + long_tail, "ObjectDBX", false, 9},
+      {"only contains it", u" ObjectDBX Classes", "ObjectDBX", false, 1},
+      {"unit above a byte", u"\u014Fbject", "Object", false, 1},
+      {"shorter than the prefix", u"Obj", "ObjectDBX", false, 0},
+      {"long match", u"ObjectDBX" + long_tail, "ObjectDBX", true, 9},
+      {"empty string", u"", "", false, 0},
+      {"any non-empty string", long_tail, "", true, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    BitWriter w;
+    w.write_bits(0, 5);  // any bit position
+    w.write_tu(c.text);
+    const std::uint64_t end = w.bit_size();
+    w.write_rc(0);
+    StringStreamCursor cursor{w.bytes().data(), w.bytes().size(), 5, false};
+    EXPECT_EQ(cursor.skip_utf16_starting_with(c.prefix), c.starts);
+    EXPECT_FALSE(cursor.error);
+    EXPECT_EQ(cursor.units_read, c.units_read);
+    EXPECT_EQ(cursor.bit_pos, c.starts ? end : 5);
+  }
+}
+
+// Main records that do not read, and before the class strings junk at whose
+// bit positions long strings of units fit; the strings are found by trying
+// each position, each rejected at its first unit.
+TEST(ClassesSection, LinearSearchPastJunkOfLongStrings) {
+  const std::vector<std::uint8_t> junk(2500, 0x20);  // lengths such as 0x2020 at many positions
+  BitWriter section;
+  section.write_rl(0);
+  section.write_rl(0);
+  const std::uint64_t base = section.bit_size();
+  section.write_rl(0);  // main data bits, set below
+  section.write_bs(0);
+  section.write_rc(0);
+  section.write_rc(0);
+  section.write_b(true);
+  for (const std::uint8_t byte : junk) section.write_rc(byte);
+  section.write_tu(u"ObjectDBX Classes");
+  section.write_tu(u"AcDbFoo");
+  section.write_tu(u"FOO");
+  for (int i = 0; i < 3; ++i) section.write_tu(u"");
+  for (int i = 0; i < 80000; ++i) section.write_rc(0x20);
+  Bytes bytes = sentinel(true);
+  bytes.insert(bytes.end(), section.bytes().begin(), section.bytes().end());
+  const auto main_bits = static_cast<std::uint32_t>(section.bit_size() - base);
+  for (int i = 0; i < 4; ++i) {
+    bytes[16 + base / 8 + static_cast<std::size_t>(i)] =
+        static_cast<std::uint8_t>(main_bits >> (8 * i));
+  }
+  const Parsed parsed = parse(DwgVersion::r2010, bytes);
+  const std::map<std::int32_t, std::pair<std::string, bool>> expected = {{500, {"FOO", false}}};
+  EXPECT_EQ(parsed.classes, expected);
+  EXPECT_TRUE(parsed.diagnostics.empty());
+}
+
 TEST(ClassesSection, StringStreamCursorLimits) {
   BitWriter w;
   w.write_bits(0, 3);  // any bit position

@@ -703,6 +703,49 @@ TEST(GeoJsonWriter, NumbersIgnoreTheGlobalLocale) {
   EXPECT_NE(run.output.find("\"cadLineweight\":0.35,"), std::string::npos) << run.output;
 }
 
+// Every entity an insert writes, a block member in each cell or an
+// attribute, takes one member write in expansion order; once none are left
+// the writes not made are counted, each once, at the insert that would make
+// them.
+TEST(GeoJsonWriter, MemberWritesRunOutInExpansionOrder) {
+  Drawing d;
+  const std::int32_t leaf = d.add_block("Leaf");
+  d.add_member(make_line({0, 0, 0}, {1, 0, 0}, kLayer0, 1), leaf);
+  d.add_member(make_line({0, 1, 0}, {1, 1, 0}, kLayer0, 2), leaf);
+  const std::int32_t pair = d.add_block("Pair");
+  d.add_member(make_insert(leaf, {0, 0, 0}, 1, kLayer0, 3), pair);
+  d.add_member(make_insert(leaf, {10, 0, 0}, 1, kLayer0, 4), pair);
+  const std::int32_t tag = d.add(make_attrib("Tag", "A", {0, 5, 0}, kLayer0, 6));
+  const std::int32_t top = d.add(make_insert(pair, {0, 0, 0}, 1, kWalls, 5));
+  cad::AttributeRef attribute;
+  attribute.tag = "Tag";
+  attribute.value = "A";
+  attribute.visible = true;
+  attribute.entity_index = tag;
+  d.insert_of(top).attributes = {attribute};
+  // Member writes in order: insert 3, lines 1 and 2, insert 4, lines 1 and 2, the attribute.
+  const std::vector<std::string> all = split_lines(run_writer(d.graph, {top}).output);
+  ASSERT_EQ(all.size(), 5u);
+  const struct {
+    std::int64_t allowance;
+    std::size_t lines;
+    std::int32_t cut;
+  } cases[] = {{7, 5, 0}, {6, 4, 1}, {5, 3, 2}, {3, 2, 2}, {1, 0, 4}, {0, 0, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.allowance);
+    std::ostringstream out;
+    dwg::GeoJsonWriter writer(d.graph, out);
+    writer.set_member_writes(c.allowance);
+    writer.write_entity(top, {}, 0, nullptr, false);
+    EXPECT_EQ(split_lines(out.str()),
+              std::vector<std::string>(all.begin(), all.begin() + static_cast<long>(c.lines)));
+    EXPECT_EQ(writer.features_written(), static_cast<std::int32_t>(c.lines));
+    EXPECT_EQ(writer.member_writes_cut(), c.cut);
+    EXPECT_EQ(writer.skipped(), c.cut);
+    EXPECT_EQ(writer.member_writes_left(), 0);
+  }
+}
+
 TEST(GeoJsonWriter, InsertContextReachesNothingOutsideItsExpansion) {
   // After an insert, a top-level entity on layer "0" with colour by block keeps
   // layer "0" and its layer colour.

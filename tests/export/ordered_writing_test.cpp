@@ -80,6 +80,39 @@ TEST(OrderedWriting, AnyThreadCountAndRangeSizeGivesTheOneThreadBytes) {
   }
 }
 
+// 300 inserts of a block of 999 hidden lines and one drawn line take 1000
+// member writes each; the conversion allows 262,144 for its 1300 entities:
+// 262 inserts write their line, the 263rd stops 144 writes in, the others
+// write nothing; the same on any thread count.
+TEST(OrderedWriting, InsertsShareTheMemberWritesOfTheConversion) {
+  Drawing d;
+  const std::int32_t block = d.add_block("Row");
+  for (std::uint64_t h = 1; h <= 1000; ++h) {
+    cad::Entity line = make_line({0, 0, 0}, {1, 0, 0}, kLayer0, h);
+    line.visible = h == 1000;
+    d.add_member(std::move(line), block);
+  }
+  for (std::uint64_t i = 0; i < 300; ++i) {
+    d.add(make_insert(block, {static_cast<float>(i), 0, 0}, 1, kWalls, 2000 + i));
+  }
+  const struct {
+    int threads;
+    std::size_t range_entities;
+  } cases[] = {{1, 64}, {4, 1}, {3, 7}, {8, 100}};
+  std::string bytes;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.threads);
+    const testsupport::FeatureOutput output = write_to_string(
+        d.graph, {.threads = c.threads, .range_entities = c.range_entities, .range_bytes = 200});
+    EXPECT_EQ(output.written, 262);
+    EXPECT_EQ(output.skipped, 300 * 1000 - 262144);
+    if (bytes.empty()) bytes = output.bytes;
+    EXPECT_TRUE(output.bytes == bytes);
+  }
+  EXPECT_NE(bytes.find(R"("coordinates":[[261,0],[262,0]])"), std::string::npos);
+  EXPECT_EQ(bytes.find(R"("coordinates":[[262,0],[263,0]])"), std::string::npos);
+}
+
 // Accepts the first `limit` bytes, then fails.
 class LimitedBuffer : public std::streambuf {
  public:
