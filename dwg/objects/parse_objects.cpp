@@ -10,6 +10,7 @@
 #include "dwg/bits/debug_log.h"
 #include "dwg/bits/object_type_codes.h"
 #include "dwg/bits/object_type_table.h"
+#include "dwg/container/object_map.h"
 #include "dwg/container/object_view.h"
 #include "dwg/entities/block_bookkeeping.h"
 #include "dwg/entities/custom_annotation.h"
@@ -34,8 +35,6 @@ constexpr std::uint64_t kMaxInvalidOffsetLines = 20;
 // drawing of 100,000 small entities): caps the entity reservation, so that
 // an object map full of entries reserves at most a few times the data.
 constexpr std::uint64_t kMinEntityBytes = 64;
-// Bytes of the smallest object: its size, type, handle and CRC.
-constexpr std::uint64_t kMinObjectBytes = 4;
 
 // Table records handed to the table decoders: LAYER, STYLE, LTYPE and the
 // other set bits of this mask over type - 51.
@@ -68,15 +67,12 @@ class ObjectLoop {
         }) {}
 
   void run() {
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> objects(
-        parser_.sections.handle_offsets.begin(), parser_.sections.handle_offsets.end());
-    std::sort(objects.begin(), objects.end());
+    const HandleOffsets& objects = parser_.sections.handle_offsets;
     reserve_records(objects.size());
     for (const auto& [handle, offset] : objects) {
       if (++counters_.progress_count % kProgressStep == 0) {
         debug_log("[DWG] parse_objects progress: %zu / %zu\n",
-                  static_cast<std::size_t>(counters_.progress_count),
-                  parser_.sections.handle_offsets.size());
+                  static_cast<std::size_t>(counters_.progress_count), objects.size());
       }
       PreparedObject framing;
       if (!frame(handle, offset, framing)) continue;
@@ -277,6 +273,26 @@ std::uint64_t lost_objects(const LoopCounters& counters) {
   return counters.offsets_unrecovered + counters.self_handle_mismatches;
 }
 
+// A damaged object map: one that ends early, or lists more entries than the
+// object data can hold.
+void report_object_map_damage(const ObjectMapReading& reading, DwgVersion version,
+                              cad::EntitySink& sink) {
+  if (reading.ended_early) {
+    sink.add_diagnostic(cad::make_diagnostic(
+        "dwg_object_map_truncated", "Object framing gap",
+        "The DWG object map ends before its terminating empty section; the objects it lists "
+        "after that point are lost.",
+        1, version_display_name(version), "Object map"));
+  }
+  if (reading.entries_cut != 0) {
+    sink.add_diagnostic(cad::make_diagnostic(
+        "dwg_object_map_entries_cut", "Object framing gap",
+        "The DWG object map lists more entries than its object data can hold objects; the "
+        "entries beyond that bound were not read.",
+        reading.entries_cut, version_display_name(version), "Object map"));
+  }
+}
+
 }  // namespace
 
 DwgStatus DwgParser::parse_objects(cad::PostProcessSink& sink) {
@@ -312,6 +328,7 @@ DwgStatus DwgParser::parse_objects(cad::PostProcessSink& sink) {
         "Some DWG objects of the object map could be neither framed nor found again.", lost,
         version_display_name(version), "Object"));
   }
+  report_object_map_damage(sections.object_map_reading, version, sink);
   report_parse_summary(*this, context, sink);
   post_process(context, sink);
   return {};

@@ -24,7 +24,7 @@ DwgStatus run_loop(DwgParser& parser, cad::SceneGraph& graph, DwgVersion version
                    const ObjectImage& image) {
   parser.set_version(version);
   parser.sections.object_data = image.data;
-  parser.sections.handle_offsets = image.offsets;
+  parser.sections.handle_offsets = image.handle_offsets();
   parser.locator = std::make_unique<ObjectLocator>(version, &parser.sections);
   return parser.parse_objects(graph);
 }
