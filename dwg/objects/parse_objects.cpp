@@ -143,6 +143,7 @@ class ObjectLoop {
     BitReader main = object.main_reader();
     if (!prologue_.read_type_fields(main, graphic, object)) {
       ++counters_.error_count;
+      if (graphic) ++counters_.graphic_type_fields_unread;
       return;
     }
     ++counters_.objects_by_type[type];
@@ -267,10 +268,11 @@ std::uint64_t decode_failures(const DispatchStats& stats) {
   return sum;
 }
 
-// Objects of the map that were neither framed nor found again, or framed
-// with another handle.
+// Objects of the map that were neither framed nor found again, framed with
+// another handle, or graphic objects whose type fields could not be read.
 std::uint64_t lost_objects(const LoopCounters& counters) {
-  return counters.offsets_unrecovered + counters.self_handle_mismatches;
+  return counters.offsets_unrecovered + counters.self_handle_mismatches +
+         counters.graphic_type_fields_unread;
 }
 
 // A damaged object map: one that ends early, or lists more entries than the

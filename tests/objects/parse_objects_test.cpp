@@ -4,6 +4,8 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "cad/scene_graph.h"
 #include "dwg/container/object_locator.h"
@@ -230,6 +232,36 @@ TEST(ObjectLoop, CountsEntitiesThatDoNotDecode) {
   EXPECT_EQ(failed->message, "Some graphic DWG entities could not be decoded.");
   EXPECT_EQ(failed->version, "R2000/AC1015");
   EXPECT_EQ(failed->area, "Entity");
+}
+
+// An R2010 object of `type` and its own handle, `bytes` long, whose handle
+// stream starts at bit `main_bits`.
+std::vector<std::uint8_t> r2010_object(std::uint16_t type, std::uint64_t handle, std::size_t bytes,
+                                       std::uint8_t main_bits) {
+  BitWriter body;
+  body.write_ot(type);
+  body.write_handle(0, handle);
+  std::vector<std::uint8_t> data = body.bytes();
+  data.resize(bytes, 0);
+  return testsupport::framed_object(data, {static_cast<std::uint8_t>(bytes * 8 - main_bits)});
+}
+
+// A LINE whose main data ends before its type has been read: lost, like an
+// object that does not frame, and counted.
+TEST(ObjectLoop, GraphicObjectsWhoseTypeCannotBeReadAreLost) {
+  ObjectImage image;
+  for (const auto& [handle, type, main_bits] :
+       {std::tuple{0x20, 19, 8}, std::tuple{0x21, 42, 64}}) {
+    image.offsets[handle] = image.data.size();
+    const std::vector<std::uint8_t> object = r2010_object(type, handle, 12, main_bits);
+    image.data.insert(image.data.end(), object.begin(), object.end());
+  }
+  DwgParser parser;
+  cad::SceneGraph graph;
+  ASSERT_EQ(run_loop(parser, graph, DwgVersion::r2010, image).code, 0);
+  const cad::Diagnostic* lost = diagnostic_of(graph, "dwg_object_lost");
+  ASSERT_NE(lost, nullptr);
+  EXPECT_EQ(lost->count, 1);
 }
 
 // A BLOCK_HEADER named `name` whose xref flags are as given.
