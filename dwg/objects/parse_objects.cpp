@@ -172,6 +172,8 @@ class ObjectLoop {
     if (type == kTypeBlockHeader) {
       read_block_header(main, object, version_, block_header_maps_);
       ++counters_.non_graphic_count;
+    } else if (graphic && owned_by_dictionary(object, layout)) {
+      ++counters_.non_graphic_count;
     } else if (graphic) {
       decode_graphic(main, object, tmpl, layout);
       ++counters_.graphic_count;
@@ -179,6 +181,19 @@ class ObjectLoop {
       read_non_graphic(main, common_data, object);
       ++counters_.non_graphic_count;
     }
+  }
+
+  // An entity that a dictionary owns lies in no space or block, so nothing
+  // draws it, whatever its class.
+  bool owned_by_dictionary(const ObjectView& object, const EntityHandleLayout& layout) {
+    if (layout.entity_mode != 0 || !object.handle_stream_usable()) return false;
+    BitReader stream = object.handle_stream();
+    const HandleRef owner = stream.read_handle();
+    if (stream.has_error() || is_null_ref(owner)) return false;
+    const std::int32_t type =
+        find_object_type(parser_, context_, resolve_handle_ref(object.handle(), owner),
+                         TypeRecovery::candidates_only);
+    return type == kTypeDictionary || type == kTypeDictionaryWithDefault;
   }
 
   // A polyline whose SEQEND came before its vertices is added once an object

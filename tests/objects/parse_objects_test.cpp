@@ -264,6 +264,37 @@ TEST(ObjectLoop, GraphicObjectsWhoseTypeCannotBeReadAreLost) {
   EXPECT_EQ(lost->count, 1);
 }
 
+// Class-based entities that a dictionary owns belong to no space or block:
+// nothing is drawn of them and nothing is skipped.
+TEST(ObjectLoop, EntitiesADictionaryOwnsAreNoDrawingEntities) {
+  constexpr std::uint64_t kDictionary = 0x50;
+  const struct {
+    const char* what;
+    std::uint64_t owner;
+    bool decode_failed;
+  } cases[] = {
+      {"owned by a dictionary", kDictionary, false},
+      {"owned by a block", testsupport::kLineOwner, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ObjectImage image;
+    ObjectParts dictionary = testsupport::object_start(DwgVersion::r2000, 42, kDictionary, false);
+    testsupport::write_object_common(dictionary.after_size);
+    image.add(kDictionary, dictionary);
+    ObjectParts entity = testsupport::object_start(DwgVersion::r2000, 500, 0x60, true);
+    testsupport::write_entity_common(DwgVersion::r2000, entity.after_size);
+    entity.handles.write_handle(4, c.owner);
+    image.add(0x60, entity);
+    DwgParser parser;
+    parser.sections.classes_by_number[500] = {"LAYOUTPRINTCONFIG", true};
+    cad::SceneGraph graph;
+    ASSERT_EQ(run_loop(parser, graph, DwgVersion::r2000, image).code, 0);
+    EXPECT_TRUE(graph.entities().empty());
+    EXPECT_EQ(diagnostic_of(graph, "dwg_entity_decode_failed") != nullptr, c.decode_failed);
+  }
+}
+
 // A BLOCK_HEADER named `name` whose xref flags are as given.
 ObjectParts block_header(DwgVersion version, std::uint64_t handle, const std::string& name,
                          bool xref, bool overlaid, cad::Point3f base = {}) {
