@@ -72,7 +72,7 @@ bool object_map_damaged(const cad::SceneGraph& graph) {
   return std::any_of(graph.diagnostics().begin(), graph.diagnostics().end(),
                      [](const cad::Diagnostic& diagnostic) {
                        return diagnostic.code == "dwg_object_map_truncated" ||
-                              diagnostic.code == "dwg_object_map_entries_cut";
+                              diagnostic.code == "dwg_object_map_bounded";
                      });
 }
 

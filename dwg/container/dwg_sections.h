@@ -88,8 +88,10 @@ class HandleCandidates {
 
 // How the reading of the object map ended.
 struct ObjectMapReading {
-  std::uint64_t entries_cut = 0;  // entries beyond what the object data can hold
-  bool ended_early = false;       // stopped before its terminating empty section
+  // Bytes of the map from its first entry beyond what the object data can
+  // hold on: reading stopped there.
+  std::uint64_t bytes_cut = 0;
+  bool ended_early = false;  // stopped before its terminating empty section
 };
 
 // The decoded sections of one file. Moved, never copied: a container reader

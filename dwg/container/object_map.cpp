@@ -72,10 +72,10 @@ struct MapPair {
 
 // How a walk over the map ended.
 struct MapWalk {
-  std::uint64_t visited = 0;  // pairs handed on
-  std::uint64_t cut = 0;      // pairs beyond what the object data can hold
-  std::size_t stop_pos = 0;   // where reading stopped
-  bool whole = false;         // the last section read was empty
+  std::uint64_t visited = 0;    // pairs handed on
+  std::uint64_t bytes_cut = 0;  // from the first pair beyond what the data can hold
+  std::size_t stop_pos = 0;     // where reading stopped
+  bool whole = false;           // the last section read was empty
 };
 
 std::int64_t wrapping_add(std::int64_t a, std::int64_t b) {
@@ -88,40 +88,41 @@ std::uint64_t max_entries(const DwgSections& sections) {
 }
 
 // Reads the pairs of the section that ends at `end`, from `pos` on, into
-// `visit`, until it returns false.
+// `visit`; false, with `pos` at the pair, when `visit` refuses one.
 template <typename Visit>
-void walk_section(const std::uint8_t* data, std::size_t size, std::size_t& pos, std::size_t end,
+bool walk_section(const std::uint8_t* data, std::size_t size, std::size_t& pos, std::size_t end,
                   MapPair& pair, Visit& visit) {
   pair.section_handle = 0;
   pair.section_offset = 0;
   while (pos < end && pos + 2 <= size) {
+    const std::size_t start = pos;
     const std::uint32_t handle_delta = read_modular_char(data, size, pos);
-    if (pos >= end) return;
+    if (pos >= end) return true;
     const std::int64_t offset_delta = read_signed_modular_char(data, size, pos);
     pair.section_handle += handle_delta;
     pair.section_offset = wrapping_add(pair.section_offset, offset_delta);
     pair.running_handle += handle_delta;
     pair.running_offset = wrapping_add(pair.running_offset, offset_delta);
-    if (!visit(pair)) return;
+    if (!visit(pair)) {
+      pos = start;
+      return false;
+    }
   }
+  return true;
 }
 
 // Walks the sections of the map and hands its first max_entries pairs to
-// `visit`. Reading the map goes on to its end, counting the pairs beyond and
-// logging a section size above the bound; collecting candidates stops there.
+// `visit`; a pair beyond them ends the walk. `warn` logs a section size
+// above the bound.
 template <typename Visit>
-MapWalk walk_object_map(const DwgSections& sections, DwgVersion version, bool reading,
-                        Visit visit) {
+MapWalk walk_object_map(const DwgSections& sections, DwgVersion version, bool warn, Visit visit) {
   const std::uint8_t* data = sections.object_map.data();
   const std::size_t size = sections.object_map.size();
   const std::size_t section_bound = version == DwgVersion::r2007 ? 0xFFFF : 2040;
   const std::uint64_t most = max_entries(sections);
   MapWalk walk;
   const auto bounded = [&](const MapPair& pair) {
-    if (walk.visited == most) {
-      ++walk.cut;
-      return reading;
-    }
+    if (walk.visited == most) return false;
     visit(pair);
     ++walk.visited;
     return true;
@@ -138,7 +139,7 @@ MapWalk walk_object_map(const DwgSections& sections, DwgVersion version, bool re
       break;
     }
     if (section_size > section_bound) {
-      if (reading) {
+      if (warn) {
         debug_log("[DWG] WARNING: object_map section_size=%u too large at off=%zu\n",
                   static_cast<unsigned>(section_size), word_pos);
       }
@@ -147,8 +148,10 @@ MapWalk walk_object_map(const DwgSections& sections, DwgVersion version, bool re
     const std::size_t end = word_pos + section_size;
     if (section_size > 2 && end > size) break;
     empty_section = section_size <= 2;
-    if (!empty_section) walk_section(data, size, pos, end, pair, bounded);
-    if (!reading && walk.cut != 0) break;
+    if (!empty_section && !walk_section(data, size, pos, end, pair, bounded)) {
+      walk.bytes_cut = size - pos;
+      break;
+    }
     pos = end + 2;
     if (end + 4 > size) break;
   }
@@ -242,7 +245,7 @@ DwgStatus parse_object_map(DwgVersion version, DwgSections& sections) {
     entries.emplace_back(pair.section_handle, static_cast<std::uint64_t>(primary));
   });
   sections.handle_offsets = HandleOffsets(std::move(entries));
-  sections.object_map_reading = {walk.cut, !walk.whole};
+  sections.object_map_reading = {walk.bytes_cut, walk.bytes_cut == 0 && !walk.whole};
   debug_log("[DWG] object_map: %llu entries unique=%zu (data_size=%zu, final_off=%zu)\n",
             static_cast<unsigned long long>(walk.visited), sections.handle_offsets.size(),
             sections.object_map.size(), walk.stop_pos);

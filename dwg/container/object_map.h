@@ -22,8 +22,9 @@ inline constexpr std::uint64_t kMinObjectBytes = 4;
 
 // Reads `sections.object_map` into `handle_offsets`, clears
 // `handle_candidates` and records in `object_map_reading` how the reading
-// ended. No more entries are read than the object data can hold objects.
-// Code 10 for an empty map; otherwise stops quietly at the first bad section.
+// ended. Reading stops at the first entry beyond what the object data can
+// hold objects for. Code 10 for an empty map; otherwise stops quietly at the
+// first bad section.
 DwgStatus parse_object_map(DwgVersion version, DwgSections& sections);
 
 // The candidate offsets of the entries of `sections.object_map` that

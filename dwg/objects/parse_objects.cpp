@@ -301,12 +301,12 @@ void report_object_map_damage(const ObjectMapReading& reading, DwgVersion versio
         "after that point are lost.",
         1, version_display_name(version), "Object map"));
   }
-  if (reading.entries_cut != 0) {
+  if (reading.bytes_cut != 0) {
     sink.add_diagnostic(cad::make_diagnostic(
-        "dwg_object_map_entries_cut", "Object framing gap",
-        "The DWG object map lists more entries than its object data can hold objects; the "
-        "entries beyond that bound were not read.",
-        reading.entries_cut, version_display_name(version), "Object map"));
+        "dwg_object_map_bounded", "Object framing gap",
+        "The DWG object map lists more entries than its object data can hold objects; it was "
+        "read no further, and the bytes of the map left unread are counted.",
+        reading.bytes_cut, version_display_name(version), "Object map"));
   }
 }
 

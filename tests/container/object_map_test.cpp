@@ -268,7 +268,7 @@ TEST(ObjectMap, AMapStoppingBeforeItsEmptySectionEndedEarly) {
 }
 
 // No more entries are read, and no more candidates collected, than the
-// object data holds objects of 4 bytes; the rest are counted.
+// object data holds objects of 4 bytes; the bytes left are counted.
 TEST(ObjectMap, EntriesBeyondWhatTheDataCanHoldAreCutAndCounted) {
   std::vector<std::pair<std::uint64_t, std::int64_t>> pairs;
   while (pairs.size() < 500) pairs.push_back({1, 1});
@@ -278,7 +278,8 @@ TEST(ObjectMap, EntriesBeyondWhatTheDataCanHoldAreCutAndCounted) {
   DwgSections sections = sections_with_data(400);
   ASSERT_EQ(parse(DwgVersion::r2004, sections, writer.bytes).code, 0);
   EXPECT_EQ(sections.handle_offsets.size(), 100u);
-  EXPECT_EQ(sections.object_map_reading.entries_cut, 1400u);
+  // Reading stops at the 101st pair, 2 + 100 * 2 bytes into the map.
+  EXPECT_EQ(sections.object_map_reading.bytes_cut, writer.bytes.size() - 202);
   EXPECT_FALSE(sections.object_map_reading.ended_early);
   EXPECT_LE(sections.handle_candidates->size(), 100u);
   EXPECT_EQ(candidates(sections, 100), std::vector<std::uint64_t>{100});

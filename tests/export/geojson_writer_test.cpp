@@ -685,7 +685,7 @@ TEST(DrawingFeatures, OnlyInvalidCoordinatesAreSkipped) {
 // A damaged object map that leaves nothing to write fails the export
 // instead of passing for an empty drawing; what it let through is written.
 TEST(DrawingFeatures, NothingWrittenFromADamagedObjectMapIsAFailure) {
-  for (const char* code : {"dwg_object_map_truncated", "dwg_object_map_entries_cut"}) {
+  for (const char* code : {"dwg_object_map_truncated", "dwg_object_map_bounded"}) {
     SCOPED_TRACE(code);
     for (const bool with_line : {false, true}) {
       Drawing d;

@@ -55,7 +55,7 @@ TEST(ContainerSamples, EveryObjectFramesAtItsMappedOffsetWithItsOwnHandle) {
     EXPECT_FALSE(sections.object_data.empty());
     ASSERT_FALSE(sections.handle_offsets.empty());
     EXPECT_FALSE(sections.object_map_reading.ended_early);
-    EXPECT_EQ(sections.object_map_reading.entries_cut, 0u);
+    EXPECT_EQ(sections.object_map_reading.bytes_cut, 0u);
 
     ObjectLocator locator(version, &sections);
     const std::uint8_t* data = sections.object_data.data();

@@ -132,14 +132,14 @@ TEST(Parse, ContainerFailuresFailTheParse) {
 // candidates.
 TEST(Parse, AnObjectMapIsReadNoFurtherThanItsDataHoldsObjects) {
   constexpr std::size_t kDataBytes = 400;
-  constexpr std::uint64_t kPairs = 5 * 1019;
   const std::vector<std::pair<std::uint64_t, std::int64_t>> run(1019, {1, 1});
   testsupport::MapWriter map;
   for (int i = 0; i < 5; ++i) map.section(run);
+  const Bytes map_bytes = map.end().bytes;
   testsupport::R2004TestImage image;
   image.add_section("AcDb:Header", testsupport::section_bytes(40, 1));
   image.add_section("AcDb:Classes", testsupport::section_bytes(40, 2));
-  image.add_section("AcDb:Handles", map.end().bytes, true, 0x4000);
+  image.add_section("AcDb:Handles", map_bytes, true, 0x4000);
   image.add_section("AcDb:AcDbObjects", Bytes(kDataBytes, 0));
   const Bytes file = image.build();
   DwgParser parser;
@@ -149,7 +149,8 @@ TEST(Parse, AnObjectMapIsReadNoFurtherThanItsDataHoldsObjects) {
   const DwgSections& sections = parser.sections;
   ASSERT_EQ(sections.object_data.size(), kDataBytes);
   EXPECT_EQ(sections.handle_offsets.size(), kDataBytes / 4);
-  EXPECT_EQ(sections.object_map_reading.entries_cut, kPairs - kDataBytes / 4);
+  // Reading stops at the first pair beyond, after the size word and 100 pairs.
+  EXPECT_EQ(sections.object_map_reading.bytes_cut, map_bytes.size() - 2 - 2 * kDataBytes / 4);
   ASSERT_TRUE(sections.handle_candidates);
   EXPECT_LE(sections.handle_candidates->size(), kDataBytes / 4);
   EXPECT_LE(parser.locator->total_scanned, kDataBytes);
