@@ -66,6 +66,16 @@ std::int32_t decode_failures(const cad::SceneGraph& graph) {
   return sum > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(sum);
 }
 
+// A map that ends early or lists more entries than its data can hold loses
+// objects it does not name.
+bool object_map_damaged(const cad::SceneGraph& graph) {
+  return std::any_of(graph.diagnostics().begin(), graph.diagnostics().end(),
+                     [](const cad::Diagnostic& diagnostic) {
+                       return diagnostic.code == "dwg_object_map_truncated" ||
+                              diagnostic.code == "dwg_object_map_bounded";
+                     });
+}
+
 // A block member outside every inserted block is written only for R2000,
 // whose model-space entities may sit in no block's member list.
 bool written_at_top_level(const cad::Entity& entity, const std::string& version_name) {
@@ -104,6 +114,11 @@ std::int32_t write_features(const cad::SceneGraph& graph, std::ostream& out, std
   out.flush();
   if (!out) {
     error = "Cannot finish converted drawing";
+    return -1;
+  }
+  // Nothing written from a damaged map is a failure, not an empty drawing.
+  if (counts.written == 0 && object_map_damaged(graph)) {
+    error = "The object map of the drawing is damaged; no feature could be read";
     return -1;
   }
   skipped = counts.skipped;

@@ -226,16 +226,12 @@ bool ObjectLocator::recover_from_candidates(std::uint64_t handle, std::uint64_t 
                                             const std::uint8_t* data, std::uint64_t size,
                                             bool r2010_framing, PreparedObject& out) const {
   if (sections == nullptr) return false;
-  if (!candidates_collected_) {
-    collect_handle_candidates(version, *sections);
-    candidates_collected_ = true;
+  if (!sections->handle_candidates) {
+    sections->handle_candidates = collect_handle_candidates(version, *sections);
   }
-  const auto found = sections->handle_candidates.find(handle);
-  if (found == sections->handle_candidates.end()) return false;
-
   PreparedObject match;
   bool matched = false;
-  for (const std::uint64_t candidate : found->second) {
+  for (const std::uint64_t candidate : sections->handle_candidates->of(handle)) {
     if (candidate == failed_offset) continue;
     PreparedObject framed;
     if (!frames_handle(handle, data, size, r2010_framing, candidate, false, framed)) continue;

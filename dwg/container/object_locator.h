@@ -117,9 +117,6 @@ class ObjectLocator {
   bool index_region(const DataRegion& region, std::uint64_t most);
 
   ScanIndex scan_index_;
-
-  // The candidate lists are collected from the object map on first use.
-  mutable bool candidates_collected_ = false;
 };
 
 }  // namespace dwg

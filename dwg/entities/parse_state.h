@@ -88,6 +88,7 @@ struct LoopCounters {
   std::uint64_t offsets_recovered = 0;
   std::uint64_t offsets_unrecovered = 0;
   std::uint64_t self_handle_mismatches = 0;
+  std::uint64_t graphic_type_fields_unread = 0;  // graphic objects whose type fields did not read
   std::uint64_t framing_invalid_count = 0;
   std::uint64_t string_streams_prepared = 0;
   std::uint64_t r2007_self_handle_recoveries = 0;

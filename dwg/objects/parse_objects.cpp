@@ -10,6 +10,7 @@
 #include "dwg/bits/debug_log.h"
 #include "dwg/bits/object_type_codes.h"
 #include "dwg/bits/object_type_table.h"
+#include "dwg/container/object_map.h"
 #include "dwg/container/object_view.h"
 #include "dwg/entities/block_bookkeeping.h"
 #include "dwg/entities/custom_annotation.h"
@@ -34,8 +35,6 @@ constexpr std::uint64_t kMaxInvalidOffsetLines = 20;
 // drawing of 100,000 small entities): caps the entity reservation, so that
 // an object map full of entries reserves at most a few times the data.
 constexpr std::uint64_t kMinEntityBytes = 64;
-// Bytes of the smallest object: its size, type, handle and CRC.
-constexpr std::uint64_t kMinObjectBytes = 4;
 
 // Table records handed to the table decoders: LAYER, STYLE, LTYPE and the
 // other set bits of this mask over type - 51.
@@ -68,15 +67,12 @@ class ObjectLoop {
         }) {}
 
   void run() {
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> objects(
-        parser_.sections.handle_offsets.begin(), parser_.sections.handle_offsets.end());
-    std::sort(objects.begin(), objects.end());
+    const HandleOffsets& objects = parser_.sections.handle_offsets;
     reserve_records(objects.size());
     for (const auto& [handle, offset] : objects) {
       if (++counters_.progress_count % kProgressStep == 0) {
         debug_log("[DWG] parse_objects progress: %zu / %zu\n",
-                  static_cast<std::size_t>(counters_.progress_count),
-                  parser_.sections.handle_offsets.size());
+                  static_cast<std::size_t>(counters_.progress_count), objects.size());
       }
       PreparedObject framing;
       if (!frame(handle, offset, framing)) continue;
@@ -147,6 +143,7 @@ class ObjectLoop {
     BitReader main = object.main_reader();
     if (!prologue_.read_type_fields(main, graphic, object)) {
       ++counters_.error_count;
+      if (graphic) ++counters_.graphic_type_fields_unread;
       return;
     }
     ++counters_.objects_by_type[type];
@@ -172,6 +169,8 @@ class ObjectLoop {
     if (type == kTypeBlockHeader) {
       read_block_header(main, object, version_, block_header_maps_);
       ++counters_.non_graphic_count;
+    } else if (graphic && owned_by_dictionary(object, layout)) {
+      ++counters_.non_graphic_count;
     } else if (graphic) {
       decode_graphic(main, object, tmpl, layout);
       ++counters_.graphic_count;
@@ -179,6 +178,19 @@ class ObjectLoop {
       read_non_graphic(main, common_data, object);
       ++counters_.non_graphic_count;
     }
+  }
+
+  // An entity that a dictionary owns lies in no space or block, so nothing
+  // draws it, whatever its class.
+  bool owned_by_dictionary(const ObjectView& object, const EntityHandleLayout& layout) {
+    if (layout.entity_mode != 0 || !object.handle_stream_usable()) return false;
+    BitReader stream = object.handle_stream();
+    const HandleRef owner = stream.read_handle();
+    if (stream.has_error() || is_null_ref(owner)) return false;
+    const std::int32_t type =
+        find_object_type(parser_, context_, resolve_handle_ref(object.handle(), owner),
+                         TypeRecovery::candidates_only);
+    return type == kTypeDictionary || type == kTypeDictionaryWithDefault;
   }
 
   // Classic polylines still waiting for vertices are added once all objects are read.
@@ -265,10 +277,31 @@ std::uint64_t decode_failures(const DispatchStats& stats) {
   return sum;
 }
 
-// Objects of the map that were neither framed nor found again, or framed
-// with another handle.
+// Objects of the map that were neither framed nor found again, framed with
+// another handle, or graphic objects whose type fields could not be read.
 std::uint64_t lost_objects(const LoopCounters& counters) {
-  return counters.offsets_unrecovered + counters.self_handle_mismatches;
+  return counters.offsets_unrecovered + counters.self_handle_mismatches +
+         counters.graphic_type_fields_unread;
+}
+
+// A damaged object map: one that ends early, or lists more entries than the
+// object data can hold.
+void report_object_map_damage(const ObjectMapReading& reading, DwgVersion version,
+                              cad::EntitySink& sink) {
+  if (reading.ended_early) {
+    sink.add_diagnostic(cad::make_diagnostic(
+        "dwg_object_map_truncated", "Object framing gap",
+        "The DWG object map ends before its terminating empty section; the objects it lists "
+        "after that point are lost.",
+        1, version_display_name(version), "Object map"));
+  }
+  if (reading.bytes_cut != 0) {
+    sink.add_diagnostic(cad::make_diagnostic(
+        "dwg_object_map_bounded", "Object framing gap",
+        "The DWG object map lists more entries than its object data can hold objects; it was "
+        "read no further, and the bytes of the map left unread are counted.",
+        reading.bytes_cut, version_display_name(version), "Object map"));
+  }
 }
 
 }  // namespace
@@ -306,6 +339,7 @@ DwgStatus DwgParser::parse_objects(cad::PostProcessSink& sink) {
         "Some DWG objects of the object map could be neither framed nor found again.", lost,
         version_display_name(version), "Object"));
   }
+  report_object_map_damage(sections.object_map_reading, version, sink);
   report_parse_summary(*this, context, sink);
   post_process(context, sink);
   return {};

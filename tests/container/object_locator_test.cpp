@@ -304,11 +304,20 @@ std::vector<std::uint64_t> place(Bytes& data, const std::vector<Bytes>& objects)
   return offsets;
 }
 
+// Candidates that list `offsets` for `handle`, in order.
+HandleCandidates candidates_of(std::uint64_t handle, const std::vector<std::uint64_t>& offsets) {
+  std::vector<MapCandidate> pairs;
+  for (const std::uint64_t offset : offsets) {
+    pairs.push_back({handle, static_cast<std::int64_t>(offset), static_cast<std::int64_t>(offset)});
+  }
+  return HandleCandidates(std::move(pairs), 0, false);
+}
+
 TEST(RecoverFromCandidates, TakesTheOneCandidateThatFramesTheHandle) {
   Bytes data;
   const auto at = place(data, {object_bytes({.handle = 7}), object_bytes({.handle = 8})});
   DwgSections sections;
-  sections.handle_candidates[8] = {at[0], 3, at[1], 9999};
+  sections.handle_candidates = candidates_of(8, {at[0], 3, at[1], 9999});
   ObjectLocator locator(DwgVersion::r2000, &sections);
   PreparedObject out;
   ASSERT_TRUE(locator.recover_from_candidates(8, at[0], data.data(), data.size(), false, out));
@@ -324,22 +333,23 @@ TEST(RecoverFromCandidates, CollectsTheMapsCandidatesOnFirstUse) {
   const auto at = place(data, {object_bytes({.handle = 7}), object_bytes({.handle = 8})});
   ASSERT_LT(at[1], 64u);  // one byte of signed modular char
   DwgSections sections;
+  sections.object_data = data;
   // One section: size word, the pair (handle 8, offset at[1]), check bytes; then the end.
   sections.object_map = {0x00, 0x04, 0x08, static_cast<std::uint8_t>(at[1]), 0xAA, 0xBB, 0, 0};
   ASSERT_TRUE(parse_object_map(DwgVersion::r2000, sections).ok());
-  EXPECT_TRUE(sections.handle_candidates.empty()) << "nothing collected before recovery";
+  EXPECT_FALSE(sections.handle_candidates) << "nothing collected before recovery";
   const ObjectLocator locator(DwgVersion::r2000, &sections);
   PreparedObject out;
   ASSERT_TRUE(locator.recover_from_candidates(8, at[0], data.data(), data.size(), false, out));
   EXPECT_EQ(out.offset, at[1]);
-  EXPECT_EQ(sections.handle_candidates.at(8), std::vector<std::uint64_t>{at[1]});
+  EXPECT_EQ(sections.handle_candidates->of(8), std::vector<std::uint64_t>{at[1]});
 }
 
 TEST(RecoverFromCandidates, TwoMatchesAreAmbiguous) {
   Bytes data;
   const auto at = place(data, {object_bytes({.handle = 8}), object_bytes({.handle = 8})});
   DwgSections sections;
-  sections.handle_candidates[8] = {at[0], at[1]};
+  sections.handle_candidates = candidates_of(8, {at[0], at[1]});
   const ObjectLocator locator(DwgVersion::r2000, &sections);
   PreparedObject out;
   EXPECT_FALSE(locator.recover_from_candidates(8, 1, data.data(), data.size(), false, out));
@@ -357,7 +367,7 @@ TEST(RecoverFromCandidates, OwnHandleMustBeAbsolute) {
     body.write_rc(0x40);
     const Bytes data = frame(body);
     DwgSections sections;
-    sections.handle_candidates[8] = {0};
+    sections.handle_candidates = candidates_of(8, {0});
     ObjectLocator locator(DwgVersion::r2000, &sections);
     PreparedObject out;
     EXPECT_FALSE(locator.recover_from_candidates(8, 99, data.data(), data.size(), false, out))
@@ -370,7 +380,7 @@ TEST(RecoverFromCandidates, OwnHandleMustBeAbsolute) {
 TEST(RecoverFromCandidates, AcceptsAnObjectWhoseStoredSizeIsBad) {
   const Bytes data = object_bytes({.handle = 8, .stored_size = 0});
   DwgSections sections;
-  sections.handle_candidates[8] = {0};
+  sections.handle_candidates = candidates_of(8, {0});
   ObjectLocator locator(DwgVersion::r2000, &sections);
   PreparedObject out;
   ASSERT_TRUE(locator.recover_from_candidates(8, 99, data.data(), data.size(), false, out));
@@ -434,7 +444,8 @@ TEST(ByteScan, FindsTheOneObjectFramingEachPositionOnce) {
     SCOPED_TRACE(c.what);
     DwgSections sections;
     sections.data_regions = c.setup.regions;
-    if (!c.setup.candidates.empty()) sections.handle_candidates[0x77] = c.setup.candidates;
+    if (!c.setup.candidates.empty())
+      sections.handle_candidates = candidates_of(0x77, c.setup.candidates);
     ObjectLocator locator(DwgVersion::r2000, c.setup.without_sections ? nullptr : &sections);
     PreparedObject out;
     const auto recover = [&](std::uint64_t handle) {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "dwg/container/object_map.h"
@@ -58,24 +58,37 @@ TEST(ModularChar, SignedForms) {
   }
 }
 
-// Reads the map and collects its candidates, as recovery does on first use.
+// Sections whose object data can hold `bytes` / 4 objects.
+DwgSections sections_with_data(std::size_t bytes = 4096) {
+  DwgSections sections;
+  sections.object_data.assign(bytes, 0);
+  return sections;
+}
+
+// Reads the map and, unless they are still there, collects its candidates,
+// as recovery does on first use.
 DwgStatus parse(DwgVersion version, DwgSections& sections, const Bytes& map) {
   sections.object_map = map;
   const DwgStatus status = parse_object_map(version, sections);
-  collect_handle_candidates(version, sections);
+  if (!sections.handle_candidates) {
+    sections.handle_candidates = collect_handle_candidates(version, sections);
+  }
   return status;
 }
 
 std::vector<std::uint64_t> candidates(const DwgSections& sections, std::uint64_t handle) {
-  const auto it = sections.handle_candidates.find(handle);
-  return it == sections.handle_candidates.end() ? std::vector<std::uint64_t>{} : it->second;
+  return sections.handle_candidates->of(handle);
+}
+
+std::vector<HandleOffset> entries(const DwgSections& sections) {
+  return {sections.handle_offsets.begin(), sections.handle_offsets.end()};
 }
 
 // Every case starts from a stale offset and candidate, which a read map
 // replaces.
 TEST(ObjectMap, OffsetsAndCandidatesOfTheMapsPairs) {
-  using Offsets = std::unordered_map<std::uint64_t, std::uint64_t>;
-  using Candidates = std::unordered_map<std::uint64_t, std::vector<std::uint64_t>>;
+  using Offsets = std::vector<HandleOffset>;  // sorted by handle
+  using Candidates = std::vector<std::pair<std::uint64_t, std::vector<std::uint64_t>>>;
   constexpr std::uint64_t kStale = 99;
   const struct {
     const char* what;
@@ -102,7 +115,7 @@ TEST(ObjectMap, OffsetsAndCandidatesOfTheMapsPairs) {
        0,
        "",
        {},
-       {}},
+       {{kStale, {}}}},
       {"R2000 offsets are relative to the object data",
        DwgVersion::r2000,
        1000,
@@ -136,7 +149,7 @@ TEST(ObjectMap, OffsetsAndCandidatesOfTheMapsPairs) {
        0,
        "",
        {{0, 40}},
-       {}},
+       {{0, {}}}},
       {"negative offsets give no candidates",
        DwgVersion::r2004,
        0,
@@ -144,7 +157,7 @@ TEST(ObjectMap, OffsetsAndCandidatesOfTheMapsPairs) {
        0,
        "",
        {{2, static_cast<std::uint64_t>(-8)}},
-       {}},
+       {{2, {}}}},
       {"a later pair of the same handle overwrites",
        DwgVersion::r2000,
        0,
@@ -156,21 +169,22 @@ TEST(ObjectMap, OffsetsAndCandidatesOfTheMapsPairs) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    DwgSections sections;
+    DwgSections sections = sections_with_data();
     sections.object_data_base = c.object_data_base;
-    sections.handle_offsets[kStale] = 2;
-    sections.handle_candidates[kStale] = {2};
+    sections.handle_offsets = HandleOffsets({{kStale, 2}});
+    sections.handle_candidates = HandleCandidates({{kStale, 2, 2}}, 0, false);
     const DwgStatus status = parse(c.version, sections, c.map);
     EXPECT_EQ(status.code, c.code);
     EXPECT_EQ(status.message, c.message);
-    EXPECT_EQ(sections.handle_offsets, c.offsets);
-    EXPECT_EQ(sections.handle_candidates, c.candidates);
+    EXPECT_EQ(entries(sections), c.offsets);
+    for (const auto& [handle, expected] : c.candidates) {
+      EXPECT_EQ(candidates(sections, handle), expected) << handle;
+    }
   }
 }
 
 TEST(ObjectMap, R2007MarkerAddsShiftedCandidates) {
-  DwgSections sections;
-  sections.object_data.assign(16, 0);
+  DwgSections sections = sections_with_data(16);
   sections.object_data[8] = 0xCA;
   sections.object_data[9] = 0x0D;
   ASSERT_EQ(parse(DwgVersion::r2007, sections, MapWriter().section({{3, 40}}).end().bytes).code, 0);
@@ -188,7 +202,7 @@ TEST(ObjectMap, SectionBoundDependsOnTheVersion) {
   }
   body.resize(2039, 0);  // 2041 - 2: an odd tail byte
   const Bytes map = MapWriter().raw_section(2041, body).end().bytes;
-  DwgSections sections;
+  DwgSections sections = sections_with_data();
   ASSERT_EQ(parse(DwgVersion::r2010, sections, map).code, 0);
   EXPECT_TRUE(sections.handle_offsets.empty()) << "2041 is above the bound";
   ASSERT_EQ(parse(DwgVersion::r2007, sections, map).code, 0);
@@ -204,10 +218,9 @@ TEST(ObjectMap, TinySectionsAreSkippedAndReadingGoesOn) {
     writer.bytes[0] = 0x00;
     writer.bytes[1] = static_cast<std::uint8_t>(tiny);
     writer.section({{9, 90}}).end();
-    DwgSections sections;
+    DwgSections sections = sections_with_data();
     ASSERT_EQ(parse(DwgVersion::r2000, sections, writer.bytes).code, 0);
-    EXPECT_EQ(sections.handle_offsets.size(), 1u) << tiny;
-    EXPECT_EQ(sections.handle_offsets.at(9), 90u) << tiny;
+    EXPECT_EQ(entries(sections), (std::vector<HandleOffset>{{9, 90}})) << tiny;
   }
 }
 
@@ -215,10 +228,62 @@ TEST(ObjectMap, SectionRunningPastTheMapStopsButKeepsEarlierPairs) {
   Bytes map = MapWriter().section({{1, 10}}).bytes;
   const Bytes second = MapWriter().section({{1, 20}, {1, 20}}).bytes;
   map.insert(map.end(), second.begin(), second.end() - 4);  // cut inside its pairs
-  DwgSections sections;
+  DwgSections sections = sections_with_data();
   ASSERT_EQ(parse(DwgVersion::r2000, sections, map).code, 0);
-  EXPECT_EQ(sections.handle_offsets.size(), 1u);
-  EXPECT_EQ(sections.handle_offsets.at(1), 10u);
+  EXPECT_EQ(entries(sections), (std::vector<HandleOffset>{{1, 10}}));
+  EXPECT_TRUE(sections.object_map_reading.ended_early);
+}
+
+// A map is whole when the last section it holds is empty; one that stops
+// before that has lost what follows.
+TEST(ObjectMap, AMapStoppingBeforeItsEmptySectionEndedEarly) {
+  const Bytes pairs = MapWriter().section({{1, 10}, {1, 10}}).bytes;
+  const auto followed_by = [&](const Bytes& tail) {
+    Bytes map = pairs;
+    map.insert(map.end(), tail.begin(), tail.end());
+    return map;
+  };
+  const Bytes empty_section = MapWriter().raw_section(2, {}).bytes;
+  Bytes junk_after_empty = empty_section;
+  junk_after_empty.insert(junk_after_empty.end(), {0x3C, 0x01, 1, 1});
+  const struct {
+    const char* what;
+    Bytes map;
+    bool ended_early;
+  } cases[] = {
+      {"an empty section at the end", followed_by(empty_section), false},
+      {"a size word of 0", followed_by({0, 0}), false},
+      {"junk after the empty section", followed_by(junk_after_empty), false},
+      {"no empty section at the end", pairs, true},
+      {"a section size above the bound", followed_by({0x3C, 0x01, 1, 1}), true},
+      {"a section running past the map", followed_by({0x00, 0x40, 1, 1}), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    DwgSections sections = sections_with_data();
+    ASSERT_EQ(parse(DwgVersion::r2013, sections, c.map).code, 0);
+    EXPECT_EQ(sections.handle_offsets.size(), 2u) << "the pairs before stay";
+    EXPECT_EQ(sections.object_map_reading.ended_early, c.ended_early);
+  }
+}
+
+// No more entries are read, and no more candidates collected, than the
+// object data holds objects of 4 bytes; the bytes left are counted.
+TEST(ObjectMap, EntriesBeyondWhatTheDataCanHoldAreCutAndCounted) {
+  std::vector<std::pair<std::uint64_t, std::int64_t>> pairs;
+  while (pairs.size() < 500) pairs.push_back({1, 1});
+  MapWriter writer;
+  for (int i = 0; i < 3; ++i) writer.section(pairs);
+  writer.end();
+  DwgSections sections = sections_with_data(400);
+  ASSERT_EQ(parse(DwgVersion::r2004, sections, writer.bytes).code, 0);
+  EXPECT_EQ(sections.handle_offsets.size(), 100u);
+  // Reading stops at the 101st pair, 2 + 100 * 2 bytes into the map.
+  EXPECT_EQ(sections.object_map_reading.bytes_cut, writer.bytes.size() - 202);
+  EXPECT_FALSE(sections.object_map_reading.ended_early);
+  EXPECT_LE(sections.handle_candidates->size(), 100u);
+  EXPECT_EQ(candidates(sections, 100), std::vector<std::uint64_t>{100});
+  EXPECT_TRUE(candidates(sections, 101).empty());
 }
 
 TEST(ObjectMap, RepeatedHandleKeepsABoundedCandidateList) {
@@ -228,7 +293,7 @@ TEST(ObjectMap, RepeatedHandleKeepsABoundedCandidateList) {
   MapWriter writer;
   for (int i = 0; i < 200; ++i) writer.section(pairs);
   writer.end();
-  DwgSections sections;
+  DwgSections sections = sections_with_data();
   ASSERT_EQ(parse(DwgVersion::r2000, sections, writer.bytes).code, 0);
   EXPECT_EQ(sections.handle_offsets.size(), 1u);
   EXPECT_LE(candidates(sections, 1).size(), 64u);

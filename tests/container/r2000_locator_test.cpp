@@ -43,7 +43,7 @@ DwgSections filled_sections() {
   DwgSections sections;
   sections.header_vars = {1, 2, 3};
   sections.object_data_base = 77;
-  sections.handle_offsets[5] = 9;
+  sections.handle_offsets = HandleOffsets({{5, 9}});
   return sections;
 }
 

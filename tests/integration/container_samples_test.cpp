@@ -35,13 +35,6 @@ DwgStatus load(const Bytes& file, DwgVersion& version, DwgSections& sections) {
   return parse_object_map(version, sections);
 }
 
-std::vector<std::uint64_t> sorted_handles(const DwgSections& sections) {
-  std::vector<std::uint64_t> handles;
-  for (const auto& entry : sections.handle_offsets) handles.push_back(entry.first);
-  std::sort(handles.begin(), handles.end());
-  return handles;
-}
-
 TEST(ContainerSamples, EveryObjectFramesAtItsMappedOffsetWithItsOwnHandle) {
   REQUIRE_SAMPLES();
   const auto files = r14_and_r2000_samples();
@@ -61,14 +54,15 @@ TEST(ContainerSamples, EveryObjectFramesAtItsMappedOffsetWithItsOwnHandle) {
     EXPECT_FALSE(sections.object_map.empty());
     EXPECT_FALSE(sections.object_data.empty());
     ASSERT_FALSE(sections.handle_offsets.empty());
+    EXPECT_FALSE(sections.object_map_reading.ended_early);
+    EXPECT_EQ(sections.object_map_reading.bytes_cut, 0u);
 
     ObjectLocator locator(version, &sections);
     const std::uint8_t* data = sections.object_data.data();
     const std::uint64_t size = sections.object_data.size();
     std::uint64_t framed = 0;
     std::uint64_t recoveries = 0;
-    for (const std::uint64_t handle : sorted_handles(sections)) {
-      const std::uint64_t offset = sections.handle_offsets.at(handle);
+    for (const auto& [handle, offset] : sections.handle_offsets) {
       PreparedObject object;
       const FramingError error =
           locator.prepare_object(data, size, false, offset, object, true, true);
@@ -116,8 +110,7 @@ TEST(ContainerSamples, ByteScanFindsObjectsAgainOrGivesUp) {
     const std::uint64_t size = sections.object_data.size();
     std::vector<std::uint16_t> seen_types;
     std::size_t found_again = 0;
-    for (const std::uint64_t handle : sorted_handles(sections)) {
-      const std::uint64_t offset = sections.handle_offsets.at(handle);
+    for (const auto& [handle, offset] : sections.handle_offsets) {
       PreparedObject object;
       ASSERT_EQ(locator.prepare_object(data, size, false, offset, object, false, false),
                 FramingError::none);

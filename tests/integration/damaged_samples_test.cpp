@@ -96,6 +96,11 @@ TEST(DamagedSamples, RecoverCountOrFail) {
        [](Bytes& file) { flip(file, 245786); }, Outcome::recovered},
       {"the object map of 2013/Line cut after its first entries", "2013/Line.dwg",
        [](Bytes& file) { flip(file, 5600); }, Outcome::objects_lost},
+      // A section size of 15361 ends the map early, before the line: no
+      // empty drawing.
+      {"the object map of 2013/Line ending early", "2013/Line.dwg",
+       [](Bytes& file) { flip(file, 5443); }, Outcome::fails,
+       "The object map of the drawing is damaged; no feature could be read"},
       {"the object map of 2013/Line with no entry left", "2013/Line.dwg",
        [](Bytes& file) { flip(file, 5440); }, Outcome::fails,
        "No object of the drawing could be read"},

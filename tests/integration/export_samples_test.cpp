@@ -13,6 +13,7 @@
 #include "tests/integration/export_support.h"
 #include "tests/support/json_check.h"
 #include "tests/support/samples.h"
+#include "tests/support/truth.h"
 
 namespace {
 
@@ -83,6 +84,25 @@ TEST(ExportSamples, EveryR14AndR2000DrawingConvertsToValidFeatureLines) {
     total += run.result;
   }
   EXPECT_GT(total, 0);
+}
+
+// 2000/PolyLine2D holds one object of a class it declares an entity class,
+// LAYOUTPRINTCONFIG, which a dictionary owns; its truth lists it in no space
+// or block. Its model space is empty: nothing written, nothing skipped.
+TEST(ExportSamples, AnEntityADictionaryOwnsIsNeitherWrittenNorSkipped) {
+  REQUIRE_SAMPLES();
+  const auto path = testsupport::samples_dir() / "2000/PolyLine2D.dwg";
+  const auto truth = testsupport::Truth::load(testsupport::truth_path(path));
+  ASSERT_TRUE(truth);
+  for (const auto& entity : truth->entities()) {
+    EXPECT_NE(entity.at("handle"), 857);
+    EXPECT_NE(entity.at("space"), "model");
+  }
+  const testsupport::ScratchDir dir;
+  const testsupport::ExportResult run =
+      testsupport::run_export(path.string(), (dir / "PolyLine2D.jsonl").string());
+  EXPECT_EQ(run.result, 0) << run.message;
+  EXPECT_EQ(run.skipped, 0);
 }
 
 TEST(ParsedSamples, EveryLinetypeIsAddedOnce) {

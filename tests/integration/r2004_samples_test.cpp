@@ -224,6 +224,8 @@ TEST(R2004Samples, EveryObjectFramesWithItsOwnHandleAndClassesAreNamed) {
     const std::uint8_t* data = sections.object_data.data();
     const std::uint64_t size = sections.object_data.size();
     ASSERT_FALSE(sections.handle_offsets.empty());
+    EXPECT_FALSE(sections.object_map_reading.ended_early);
+    EXPECT_EQ(sections.object_map_reading.bytes_cut, 0u);
     std::uint64_t framed = 0;
     for (const auto& [handle, offset] : sections.handle_offsets) {
       PreparedObject object;

@@ -53,7 +53,7 @@ const cad::Block* find_block(const TruthDrawing& drawing, const json& expected) 
 // own, its handles hold too). In R14 the anonymous names are shared (*D, *U).
 bool not_comparable(const TruthDrawing& drawing, const json& expected) {
   if (drawing.is_r14() && expected.at("name").get<std::string>().front() == '*') return true;
-  return drawing.parser.sections.handle_offsets.count(expected.at("block_record")) == 0;
+  return !drawing.parser.sections.handle_offsets.contains(expected.at("block_record"));
 }
 
 std::set<std::uint64_t> member_handles(const TruthDrawing& drawing, const cad::Block& block) {

@@ -166,7 +166,7 @@ TEST(TruthTexts, InsertsHaveTheTruthsPlacementGridAndBlock) {
       if (expected.at("type") != "INSERT" || !comparable_entity(drawing, expected)) continue;
       const std::uint64_t handle = expected.at("handle");
       // The DXF export made up the members of a rebuilt dynamic block.
-      if (drawing.parser.sections.handle_offsets.count(handle) == 0) continue;
+      if (!drawing.parser.sections.handle_offsets.contains(handle)) continue;
       SCOPED_TRACE(handle);
       const cad::Entity* entity = entity_with_handle(drawing, handle);
       ASSERT_NE(entity, nullptr);

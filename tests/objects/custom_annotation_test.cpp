@@ -413,7 +413,7 @@ struct Drawing {
     parser.set_version(DwgVersion::r2000);
     add_classes(parser.sections);
     parser.sections.object_data = image.data;
-    parser.sections.handle_offsets = image.offsets;
+    parser.sections.handle_offsets = image.handle_offsets();
     parser.locator = std::make_unique<dwg::ObjectLocator>(DwgVersion::r2000, &parser.sections);
   }
 

@@ -13,6 +13,7 @@
 #include "dwg/objects/dwg_parser.h"
 #include "tests/support/object_image.h"
 #include "tests/support/object_map_writer.h"
+#include "tests/support/r2004_test_image.h"
 
 namespace dwg {
 namespace {
@@ -123,6 +124,36 @@ TEST(Parse, ContainerFailuresFailTheParse) {
     EXPECT_TRUE(graph.entities().empty());
     EXPECT_FALSE(graph.drawing_info().version_name.empty());
   }
+}
+
+// An R2004 object map of minimal pairs, each section repeating one run of
+// handles, over object data that holds no object: it is read no further
+// than 400 bytes of data can hold objects, and recovery collects no more
+// candidates.
+TEST(Parse, AnObjectMapIsReadNoFurtherThanItsDataHoldsObjects) {
+  constexpr std::size_t kDataBytes = 400;
+  const std::vector<std::pair<std::uint64_t, std::int64_t>> run(1019, {1, 1});
+  testsupport::MapWriter map;
+  for (int i = 0; i < 5; ++i) map.section(run);
+  const Bytes map_bytes = map.end().bytes;
+  testsupport::R2004TestImage image;
+  image.add_section("AcDb:Header", testsupport::section_bytes(40, 1));
+  image.add_section("AcDb:Classes", testsupport::section_bytes(40, 2));
+  image.add_section("AcDb:Handles", map_bytes, true, 0x4000);
+  image.add_section("AcDb:AcDbObjects", Bytes(kDataBytes, 0));
+  const Bytes file = image.build();
+  DwgParser parser;
+  cad::SceneGraph graph;
+  const DwgStatus status = parser.parse(file.data(), file.size(), graph);
+  EXPECT_EQ(status.message, "No object of the drawing could be read");
+  const DwgSections& sections = parser.sections;
+  ASSERT_EQ(sections.object_data.size(), kDataBytes);
+  EXPECT_EQ(sections.handle_offsets.size(), kDataBytes / 4);
+  // Reading stops at the first pair beyond, after the size word and 100 pairs.
+  EXPECT_EQ(sections.object_map_reading.bytes_cut, map_bytes.size() - 2 - 2 * kDataBytes / 4);
+  ASSERT_TRUE(sections.handle_candidates);
+  EXPECT_LE(sections.handle_candidates->size(), kDataBytes / 4);
+  EXPECT_LE(parser.locator->total_scanned, kDataBytes);
 }
 
 TEST(Parse, DecodesAnR2000DrawingAndSynthesizesItsDefaultLayer) {

@@ -4,6 +4,8 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "cad/scene_graph.h"
 #include "dwg/container/object_locator.h"
@@ -24,7 +26,7 @@ DwgStatus run_loop(DwgParser& parser, cad::SceneGraph& graph, DwgVersion version
                    const ObjectImage& image) {
   parser.set_version(version);
   parser.sections.object_data = image.data;
-  parser.sections.handle_offsets = image.offsets;
+  parser.sections.handle_offsets = image.handle_offsets();
   parser.locator = std::make_unique<ObjectLocator>(version, &parser.sections);
   return parser.parse_objects(graph);
 }
@@ -230,6 +232,67 @@ TEST(ObjectLoop, CountsEntitiesThatDoNotDecode) {
   EXPECT_EQ(failed->message, "Some graphic DWG entities could not be decoded.");
   EXPECT_EQ(failed->version, "R2000/AC1015");
   EXPECT_EQ(failed->area, "Entity");
+}
+
+// An R2010 object of `type` and its own handle, `bytes` long, whose handle
+// stream starts at bit `main_bits`.
+std::vector<std::uint8_t> r2010_object(std::uint16_t type, std::uint64_t handle, std::size_t bytes,
+                                       std::uint8_t main_bits) {
+  BitWriter body;
+  body.write_ot(type);
+  body.write_handle(0, handle);
+  std::vector<std::uint8_t> data = body.bytes();
+  data.resize(bytes, 0);
+  return testsupport::framed_object(data, {static_cast<std::uint8_t>(bytes * 8 - main_bits)});
+}
+
+// A LINE whose main data ends before its type has been read: lost, like an
+// object that does not frame, and counted.
+TEST(ObjectLoop, GraphicObjectsWhoseTypeCannotBeReadAreLost) {
+  ObjectImage image;
+  for (const auto& [handle, type, main_bits] :
+       {std::tuple{0x20, 19, 8}, std::tuple{0x21, 42, 64}}) {
+    image.offsets[handle] = image.data.size();
+    const std::vector<std::uint8_t> object = r2010_object(type, handle, 12, main_bits);
+    image.data.insert(image.data.end(), object.begin(), object.end());
+  }
+  DwgParser parser;
+  cad::SceneGraph graph;
+  ASSERT_EQ(run_loop(parser, graph, DwgVersion::r2010, image).code, 0);
+  const cad::Diagnostic* lost = diagnostic_of(graph, "dwg_object_lost");
+  ASSERT_NE(lost, nullptr);
+  EXPECT_EQ(lost->count, 1);
+}
+
+// Class-based entities that a dictionary owns belong to no space or block:
+// nothing is drawn of them and nothing is skipped.
+TEST(ObjectLoop, EntitiesADictionaryOwnsAreNoDrawingEntities) {
+  constexpr std::uint64_t kDictionary = 0x50;
+  const struct {
+    const char* what;
+    std::uint64_t owner;
+    bool decode_failed;
+  } cases[] = {
+      {"owned by a dictionary", kDictionary, false},
+      {"owned by a block", testsupport::kLineOwner, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ObjectImage image;
+    ObjectParts dictionary = testsupport::object_start(DwgVersion::r2000, 42, kDictionary, false);
+    testsupport::write_object_common(dictionary.after_size);
+    image.add(kDictionary, dictionary);
+    ObjectParts entity = testsupport::object_start(DwgVersion::r2000, 500, 0x60, true);
+    testsupport::write_entity_common(DwgVersion::r2000, entity.after_size);
+    entity.handles.write_handle(4, c.owner);
+    image.add(0x60, entity);
+    DwgParser parser;
+    parser.sections.classes_by_number[500] = {"LAYOUTPRINTCONFIG", true};
+    cad::SceneGraph graph;
+    ASSERT_EQ(run_loop(parser, graph, DwgVersion::r2000, image).code, 0);
+    EXPECT_TRUE(graph.entities().empty());
+    EXPECT_EQ(diagnostic_of(graph, "dwg_entity_decode_failed") != nullptr, c.decode_failed);
+  }
 }
 
 // A BLOCK_HEADER named `name` whose xref flags are as given.

@@ -434,7 +434,7 @@ struct LoopRun {
     for (const LoopObject& o : objects) image.add(o.handle, piece_object(version, o));
     parser.set_version(version);
     parser.sections.object_data = image.data;
-    parser.sections.handle_offsets = image.offsets;
+    parser.sections.handle_offsets = image.handle_offsets();
     parser.locator = std::make_unique<dwg::ObjectLocator>(version, &parser.sections);
     EXPECT_EQ(parser.parse_objects(graph).code, 0);
   }

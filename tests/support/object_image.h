@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dwg/bits/dwg_version.h"
+#include "dwg/container/dwg_sections.h"
 #include "tests/support/bit_writer.h"
 
 namespace testsupport {
@@ -54,6 +55,11 @@ class ObjectImage {
     data.insert(data.end(), object.begin(), object.end());
     offsets[handle] = offset;
     return offset;
+  }
+
+  // The offsets as the object map reader leaves them.
+  dwg::HandleOffsets handle_offsets() const {
+    return dwg::HandleOffsets({offsets.begin(), offsets.end()});
   }
 
   std::vector<std::uint8_t> data;
