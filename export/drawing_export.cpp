@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -21,7 +22,6 @@ namespace dwg {
 
 namespace {
 
-constexpr std::string_view kR2000Version = "R2000/AC1015";
 constexpr std::size_t kOutputBufferBytes = 1 << 20;
 constexpr std::streamsize kDirectWriteBytes = 64 << 10;
 
@@ -52,35 +52,11 @@ std::vector<bool> block_member_set(const BlockMembers& block_members, std::size_
   return members;
 }
 
-// Graphic objects the decoders could not turn into entities, and objects of
-// the object map that could not be read at all.
-std::int32_t decode_failures(const cad::SceneGraph& graph) {
-  std::int64_t sum = 0;
-  for (const cad::Diagnostic& diagnostic : graph.diagnostics()) {
-    const bool skipped =
-        diagnostic.code == "dwg_entity_decode_failed" || diagnostic.code == "dwg_object_lost";
-    if (skipped && diagnostic.count >= 1) {
-      sum += diagnostic.count;
-    }
-  }
-  return sum > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(sum);
-}
-
-// A map that ends early or lists more entries than its data can hold loses
-// objects it does not name.
-bool object_map_damaged(const cad::SceneGraph& graph) {
-  return std::any_of(graph.diagnostics().begin(), graph.diagnostics().end(),
-                     [](const cad::Diagnostic& diagnostic) {
-                       return diagnostic.code == "dwg_object_map_truncated" ||
-                              diagnostic.code == "dwg_object_map_bounded";
-                     });
-}
-
 // A block member outside every inserted block is written only for R2000,
 // whose model-space entities may sit in no block's member list.
-bool written_at_top_level(const cad::Entity& entity, const std::string& version_name) {
+bool written_at_top_level(const cad::Entity& entity, DwgVersion version) {
   if (!entity.in_block || entity.insert() != nullptr) return true;
-  return version_name == kR2000Version && entity.space == cad::kModelSpace;
+  return version == DwgVersion::r2000 && entity.space == cad::kModelSpace;
 }
 
 // The entities written at the top level, in entity order.
@@ -88,10 +64,10 @@ std::vector<std::int32_t> top_level_entities(const cad::SceneGraph& graph,
                                              const BlockMembers& block_members) {
   const std::vector<cad::Entity>& entities = graph.entities();
   const std::vector<bool> members = block_member_set(block_members, entities.size());
-  const std::string& version_name = graph.drawing_info().version_name;
+  const auto version = static_cast<DwgVersion>(graph.drawing_info().version_index);
   std::vector<std::int32_t> top;
   for (std::size_t i = 0; i < entities.size(); ++i) {
-    if (members[i] || !written_at_top_level(entities[i], version_name)) continue;
+    if (members[i] || !written_at_top_level(entities[i], version)) continue;
     top.push_back(static_cast<std::int32_t>(i));
   }
   return top;
@@ -117,12 +93,14 @@ std::int32_t write_features(const cad::SceneGraph& graph, std::ostream& out, std
     return -1;
   }
   // Nothing written from a damaged map is a failure, not an empty drawing.
-  if (counts.written == 0 && object_map_damaged(graph)) {
+  const cad::DrawingInfo& info = graph.drawing_info();
+  if (counts.written == 0 && info.object_map_damaged) {
     error = "The object map of the drawing is damaged; no feature could be read";
     return -1;
   }
   skipped = counts.skipped;
-  add_saturating(skipped, decode_failures(graph));
+  add_saturating(skipped, static_cast<std::int32_t>(std::min<std::uint64_t>(
+                              info.unread_objects, std::numeric_limits<std::int32_t>::max())));
   return counts.written;
 }
 

@@ -94,7 +94,10 @@ void EntityDecoder::decode_entity(BitReader& reader, std::int32_t type, const ca
   const std::uint64_t before = sink.entity_count();
   EntityDecoder decoder(reader);
   if (type >= kFirstClassType && class_name != nullptr) {
-    if (!decoder.dispatch_by_class(class_name, type, tmpl, sink, version)) return;
+    if (!decoder.dispatch_by_class(class_name, type, tmpl, sink, version)) {
+      ++stats.entities_without_decoder;
+      return;
+    }
     if (sink.entity_count() > before) {
       ++stats.entities_decoded_by_type[type];
       classify_new_entities(sink, before);

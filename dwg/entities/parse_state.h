@@ -46,6 +46,8 @@ struct OpenBlock {
 struct DispatchStats {
   TypeCountMap entities_decoded_by_type;
   TypeCountMap entities_dispatched_by_type;
+  // Dispatched class-based entities whose class no decoder reads.
+  std::uint64_t entities_without_decoder = 0;
 };
 
 // What one parse knows beyond the drawing: version, sections, block state,

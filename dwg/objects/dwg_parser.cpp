@@ -90,6 +90,7 @@ DwgStatus DwgParser::parse_image(const std::uint8_t* data, std::uint64_t size,
   if (!status.ok()) return status;
   set_version(detected);
   sink.drawing_info().version_name = version_display_name(version);
+  sink.drawing_info().version_index = static_cast<std::uint8_t>(version);
 
   const CodePageGuard code_page(drawing_code_page(features, data));
   locator = std::make_unique<ObjectLocator>(version, &sections);

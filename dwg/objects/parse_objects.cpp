@@ -274,7 +274,7 @@ std::uint64_t decode_failures(const DispatchStats& stats) {
     const std::uint64_t decoded = found == stats.entities_decoded_by_type.end() ? 0 : found->second;
     if (dispatched > decoded) sum += dispatched - decoded;
   }
-  return sum;
+  return sum - std::min(sum, stats.entities_without_decoder);
 }
 
 // Objects of the map that were neither framed nor found again, framed with
@@ -333,6 +333,13 @@ DwgStatus DwgParser::parse_objects(cad::PostProcessSink& sink) {
                                              "Some graphic DWG entities could not be decoded.",
                                              failures, version_display_name(version), "Entity"));
   }
+  const std::uint64_t without_decoder = context.dispatch.entities_without_decoder;
+  if (without_decoder != 0) {
+    sink.add_diagnostic(
+        cad::make_diagnostic("dwg_entity_class_not_converted", "Render gap",
+                             "Some graphic DWG entities are of classes that are not converted.",
+                             without_decoder, version_display_name(version), "Entity"));
+  }
   if (lost != 0) {
     sink.add_diagnostic(cad::make_diagnostic(
         "dwg_object_lost", "Parse gap",
@@ -340,6 +347,10 @@ DwgStatus DwgParser::parse_objects(cad::PostProcessSink& sink) {
         version_display_name(version), "Object"));
   }
   report_object_map_damage(sections.object_map_reading, version, sink);
+  cad::DrawingInfo& info = sink.drawing_info();
+  info.unread_objects = failures + without_decoder + lost;
+  info.object_map_damaged =
+      sections.object_map_reading.ended_early || sections.object_map_reading.bytes_cut != 0;
   report_parse_summary(*this, context, sink);
   post_process(context, sink);
   return {};

@@ -688,21 +688,20 @@ TEST(DrawingFeatures, OnlyInvalidCoordinatesAreSkipped) {
 // A damaged object map that leaves nothing to write fails the export
 // instead of passing for an empty drawing; what it let through is written.
 TEST(DrawingFeatures, NothingWrittenFromADamagedObjectMapIsAFailure) {
-  for (const char* code : {"dwg_object_map_truncated", "dwg_object_map_bounded"}) {
-    SCOPED_TRACE(code);
-    for (const bool with_line : {false, true}) {
-      Drawing d;
-      if (with_line) d.add(make_line({0, 0, 0}, {1, 0, 0}, kWalls, 1));
-      d.graph.add_diagnostic(cad::make_diagnostic(code, "Object framing gap", "", 1));
-      std::ostringstream out;
-      std::int32_t skipped = -7;
-      std::string error;
-      const std::int32_t written = dwg::write_features(d.graph, out, skipped, error);
-      EXPECT_EQ(written, with_line ? 1 : -1);
-      EXPECT_EQ(error, with_line ? ""
-                                 : "The object map of the drawing is damaged; no feature could be "
-                                   "read");
-    }
+  for (const bool with_line : {false, true}) {
+    Drawing d;
+    if (with_line) d.add(make_line({0, 0, 0}, {1, 0, 0}, kWalls, 1));
+    d.graph.drawing_info().object_map_damaged = true;
+    d.graph.drawing_info().unread_objects = 3;
+    std::ostringstream out;
+    std::int32_t skipped = -7;
+    std::string error;
+    const std::int32_t written = dwg::write_features(d.graph, out, skipped, error);
+    EXPECT_EQ(written, with_line ? 1 : -1);
+    EXPECT_EQ(skipped, with_line ? 3 : -7);
+    EXPECT_EQ(error, with_line ? ""
+                               : "The object map of the drawing is damaged; no feature could be "
+                                 "read");
   }
   Drawing empty;
   std::ostringstream out;

@@ -74,6 +74,22 @@ TEST(SummarySamples, OneHeaderDiagnosticAndNoNoteDatumOrFieldFindings) {
   EXPECT_GT(converted, 0u);
 }
 
+// Every graphic object of every sample is decoded, or is of a class that is
+// not converted; no object of any map is lost.
+TEST(SummarySamples, NoSampleHasADecodeFailureOrALostObject) {
+  REQUIRE_SAMPLES();
+  for (const Path& path : all_drawings()) {
+    SCOPED_TRACE(path.string());
+    dwg::DwgParser parser;
+    cad::SceneGraph graph;
+    if (!load(path, parser, graph)) continue;
+    for (const cad::Diagnostic& d : graph.diagnostics()) {
+      EXPECT_NE(d.code, "dwg_entity_decode_failed") << d.count;
+      EXPECT_NE(d.code, "dwg_object_lost") << d.count;
+    }
+  }
+}
+
 // From R2007 on the dictionaries that annotation styles reference hold their
 // entry names in the string stream.
 TEST(SummarySamples, DictionaryGraphOfTheMixedCopiesShowsEntryNames) {

@@ -271,7 +271,7 @@ TEST(ObjectLoop, EntitiesADictionaryOwnsAreNoDrawingEntities) {
   const struct {
     const char* what;
     std::uint64_t owner;
-    bool decode_failed;
+    bool skipped;
   } cases[] = {
       {"owned by a dictionary", kDictionary, false},
       {"owned by a block", testsupport::kLineOwner, true},
@@ -291,7 +291,10 @@ TEST(ObjectLoop, EntitiesADictionaryOwnsAreNoDrawingEntities) {
     cad::SceneGraph graph;
     ASSERT_EQ(run_loop(parser, graph, DwgVersion::r2000, image).code, 0);
     EXPECT_TRUE(graph.entities().empty());
-    EXPECT_EQ(diagnostic_of(graph, "dwg_entity_decode_failed") != nullptr, c.decode_failed);
+    // A class that no decoder reads is skipped, but it is no decode failure.
+    EXPECT_EQ(diagnostic_of(graph, "dwg_entity_decode_failed"), nullptr);
+    EXPECT_EQ(diagnostic_of(graph, "dwg_entity_class_not_converted") != nullptr, c.skipped);
+    EXPECT_EQ(graph.drawing_info().unread_objects, c.skipped ? 1u : 0u);
   }
 }
 
