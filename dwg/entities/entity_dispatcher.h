@@ -59,6 +59,9 @@ class EntityDecoder {
   // A vertex of flags and a world point (of a 3D polyline, a mesh or a
   // polyface); it joins a pending run of that shape only.
   void decode_vertex_3d(PendingShape shape, PendingPolyline2D& pending);
+  void decode_polyline_vertex(PendingPolyline2D& pending);
+  void decode_mesh_vertex(PendingPolyline2D& pending);
+  void decode_polyface_vertex(PendingPolyline2D& pending);
   // Mesh and polyface headers start a pending run; its SEQEND draws the edges.
   void decode_polyline_mesh(const cad::Entity& tmpl, const VersionFeatures& version,
                             PendingPolyline2D& pending);
@@ -71,13 +74,16 @@ class EntityDecoder {
   void decode_mline(const cad::Entity& tmpl, cad::EntitySink& sink, const VersionFeatures& version);
 
   // Texts, tolerances and inserts.
-  void decode_text(const cad::Entity& tmpl, cad::EntitySink& sink, const VersionFeatures& version,
-                   bool is_attribute);
+  void decode_text(const cad::Entity& tmpl, cad::EntitySink& sink, const VersionFeatures& version);
+  void decode_attrib(const cad::Entity& tmpl, cad::EntitySink& sink,
+                     const VersionFeatures& version);
   void decode_mtext(const cad::Entity& tmpl, cad::EntitySink& sink, const VersionFeatures& version);
   void decode_tolerance(const cad::Entity& tmpl, cad::EntitySink& sink,
                         const VersionFeatures& version);
-  void decode_insert(const cad::Entity& tmpl, cad::EntitySink& sink, const VersionFeatures& version,
-                     bool is_minsert);
+  void decode_insert(const cad::Entity& tmpl, cad::EntitySink& sink,
+                     const VersionFeatures& version);
+  void decode_minsert(const cad::Entity& tmpl, cad::EntitySink& sink,
+                      const VersionFeatures& version);
 
   // Hatches.
   void decode_hatch(const cad::Entity& tmpl, cad::EntitySink& sink, const VersionFeatures& version);
@@ -96,9 +102,11 @@ class EntityDecoder {
                        const VersionFeatures& version);
 
  private:
-  // Calls the decoder of a type code, if it has one.
-  void dispatch_by_type(std::int32_t type, const cad::Entity& tmpl, cad::EntitySink& sink,
-                        const VersionFeatures& version, PendingPolyline2D& pending);
+  // A TEXT or an ATTRIB; an INSERT or a MINSERT.
+  void read_text(const cad::Entity& tmpl, cad::EntitySink& sink, const VersionFeatures& version,
+                 bool is_attribute);
+  void read_insert(const cad::Entity& tmpl, cad::EntitySink& sink, const VersionFeatures& version,
+                   bool is_minsert);
   // Calls the decoder of a class name; false when no name matches.
   bool dispatch_by_class(const char* class_name, std::int32_t type, const cad::Entity& tmpl,
                          cad::EntitySink& sink, const VersionFeatures& version);

@@ -37,17 +37,6 @@ constexpr std::uint64_t kMinEntityBytes = 64;
 // Bytes of the smallest object: its size, type, handle and CRC.
 constexpr std::uint64_t kMinObjectBytes = 4;
 
-// Table records handed to the table decoders: LAYER, STYLE, LTYPE and the
-// other set bits of this mask over type - 51.
-constexpr std::uint32_t kTableTypeMask = 0x7E845;
-constexpr std::int32_t kFirstTableType = kTypeLayer;
-constexpr std::int32_t kLastTableType = kFirstTableType + 18;
-
-bool is_table_type(std::int32_t type) {
-  return type >= kFirstTableType && type <= kLastTableType &&
-         ((kTableTypeMask >> (type - kFirstTableType)) & 1u) != 0;
-}
-
 class ObjectLoop {
  public:
   ObjectLoop(DwgParser& parser, ParseContext& context, cad::PostProcessSink& sink)
@@ -127,8 +116,6 @@ class ObjectLoop {
 
   bool is_graphic(std::int32_t type) const {
     if (is_graphic_type(type)) return true;
-    if (type == kTypeSeqend || type == kTypeVertex2d || type == kTypePolyline2d) return true;
-    if (type == kTypeAttrib) return true;
     const DwgClass* found = find_class(type);
     return found != nullptr && found->is_entity;
   }
@@ -151,8 +138,8 @@ class ObjectLoop {
     }
     ++counters_.objects_by_type[type];
     counters_.object_types_by_handle.set(object.handle(), type);
-    if (graphic || type == kTypeBlock || type == kTypeEndBlock) {
-      if (ends_pending_polyline(context_.pending_polyline, type)) finish_ended_polyline();
+    if (graphic && ends_pending_polyline(context_.pending_polyline, type)) {
+      finish_ended_polyline();
     }
     if (track_block_boundary(object, tracking_, sink_)) {
       ++counters_.non_graphic_count;
@@ -231,7 +218,7 @@ class ObjectLoop {
     }
     // The pre-scan has read every LTYPE it could frame; reading one again
     // would add its linetype twice.
-    if (is_table_type(type) &&
+    if (is_table_record_type(type) &&
         !(type == kTypeLinetype && parser_.tables.linetype_handles.count(object.handle()) != 0)) {
       parse_table_object(main, object, sink_, version_, parser_.tables);
     }
