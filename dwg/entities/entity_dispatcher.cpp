@@ -11,8 +11,6 @@ namespace dwg {
 
 namespace {
 
-constexpr std::int32_t kFailureKeyOffset = 10000;
-
 // Render class and class-flag bits of a kind.
 struct KindClass {
   cad::EntityClass render_class;
@@ -157,13 +155,13 @@ void EntityDecoder::decode_entity(BitReader& reader, std::int32_t type, const ca
   dispatch_by_type(decoder, {tmpl, sink, version, context.pending_polyline, type});
   const bool added = sink.entity_count() > before;
   const bool succeeded = added || (succeeds_without_entity(type) && !reader.has_error());
-  ++stats.entities_decoded_by_type[succeeded ? type : type + kFailureKeyOffset];
+  ++stats.entities_decoded_by_type[succeeded ? type : failure_key(type)];
   if (added) classify_new_entities(sink, before);
 }
 
 void EntityDecoder::count_unreadable(std::int32_t type, DispatchStats& stats) {
   ++stats.entities_dispatched_by_type[type];
-  ++stats.entities_decoded_by_type[type + kFailureKeyOffset];
+  ++stats.entities_decoded_by_type[failure_key(type)];
 }
 
 // Entries of the decoders that several types share.
@@ -224,7 +222,7 @@ void EntityDecoder::print_parse_stats(const DispatchStats& stats) {
   for (const auto& [type, dispatched] : stats.entities_dispatched_by_type) {
     if (dispatched == 0 || static_cast<std::uint32_t>(type) >= 100) continue;
     const std::uint64_t succeeded = count_of(stats.entities_decoded_by_type, type);
-    const std::uint64_t failed = count_of(stats.entities_decoded_by_type, type + kFailureKeyOffset);
+    const std::uint64_t failed = count_of(stats.entities_decoded_by_type, failure_key(type));
     std::fprintf(stderr, "  type=%3u dispatched=%5zu succeeded=%5zu failed=%5zu rate=%.0f%%\n",
                  static_cast<unsigned>(type), static_cast<std::size_t>(dispatched),
                  static_cast<std::size_t>(succeeded), static_cast<std::size_t>(failed),
