@@ -34,10 +34,6 @@ constexpr auto kFramingErrorNames = std::to_array<const char*>({
 static_assert(kFramingErrorNames.size() ==
               static_cast<std::size_t>(FramingError::self_handle_read_failed) + 1);
 
-// Fixed type codes that real drawings hold although the type table has no
-// row for them.
-constexpr std::array<std::uint16_t, 6> kUnnamedFixedTypes = {38, 66, 68, 71, 72, 73};
-
 // The R2010+ handle-stream size after the MS field; false when malformed.
 bool read_umc(const std::uint8_t* data, std::uint64_t size, std::uint64_t pos, std::uint64_t& value,
               std::uint64_t& length) {
@@ -54,11 +50,7 @@ bool read_umc(const std::uint8_t* data, std::uint64_t size, std::uint64_t pos, s
 }
 
 bool is_known_type(std::uint16_t type, const DwgSections* sections) {
-  if (find_object_type_info(type) != nullptr) return true;
-  if (std::find(kUnnamedFixedTypes.begin(), kUnnamedFixedTypes.end(), type) !=
-      kUnnamedFixedTypes.end()) {
-    return true;
-  }
+  if (is_fixed_type(type)) return true;
   return sections != nullptr && sections->classes_by_number.count(type) != 0;
 }
 

@@ -34,14 +34,6 @@ bool proxy_candidate(const std::string& upper, const char* word) {
   return has(upper, word) && !contains_any(upper, {"TEMPLATE", "STANDARD", "STYLE", "CONTEXT"});
 }
 
-bool is_dictionary(std::int32_t type) {
-  return type == kTypeDictionary || type == kTypeDictionaryWithDefault;
-}
-
-bool is_xrecord(std::int32_t type) {
-  return type == kTypeXrecord || type == kTypeXrecordAlternate;
-}
-
 void record_fields(const AnnotationInput& input, CustomAnnotationState& state) {
   if (input.kinds.field_list) {
     ++state.custom_field_lists;
@@ -84,9 +76,9 @@ void record_references(const AnnotationInput& input, CustomAnnotationState& stat
   for (const std::uint64_t handle :
        read_annotation_handles(input.annotation.object, kGraphAttempts)) {
     const std::int32_t type = input.types(handle);
-    if (is_dictionary(type)) {
+    if (type == kTypeDictionary) {
       state.custom_dictionary_nodes.insert(handle);
-    } else if (is_xrecord(type)) {
+    } else if (type == kTypeXrecord) {
       state.custom_xrecord_nodes.insert(handle);
     } else if (type == 0) {
       state.custom_unresolved_refs.insert(handle);
@@ -174,10 +166,10 @@ void record_annotation_graph(const AnnotationInput& input, CustomAnnotationState
   record_fields(input, state);
   count_context_and_details(input.kinds, state);
   const std::int32_t type = input.annotation.object.type();
-  if (is_dictionary(type)) {
+  if (type == kTypeDictionary) {
     record_node(input.annotation, state.custom_dictionary_strings, state.custom_dictionary_refs);
   }
-  if (is_xrecord(type)) {
+  if (type == kTypeXrecord) {
     record_node(input.annotation, state.custom_xrecord_strings, state.custom_xrecord_refs);
   }
   if (references_graph(input.kinds)) record_references(input, state);

@@ -1,15 +1,15 @@
 #include "dwg/entities/entity_dispatcher.h"
 
+#include <array>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 #include "dwg/bits/object_type_codes.h"
 
 namespace dwg {
 
 namespace {
-
-constexpr std::int32_t kFailureKeyOffset = 10000;
 
 // Render class and class-flag bits of a kind.
 struct KindClass {
@@ -83,6 +83,57 @@ std::uint64_t count_of(const TypeCountMap& counts, std::int32_t key) {
   return it == counts.end() ? 0 : it->second;
 }
 
+// What a fixed type's decoder may take besides its reader.
+struct TypeCall {
+  const cad::Entity& tmpl;
+  cad::EntitySink& sink;
+  const VersionFeatures& version;
+  PolylineAssembly& polylines;
+  std::int32_t type;
+};
+
+template <typename Param>
+Param argument(const TypeCall& call) {
+  if constexpr (std::is_same_v<Param, const cad::Entity&>) {
+    return call.tmpl;
+  } else if constexpr (std::is_same_v<Param, cad::EntitySink&>) {
+    return call.sink;
+  } else if constexpr (std::is_same_v<Param, const VersionFeatures&>) {
+    return call.version;
+  } else if constexpr (std::is_same_v<Param, PolylineAssembly&>) {
+    return call.polylines;
+  } else {
+    static_assert(std::is_same_v<Param, std::int32_t>);
+    return call.type;
+  }
+}
+
+// Calls a decoder with the arguments its parameters name.
+template <auto decode>
+void call_decoder(EntityDecoder& decoder, const TypeCall& call) {
+  [&]<typename... Params>(void (EntityDecoder::*)(Params...)) {
+    (decoder.*decode)(argument<Params>(call)...);
+  }(decode);
+}
+
+using TypeDecoder = void (*)(EntityDecoder&, const TypeCall&);
+
+// The decoder of each fixed type code, null where it has none.
+constexpr auto kTypeDecoders = [] {
+  std::array<TypeDecoder, kFirstClassType> decoders{};
+#define DWG_TYPE_DECODER(code, constant, name, kind, ...) \
+  __VA_OPT__(decoders[code] = &call_decoder<&EntityDecoder::decode_##__VA_ARGS__>;)
+  DWG_OBJECT_TYPES(DWG_TYPE_DECODER)
+#undef DWG_TYPE_DECODER
+  return decoders;
+}();
+
+void dispatch_by_type(EntityDecoder& decoder, const TypeCall& call) {
+  if (call.type < 0 || call.type >= kFirstClassType) return;
+  const TypeDecoder decode = kTypeDecoders[call.type];
+  if (decode != nullptr) decode(decoder, call);
+}
+
 }  // namespace
 
 void EntityDecoder::decode_entity(BitReader& reader, std::int32_t type, const cad::Entity& tmpl,
@@ -104,125 +155,43 @@ void EntityDecoder::decode_entity(BitReader& reader, std::int32_t type, const ca
     }
     return;
   }
-  decoder.dispatch_by_type(type, tmpl, sink, version, context.polylines);
+  dispatch_by_type(decoder, {tmpl, sink, version, context.polylines, type});
   const bool added = sink.entity_count() > before;
   const bool succeeded = added || (succeeds_without_entity(type) && !reader.has_error());
-  ++stats.entities_decoded_by_type[succeeded ? type : type + kFailureKeyOffset];
+  ++stats.entities_decoded_by_type[succeeded ? type : failure_key(type)];
   if (added) classify_new_entities(sink, before);
 }
 
 void EntityDecoder::count_unreadable(std::int32_t type, DispatchStats& stats) {
   ++stats.entities_dispatched_by_type[type];
-  ++stats.entities_decoded_by_type[type + kFailureKeyOffset];
+  ++stats.entities_decoded_by_type[failure_key(type)];
 }
 
 void EntityDecoder::count_unjoined(std::int32_t type, DispatchStats& stats) {
   std::uint64_t& decoded = stats.entities_decoded_by_type[type];
   if (decoded > 0) --decoded;
-  ++stats.entities_decoded_by_type[type + kFailureKeyOffset];
+  ++stats.entities_decoded_by_type[failure_key(type)];
 }
 
-void EntityDecoder::dispatch_by_type(std::int32_t type, const cad::Entity& tmpl,
-                                     cad::EntitySink& sink, const VersionFeatures& version,
-                                     PolylineAssembly& polylines) {
-  if (type >= kTypeDimensionOrdinate && type <= kTypeDimensionDiameter) {
-    decode_dimension(tmpl, sink, version, type);
-    return;
-  }
-  switch (type) {
-    case kTypeText:
-      decode_text(tmpl, sink, version, false);
-      break;
-    case kTypeAttrib:
-      decode_text(tmpl, sink, version, true);
-      break;
-    case kTypeInsert:
-      decode_insert(tmpl, sink, version, false);
-      break;
-    case kTypeMinsert:
-      decode_insert(tmpl, sink, version, true);
-      break;
-    case kTypeVertex2d:
-      decode_vertex_2d(tmpl, version, polylines);
-      break;
-    case kTypePolyline2d:
-      decode_polyline_2d(tmpl, version, polylines);
-      break;
-    case kTypeVertex3d:
-    case kTypeVertexMesh:
-    case kTypeVertexPface:
-      decode_vertex_3d(tmpl, type, polylines);
-      break;
-    case kTypeVertexPfaceFace:
-      decode_polyface_face(tmpl, polylines);
-      break;
-    case kTypePolyline3d:
-      decode_polyline_3d(tmpl, version, polylines);
-      break;
-    case kTypeArc:
-      decode_arc(tmpl, sink, version);
-      break;
-    case kTypeCircle:
-      decode_circle(tmpl, sink, version);
-      break;
-    case kTypeLine:
-      decode_line(tmpl, sink, version);
-      break;
-    case kTypePoint:
-      decode_point(tmpl, sink, version);
-      break;
-    case kTypeFace3d:
-      decode_face3d(tmpl, sink, version);
-      break;
-    case kTypePolylinePface:
-      decode_polyface(tmpl, version, polylines);
-      break;
-    case kTypePolylineMesh:
-      decode_polyline_mesh(tmpl, version, polylines);
-      break;
-    case kTypeSolid:
-    case kTypeTrace:
-      decode_solid(tmpl, sink, version);
-      break;
-    case kTypeShape:
-      decode_shape(tmpl, sink, version);
-      break;
-    case kTypeViewport:
-      decode_viewport(tmpl, sink, version);
-      break;
-    case kTypeEllipse:
-      decode_ellipse(tmpl, sink, version);
-      break;
-    case kTypeSpline:
-      decode_spline(tmpl, sink, version);
-      break;
-    case kTypeRay:
-      decode_ray(tmpl, sink, version);
-      break;
-    case kTypeXline:
-      decode_xline(tmpl, sink, version);
-      break;
-    case kTypeMtext:
-      decode_mtext(tmpl, sink, version);
-      break;
-    case kTypeLeader:
-      decode_leader(tmpl, sink, version);
-      break;
-    case kTypeTolerance:
-      decode_tolerance(tmpl, sink, version);
-      break;
-    case kTypeMline:
-      decode_mline(tmpl, sink, version);
-      break;
-    case kTypeLwPolyline:
-      decode_lw_polyline(tmpl, sink, version);
-      break;
-    case kTypeHatch:
-      decode_hatch(tmpl, sink, version);
-      break;
-    default:
-      break;
-  }
+// Entries of the decoders that several types share.
+void EntityDecoder::decode_text(const cad::Entity& tmpl, cad::EntitySink& sink,
+                                const VersionFeatures& version) {
+  read_text(tmpl, sink, version, false);
+}
+
+void EntityDecoder::decode_attrib(const cad::Entity& tmpl, cad::EntitySink& sink,
+                                  const VersionFeatures& version) {
+  read_text(tmpl, sink, version, true);
+}
+
+void EntityDecoder::decode_insert(const cad::Entity& tmpl, cad::EntitySink& sink,
+                                  const VersionFeatures& version) {
+  read_insert(tmpl, sink, version, false);
+}
+
+void EntityDecoder::decode_minsert(const cad::Entity& tmpl, cad::EntitySink& sink,
+                                   const VersionFeatures& version) {
+  read_insert(tmpl, sink, version, true);
 }
 
 bool EntityDecoder::dispatch_by_class(const char* class_name, std::int32_t type,
@@ -250,7 +219,7 @@ void EntityDecoder::print_parse_stats(const DispatchStats& stats) {
   for (const auto& [type, dispatched] : stats.entities_dispatched_by_type) {
     if (dispatched == 0 || static_cast<std::uint32_t>(type) >= 100) continue;
     const std::uint64_t succeeded = count_of(stats.entities_decoded_by_type, type);
-    const std::uint64_t failed = count_of(stats.entities_decoded_by_type, type + kFailureKeyOffset);
+    const std::uint64_t failed = count_of(stats.entities_decoded_by_type, failure_key(type));
     std::fprintf(stderr, "  type=%3u dispatched=%5zu succeeded=%5zu failed=%5zu rate=%.0f%%\n",
                  static_cast<unsigned>(type), static_cast<std::size_t>(dispatched),
                  static_cast<std::size_t>(succeeded), static_cast<std::size_t>(failed),

@@ -73,13 +73,16 @@ class EntityDecoder {
   void decode_mline(const cad::Entity& tmpl, cad::EntitySink& sink, const VersionFeatures& version);
 
   // Texts, tolerances and inserts.
-  void decode_text(const cad::Entity& tmpl, cad::EntitySink& sink, const VersionFeatures& version,
-                   bool is_attribute);
+  void decode_text(const cad::Entity& tmpl, cad::EntitySink& sink, const VersionFeatures& version);
+  void decode_attrib(const cad::Entity& tmpl, cad::EntitySink& sink,
+                     const VersionFeatures& version);
   void decode_mtext(const cad::Entity& tmpl, cad::EntitySink& sink, const VersionFeatures& version);
   void decode_tolerance(const cad::Entity& tmpl, cad::EntitySink& sink,
                         const VersionFeatures& version);
-  void decode_insert(const cad::Entity& tmpl, cad::EntitySink& sink, const VersionFeatures& version,
-                     bool is_minsert);
+  void decode_insert(const cad::Entity& tmpl, cad::EntitySink& sink,
+                     const VersionFeatures& version);
+  void decode_minsert(const cad::Entity& tmpl, cad::EntitySink& sink,
+                      const VersionFeatures& version);
 
   // Hatches.
   void decode_hatch(const cad::Entity& tmpl, cad::EntitySink& sink, const VersionFeatures& version);
@@ -98,9 +101,11 @@ class EntityDecoder {
                        const VersionFeatures& version);
 
  private:
-  // Calls the decoder of a type code, if it has one.
-  void dispatch_by_type(std::int32_t type, const cad::Entity& tmpl, cad::EntitySink& sink,
-                        const VersionFeatures& version, PolylineAssembly& polylines);
+  // A TEXT or an ATTRIB; an INSERT or a MINSERT.
+  void read_text(const cad::Entity& tmpl, cad::EntitySink& sink, const VersionFeatures& version,
+                 bool is_attribute);
+  void read_insert(const cad::Entity& tmpl, cad::EntitySink& sink, const VersionFeatures& version,
+                   bool is_minsert);
   // Calls the decoder of a class name; false when no name matches.
   bool dispatch_by_class(const char* class_name, std::int32_t type, const cad::Entity& tmpl,
                          cad::EntitySink& sink, const VersionFeatures& version);

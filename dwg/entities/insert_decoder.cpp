@@ -43,8 +43,8 @@ bool valid_scale(double value) {
 
 }  // namespace
 
-void EntityDecoder::decode_insert(const cad::Entity& tmpl, cad::EntitySink& sink,
-                                  const VersionFeatures& version, bool is_minsert) {
+void EntityDecoder::read_insert(const cad::Entity& tmpl, cad::EntitySink& sink,
+                                const VersionFeatures& version, bool is_minsert) {
   const Vec3d insertion = reader_.read_3bd();
   // R13/R14 store the three factors as plain bit doubles.
   const Vec3d scale = version.r14 ? reader_.read_3bd() : read_flagged_scale(reader_);

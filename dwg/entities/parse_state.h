@@ -42,7 +42,14 @@ struct OpenBlock {
   std::uint64_t current_block_header_handle = 0;
 };
 
-// Entity dispatch counts; failures are keyed type + 10000.
+// The key under which the dispatch counts a failed decode of a type.
+constexpr std::int32_t failure_key(std::int32_t type) {
+  constexpr std::int32_t kFailureKeyOffset = 10000;
+  return type + kFailureKeyOffset;
+}
+
+// Entity dispatch counts per type: decoded under the type, failed under its
+// failure key.
 struct DispatchStats {
   TypeCountMap entities_decoded_by_type;
   TypeCountMap entities_dispatched_by_type;

@@ -168,8 +168,8 @@ cad::TextGeometry text_payload(TextFields&& f) {
 
 }  // namespace
 
-void EntityDecoder::decode_text(const cad::Entity& tmpl, cad::EntitySink& sink,
-                                const VersionFeatures& version, bool is_attribute) {
+void EntityDecoder::read_text(const cad::Entity& tmpl, cad::EntitySink& sink,
+                              const VersionFeatures& version, bool is_attribute) {
   // R13/R14 store every field; R2000 on a data-flags byte says which.
   TextFields f = version.r14 ? read_r14_text_fields(reader_) : read_flagged_text_fields(reader_);
   AttributeTail tail;

@@ -2,7 +2,6 @@
 
 #include <optional>
 
-#include "dwg/bits/object_type_codes.h"
 #include "dwg/objects/common_entity_data.h"
 
 namespace dwg {
@@ -71,15 +70,13 @@ bool ObjectPrologue::read_rest(BitReader& main, bool graphic) const {
 }
 
 // R14 stores the size of the main data after the extended data, and for
-// an entity after its preview; BLOCK and ENDBLK are entities there too.
+// an entity after its preview.
 bool ObjectPrologue::locate_r14_handle_stream(const BitReader& main, bool graphic,
                                               ObjectView& object) const {
   BitReader ahead = main;
   ahead.read_handle();
   skip_extended_data(ahead);
-  const std::int32_t type = object.type();
-  const bool entity = graphic || type == kTypeBlock || type == kTypeEndBlock;
-  if (entity && !skip_preview(ahead)) return false;
+  if (graphic && !skip_preview(ahead)) return false;
   const std::optional<std::uint64_t> stored = read_r14_stream_start(ahead, object.size_bits());
   if (!stored) return false;
   object.set_handle_stream_start(*stored);

@@ -36,17 +36,6 @@ constexpr std::uint64_t kMaxInvalidOffsetLines = 20;
 // an object map full of entries reserves at most a few times the data.
 constexpr std::uint64_t kMinEntityBytes = 64;
 
-// Table records handed to the table decoders: LAYER, STYLE, LTYPE and the
-// other set bits of this mask over type - 51.
-constexpr std::uint32_t kTableTypeMask = 0x7E845;
-constexpr std::int32_t kFirstTableType = kTypeLayer;
-constexpr std::int32_t kLastTableType = kFirstTableType + 18;
-
-bool is_table_type(std::int32_t type) {
-  return type >= kFirstTableType && type <= kLastTableType &&
-         ((kTableTypeMask >> (type - kFirstTableType)) & 1u) != 0;
-}
-
 class ObjectLoop {
  public:
   ObjectLoop(DwgParser& parser, ParseContext& context, cad::PostProcessSink& sink)
@@ -123,8 +112,6 @@ class ObjectLoop {
 
   bool is_graphic(std::int32_t type) const {
     if (is_graphic_type(type)) return true;
-    if (type == kTypeSeqend || type == kTypeVertex2d || type == kTypePolyline2d) return true;
-    if (type == kTypeAttrib) return true;
     const DwgClass* found = find_class(type);
     return found != nullptr && found->is_entity;
   }
@@ -190,7 +177,7 @@ class ObjectLoop {
     const std::int32_t type =
         find_object_type(parser_, context_, resolve_handle_ref(object.handle(), owner),
                          TypeRecovery::candidates_only);
-    return type == kTypeDictionary || type == kTypeDictionaryWithDefault;
+    return type == kTypeDictionary;
   }
 
   // Classic polylines still waiting for vertices are added once all objects are read.
@@ -237,7 +224,7 @@ class ObjectLoop {
     }
     // The pre-scan has read every LTYPE it could frame; reading one again
     // would add its linetype twice.
-    if (is_table_type(type) &&
+    if (is_table_record_type(type) &&
         !(type == kTypeLinetype && parser_.tables.linetype_handles.count(object.handle()) != 0)) {
       parse_table_object(main, object, sink_, version_, parser_.tables);
     }

@@ -26,14 +26,6 @@ std::vector<std::uint64_t> sorted_handles(const HandleSet& set) {
   return handles;
 }
 
-bool is_dictionary_type(std::int32_t type) {
-  return type == kTypeDictionary || type == kTypeDictionaryWithDefault;
-}
-
-bool is_xrecord_type(std::int32_t type) {
-  return type == kTypeXrecord || type == kTypeXrecordAlternate;
-}
-
 template <typename Map>
 const typename Map::mapped_type* find_entry(const Map& map, std::uint64_t handle) {
   const auto found = map.find(handle);
@@ -117,9 +109,9 @@ void close_dictionary_graph(CustomAnnotationState& custom, const SummaryLookup& 
     if (refs == nullptr) continue;
     for (const std::uint64_t ref : *refs) {
       const std::int32_t type = lookup.object_type(ref);
-      if (is_dictionary_type(type)) {
+      if (type == kTypeDictionary) {
         if (custom.custom_dictionary_nodes.insert(ref).second) work.push_back(ref);
-      } else if (is_xrecord_type(type)) {
+      } else if (type == kTypeXrecord) {
         custom.custom_xrecord_nodes.insert(ref);
       }
     }

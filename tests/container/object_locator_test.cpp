@@ -200,7 +200,7 @@ TEST(PrepareObject, FailuresNameTheFailedCheck) {
        "entity_data_out_of_range"},
       {"too short for the RL", DwgVersion::r2000, frame(short_body), 0, true, true,
        object_type_read_failed, "object_type_read_failed"},
-      {"type not known", DwgVersion::r2000, object_bytes({.type = 37}), 0, false, true,
+      {"type not known", DwgVersion::r2000, object_bytes({.type = 39}), 0, false, true,
        unknown_object_type, "unknown_object_type"},
       {"own handle cut by the stored size", DwgVersion::r2000, cramped_handle, 0, false, false,
        self_handle_read_failed, "self_handle_read_failed"},
@@ -261,9 +261,9 @@ TEST(PrepareObject, StrictTypeAcceptsKnownTypesAndDeclaredClasses) {
   const struct {
     std::uint16_t type;
     bool accepted;
-  } cases[] = {{kLine, true}, {kLayer, true}, {2, true},   {4, true},   {9, true},
-               {42, true},    {66, true},     {67, true},  {82, true},  {37, false},
-               {63, false},   {80, false},    {83, false}, {500, true}, {501, false}};
+  } cases[] = {{kLine, true}, {kLayer, true}, {2, true},   {4, true},   {9, false},
+               {42, true},    {66, true},     {67, true},  {82, true},  {37, true},
+               {63, false},   {80, true},     {83, false}, {500, true}, {501, false}};
   for (const auto& c : cases) {
     const Bytes data = object_bytes({.type = c.type});
     const Framing strict = prepare(locator, data, 0, false, false, true);

@@ -237,7 +237,7 @@ void expect_no_failures(const TruthDrawing& drawing) {
     const auto decoded = stats.entities_decoded_by_type.find(type);
     ASSERT_NE(decoded, stats.entities_decoded_by_type.end());
     EXPECT_EQ(decoded->second, dispatched->second);
-    EXPECT_EQ(stats.entities_decoded_by_type.count(type + 10000), 0u);
+    EXPECT_EQ(stats.entities_decoded_by_type.count(dwg::failure_key(type)), 0u);
   }
 }
 

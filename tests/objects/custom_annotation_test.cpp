@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cad/scene_graph.h"
+#include "dwg/bits/object_type_codes.h"
 #include "dwg/entities/annotation_graph.h"
 #include "dwg/entities/annotation_points.h"
 #include "dwg/entities/custom_annotation.h"
@@ -42,9 +43,9 @@ constexpr std::int32_t kWipeoutVariables = 506;
 constexpr std::int32_t kNoteTemplate = 507;
 constexpr std::int32_t kDatumStyle = 508;
 constexpr std::int32_t kCallout = 509;
-constexpr std::int32_t kDictionary = 42;
-constexpr std::int32_t kXrecord = 70;
-constexpr std::int32_t kLine = 19;
+constexpr std::int32_t kDictionary = dwg::kTypeDictionary;
+constexpr std::int32_t kXrecord = dwg::kTypeXrecord;
+constexpr std::int32_t kLine = dwg::kTypeLine;
 
 void add_classes(dwg::DwgSections& sections) {
   sections.classes_by_number = {{kNote, {"ACMNOTE", false}},

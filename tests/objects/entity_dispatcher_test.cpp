@@ -129,7 +129,7 @@ TEST(EntityDispatcher, CountsOutcomesPerType) {
     d.run(c.type, c.fixture, c.cut, c.class_name);
     EXPECT_EQ(d.dispatched(c.type), 1u);
     EXPECT_EQ(d.decoded(c.type), c.succeeded);
-    EXPECT_EQ(d.decoded(c.type + 10000), c.failed);
+    EXPECT_EQ(d.decoded(dwg::failure_key(c.type)), c.failed);
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include "cad/scene_graph.h"
 #include "dwg/bits/debug_log.h"
+#include "dwg/bits/object_type_codes.h"
 #include "dwg/post/summary_graph.h"
 
 namespace dwg {
@@ -158,7 +159,7 @@ TEST(ParseSummary, DictionaryClosureExpandsAtMost128) {
   // A chain of 300 dictionaries from handle 1.
   custom.custom_dictionary_nodes = {1};
   for (std::uint64_t h = 1; h <= 300; ++h) {
-    summary.context.counters.object_types_by_handle.set(h, 43);
+    summary.context.counters.object_types_by_handle.set(h, dwg::kTypeDictionary);
     custom.custom_dictionary_refs[h] = {h + 1};
   }
   summary.run();

@@ -48,7 +48,11 @@ std::optional<cad::Entity> run(const Decode& decode, const Fixture& fixture, Dwg
 
 Decode text(bool attribute) {
   return [attribute](EntityDecoder& d, cad::SceneGraph& g, const dwg::VersionFeatures& v) {
-    d.decode_text(cad::Entity{}, g, v, attribute);
+    if (attribute) {
+      d.decode_attrib(cad::Entity{}, g, v);
+    } else {
+      d.decode_text(cad::Entity{}, g, v);
+    }
   };
 }
 
@@ -373,7 +377,11 @@ Decode insert(bool minsert) {
   return [minsert](EntityDecoder& d, cad::SceneGraph& g, const dwg::VersionFeatures& v) {
     cad::Entity tmpl;
     tmpl.insert_block_index = 4;
-    d.decode_insert(tmpl, g, v, minsert);
+    if (minsert) {
+      d.decode_minsert(tmpl, g, v);
+    } else {
+      d.decode_insert(tmpl, g, v);
+    }
   };
 }
 
