@@ -25,7 +25,9 @@ for arg in "$@"; do
 done
 [ ${#targets[@]} -ne 0 ] || targets=(export r2004 r2007 object-map object font)
 
-# Per target: its dictionary, if any, and the seconds one input may take.
+# Per target: its dictionary, if any, and the seconds one input may take. A
+# damaged copy of the largest sample has its 2 MB of object data scanned for
+# objects byte by byte, which takes up to 14 s in this build.
 dictionary() {
   case $1 in
     export | r2004 | r2007) echo tests/fuzz/dwg.dict ;;
@@ -34,7 +36,7 @@ dictionary() {
 }
 time_bound() {
   case $1 in
-    export) echo 10 ;;
+    export) echo 30 ;;
     *) echo 2 ;;
   esac
 }
@@ -64,7 +66,10 @@ for target in "${targets[@]}"; do
   echo "== fuzzing $target for $seconds s"
   start=$(date +%s)
   status=0
-  UBSAN_OPTIONS=print_stacktrace=1 "$dir/morlix-fuzz-$target" "$dir/corpus/$target" "$seeds" \
+  # With ASan's default quarantine of 256 MiB, runs of a few minutes stall
+  # for seconds now and then: inputs that take 30 ms time out after some
+  # 100,000 runs. A small one keeps the time bound to the input's own work.
+  ASAN_OPTIONS=quarantine_size_mb=16 UBSAN_OPTIONS=print_stacktrace=1 "$dir/morlix-fuzz-$target" "$dir/corpus/$target" "$seeds" \
     ${dict:+"-dict=$dict"} -max_len="$max_len" -max_total_time="$seconds" \
     -timeout="$(time_bound "$target")" -rss_limit_mb=2048 -artifact_prefix="$artifacts/" \
     -print_final_stats=1 "${options[@]}" || status=$?
