@@ -28,4 +28,7 @@ add_executable(morlix-fuzz-seeds ${seed_sources}
   ${CMAKE_SOURCE_DIR}/tests/support/r2007_test_image.cpp
   ${CMAKE_SOURCE_DIR}/tests/support/font_files.cpp)
 target_link_libraries(morlix-fuzz-seeds PRIVATE morlix_fuzz_support morlix_objects)
+# The tool itself needs no checks; uninstrumented, it compiles in a third of
+# the time.
+target_compile_options(morlix-fuzz-seeds PRIVATE -fno-sanitize=all)
 set_target_properties(morlix-fuzz-seeds PROPERTIES UNITY_BUILD ON)
