@@ -1,7 +1,5 @@
 #include "tests/fuzz/object_inputs.h"
 
-#include <string>
-
 namespace fuzz {
 
 namespace {

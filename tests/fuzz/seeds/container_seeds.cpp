@@ -32,6 +32,7 @@ bool is_r2004_family(dwg::DwgVersion version) {
   return version == dwg::DwgVersion::r2004 || version >= dwg::DwgVersion::r2010;
 }
 
+// A copy of a sample's R2004 container with few, short pages.
 class R2004Copy {
  public:
   R2004Copy(const Sample& sample, const dwg::R2004Container& container)
