@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the release and sanitizer trees (and the
-# Windows tree), runs every test, then fuzzes the conversion for a minute. Exits non-zero on any failure.
+# Windows tree), runs every test, then fuzzes each layer and the conversion for ten
+# seconds each. Exits non-zero on any failure.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -33,5 +34,5 @@ if [ -x scripts/windows_test.sh ]; then
 fi
 echo "== fuzzing"
 # A fixed seed, so that a failing run can be repeated.
-scripts/fuzz.sh 60 -seed=1
+scripts/fuzz.sh 10 -seed=1
 echo "== all tests passed"

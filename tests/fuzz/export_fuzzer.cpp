@@ -9,6 +9,7 @@
 #include <string>
 
 #include "export/drawing_export.h"
+#include "tests/fuzz/heap_limit.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ class DiscardBuffer : public std::streambuf {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const fuzz::HeapLimit limit(size);
   DiscardBuffer discard;
   std::ostream out(&discard);
   std::int32_t skipped = 0;
