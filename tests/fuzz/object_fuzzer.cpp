@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                             false) != dwg::FramingError::none) {
     return 0;
   }
-  sections.handle_offsets[framing.self_handle.value] = 0;
+  sections.handle_offsets = dwg::HandleOffsets({{framing.self_handle.value, 0}});
   cad::SceneGraph graph;
   try {
     parser.parse_objects(graph);
