@@ -51,20 +51,24 @@ struct LwTrace {
   std::uint64_t limit;
 };
 
-void log_count_failure(const char* reason, const LwTrace& trace, const BitReader& reader) {
-  if (!take_reject_log_slot(count_fails_logged, 5)) return;
-  debug_log("[DWG LWPOLYLINE] fail %s start=%zu limit=%zu now=%zu\n", reason,
-            static_cast<std::size_t>(trace.start), static_cast<std::size_t>(trace.limit),
-            static_cast<std::size_t>(reader.position()));
+// Both log a failure and return its outcome.
+DecodeOutcome log_count_failure(DecodeOutcome outcome, const LwTrace& trace,
+                                const BitReader& reader) {
+  if (!take_reject_log_slot(count_fails_logged, 5)) return outcome;
+  debug_log("[DWG LWPOLYLINE] fail %s start=%zu limit=%zu now=%zu\n",
+            decode_outcome_reason(outcome), static_cast<std::size_t>(trace.start),
+            static_cast<std::size_t>(trace.limit), static_cast<std::size_t>(reader.position()));
+  return outcome;
 }
 
-void log_body_failure(const char* reason, const LwHeader& h, const LwTrace& trace,
-                      const BitReader& reader) {
-  if (!take_reject_log_slot(body_fails_logged, 10)) return;
+DecodeOutcome log_body_failure(DecodeOutcome outcome, const LwHeader& h, const LwTrace& trace,
+                               const BitReader& reader) {
+  if (!take_reject_log_slot(body_fails_logged, 10)) return outcome;
   debug_log("[DWG LWPOLYLINE] fail %s flag=0x%x np=%u nb=%u nw=%u start=%zu limit=%zu now=%zu\n",
-            reason, static_cast<unsigned>(h.flag), h.point_count, h.bulge_count, h.width_count,
-            static_cast<std::size_t>(trace.start), static_cast<std::size_t>(trace.limit),
-            static_cast<std::size_t>(reader.position()));
+            decode_outcome_reason(outcome), static_cast<unsigned>(h.flag), h.point_count,
+            h.bulge_count, h.width_count, static_cast<std::size_t>(trace.start),
+            static_cast<std::size_t>(trace.limit), static_cast<std::size_t>(reader.position()));
+  return outcome;
 }
 
 bool usable(const cad::Point3f& p) {
@@ -137,8 +141,8 @@ void skip_ids_and_widths(BitReader& reader, const LwHeader& h) {
 
 }  // namespace
 
-void EntityDecoder::decode_lw_polyline(const cad::Entity& tmpl, cad::EntitySink& sink,
-                                       const VersionFeatures& version) {
+DecodeOutcome EntityDecoder::decode_lw_polyline(const cad::Entity& tmpl, cad::EntitySink& sink,
+                                                const VersionFeatures& version) {
   const LwTrace trace{reader_.position(), reader_.limit()};
   LwHeader h;
   h.flag = reader_.read_bs();
@@ -148,23 +152,24 @@ void EntityDecoder::decode_lw_polyline(const cad::Entity& tmpl, cad::EntitySink&
   if (h.flag & kFlagExtrusion) h.extrusion = reader_.read_3bd();
   h.point_count = reader_.read_bl();
   if (reader_.has_error() || h.point_count > kMaxCount) {
-    log_count_failure(reader_.has_error() ? "num_points" : "num_points_bounds", trace, reader_);
-    return;
+    return log_count_failure(reader_.has_error() ? DecodeOutcome::point_count_unread
+                                                 : DecodeOutcome::point_count_out_of_range,
+                             trace, reader_);
   }
   if (h.flag & kFlagBulges) h.bulge_count = reader_.read_bl();
   if (version.from_r2010 && (h.flag & kFlagVertexIds)) h.vertex_id_count = reader_.read_bl();
   if (h.flag & kFlagWidths) h.width_count = reader_.read_bl();
   if (h.bulge_count > kMaxCount || h.vertex_id_count > kMaxCount || h.width_count > kMaxCount) {
-    log_body_failure("bulge_width_bounds", h, trace, reader_);
-    return;
+    return log_body_failure(DecodeOutcome::count_out_of_range, h, trace, reader_);
   }
   PoolRun run(sink);
   read_vertices(reader_, h, !version.from_r2000, sink);
   std::vector<float> bulges = read_bulges(reader_, h.bulge_count);
   skip_ids_and_widths(reader_, h);
   if (reader_.has_error() || h.point_count == 0) {
-    log_body_failure(reader_.has_error() ? "reader_error" : "empty_vertices", h, trace, reader_);
-    return;
+    return log_body_failure(
+        reader_.has_error() ? DecodeOutcome::read_past_end : DecodeOutcome::empty, h, trace,
+        reader_);
   }
   const std::span<cad::Point3f> points = run.points();
   for (const cad::Point3f& p : points) {
@@ -173,7 +178,7 @@ void EntityDecoder::decode_lw_polyline(const cad::Entity& tmpl, cad::EntitySink&
       debug_log("[DWG LWPOLYLINE_REJECT] handle=%lld num_points=%zu\n",
                 static_cast<long long>(tmpl.handle), static_cast<std::size_t>(h.point_count));
     }
-    return;
+    return DecodeOutcome::implausible_value;
   }
   if (!is_default_extrusion(h.extrusion.x, h.extrusion.y, h.extrusion.z)) {
     const OcsFrame frame = ocs_from_extrusion(h.extrusion.x, h.extrusion.y, h.extrusion.z);
@@ -182,6 +187,7 @@ void EntityDecoder::decode_lw_polyline(const cad::Entity& tmpl, cad::EntitySink&
   run.keep();
   add_pool_polyline(cad::GeometryKind::lw_polyline, tmpl, sink, run.first(), points.size(),
                     {std::move(bulges), (h.flag & kFlagClosed) != 0});
+  return DecodeOutcome::decoded;
 }
 
 }  // namespace dwg

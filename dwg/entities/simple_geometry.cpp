@@ -69,19 +69,19 @@ void EntityDecoder::decode_line(const cad::Entity& tmpl, cad::EntitySink& sink,
   sink.add_entity(std::move(entity));
 }
 
-void EntityDecoder::decode_circle(const cad::Entity& tmpl, cad::EntitySink& sink,
-                                  const VersionFeatures&) {
+DecodeOutcome EntityDecoder::decode_circle(const cad::Entity& tmpl, cad::EntitySink& sink,
+                                           const VersionFeatures&) {
   const Vec3d center = reader_.read_3bd();
   const double radius = reader_.read_bd();
   reader_.read_bt();
   const Vec3d extrusion = reader_.read_be();
-  if (reader_.has_error()) return;
+  if (reader_.has_error()) return DecodeOutcome::read_past_end;
   if (!finite_below_limit(center) || !valid_radius(radius)) {
     if (take_reject_log_slot(circle_rejects_logged, kCircleArcRejectLogLimit)) {
       debug_log("[DWG CIRCLE_REJECT] handle=%lld cx=%f cy=%f cz=%f r=%f\n",
                 static_cast<long long>(tmpl.handle), center.x, center.y, center.z, radius);
     }
-    return;
+    return DecodeOutcome::implausible_value;
   }
   cad::EllipseGeometry circle;
   circle.center = OcsPlacement(extrusion).place(center);
@@ -92,17 +92,18 @@ void EntityDecoder::decode_circle(const cad::Entity& tmpl, cad::EntitySink& sink
   entity.bounds = circle_bounds(circle.center, circle.major_radius);
   entity.set_geometry<GeometryKind::circle>(circle);
   sink.add_entity(std::move(entity));
+  return DecodeOutcome::decoded;
 }
 
-void EntityDecoder::decode_arc(const cad::Entity& tmpl, cad::EntitySink& sink,
-                               const VersionFeatures&) {
+DecodeOutcome EntityDecoder::decode_arc(const cad::Entity& tmpl, cad::EntitySink& sink,
+                                        const VersionFeatures&) {
   const Vec3d center = reader_.read_3bd();
   const double radius = reader_.read_bd();
   reader_.read_bt();
   const Vec3d extrusion = reader_.read_be();
   const double start_angle = reader_.read_bd();
   const double end_angle = reader_.read_bd();
-  if (reader_.has_error()) return;
+  if (reader_.has_error()) return DecodeOutcome::read_past_end;
   if (!finite_below_limit(center) || !valid_radius(radius) || !valid_angle(start_angle) ||
       !valid_angle(end_angle)) {
     if (take_reject_log_slot(arc_rejects_logged, kCircleArcRejectLogLimit)) {
@@ -110,7 +111,7 @@ void EntityDecoder::decode_arc(const cad::Entity& tmpl, cad::EntitySink& sink,
                 static_cast<long long>(tmpl.handle), center.x, center.y, center.z, radius,
                 start_angle, end_angle);
     }
-    return;
+    return DecodeOutcome::implausible_value;
   }
   const OcsPlacement placement(extrusion);
   cad::ArcGeometry arc;
@@ -131,6 +132,7 @@ void EntityDecoder::decode_arc(const cad::Entity& tmpl, cad::EntitySink& sink,
   entity.bounds = arc_bounds(arc);
   entity.set_geometry<GeometryKind::arc>(arc);
   sink.add_entity(std::move(entity));
+  return DecodeOutcome::decoded;
 }
 
 void EntityDecoder::decode_ellipse(const cad::Entity& tmpl, cad::EntitySink& sink,
