@@ -12,7 +12,7 @@ enum class DecodeOutcome : std::uint8_t {
   count_out_of_range,  // another count: more items than the limit or the data hold
   read_past_end,
   empty,              // no vertex or ring to draw
-  implausible_value,  // a coordinate, radius or angle beyond its limit
+  implausible_value,  // a coordinate, radius, ratio or angle out of its range
 };
 
 // The outcome as the reject debug lines name it.

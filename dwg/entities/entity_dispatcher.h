@@ -38,20 +38,26 @@ class EntityDecoder {
   static void print_parse_stats(const DispatchStats& stats);
 
   // Simple geometry.
-  void decode_line(const cad::Entity& tmpl, cad::EntitySink& sink, const VersionFeatures& version);
+  DecodeOutcome decode_line(const cad::Entity& tmpl, cad::EntitySink& sink,
+                            const VersionFeatures& version);
   DecodeOutcome decode_circle(const cad::Entity& tmpl, cad::EntitySink& sink,
                               const VersionFeatures& version);
   DecodeOutcome decode_arc(const cad::Entity& tmpl, cad::EntitySink& sink,
                            const VersionFeatures& version);
-  void decode_ellipse(const cad::Entity& tmpl, cad::EntitySink& sink,
-                      const VersionFeatures& version);
-  void decode_point(const cad::Entity& tmpl, cad::EntitySink& sink, const VersionFeatures& version);
-  void decode_ray(const cad::Entity& tmpl, cad::EntitySink& sink, const VersionFeatures& version);
-  void decode_xline(const cad::Entity& tmpl, cad::EntitySink& sink, const VersionFeatures& version);
-  void decode_solid(const cad::Entity& tmpl, cad::EntitySink& sink, const VersionFeatures& version);
-  void decode_face3d(const cad::Entity& tmpl, cad::EntitySink& sink,
-                     const VersionFeatures& version);
-  void decode_shape(const cad::Entity& tmpl, cad::EntitySink& sink, const VersionFeatures& version);
+  DecodeOutcome decode_ellipse(const cad::Entity& tmpl, cad::EntitySink& sink,
+                               const VersionFeatures& version);
+  DecodeOutcome decode_point(const cad::Entity& tmpl, cad::EntitySink& sink,
+                             const VersionFeatures& version);
+  DecodeOutcome decode_ray(const cad::Entity& tmpl, cad::EntitySink& sink,
+                           const VersionFeatures& version);
+  DecodeOutcome decode_xline(const cad::Entity& tmpl, cad::EntitySink& sink,
+                             const VersionFeatures& version);
+  DecodeOutcome decode_solid(const cad::Entity& tmpl, cad::EntitySink& sink,
+                             const VersionFeatures& version);
+  DecodeOutcome decode_face3d(const cad::Entity& tmpl, cad::EntitySink& sink,
+                              const VersionFeatures& version);
+  DecodeOutcome decode_shape(const cad::Entity& tmpl, cad::EntitySink& sink,
+                             const VersionFeatures& version);
 
   // Polylines, meshes, splines and multilines.
   DecodeOutcome decode_lw_polyline(const cad::Entity& tmpl, cad::EntitySink& sink,
