@@ -136,8 +136,7 @@ std::int32_t ObjectLocator::object_type(const std::uint8_t* data, std::uint64_t 
 
 FramingError ObjectLocator::prepare_object(const std::uint8_t* data, std::uint64_t size,
                                            bool r2010_framing, std::uint64_t offset,
-                                           PreparedObject& out, bool strict_handle_stream,
-                                           bool strict_type) const {
+                                           PreparedObject& out, FramingChecks checks) const {
   ObjectSizes sizes;
   const FramingError sizes_error = read_sizes(data, size, r2010_framing, offset, sizes);
   if (sizes_error != FramingError::none) return sizes_error;
@@ -151,7 +150,7 @@ FramingError ObjectLocator::prepare_object(const std::uint8_t* data, std::uint64
   if (r2010_framing && umc <= size_bits) {
     stream_start = size_bits - umc;
   } else if (r2010_framing) {
-    if (strict_handle_stream) return FramingError::invalid_handle_stream_size;
+    if (checks.strict_handle_stream) return FramingError::invalid_handle_stream_size;
     framing_ok = false;
   }
   if (stream_start < kMinMainDataBits) return FramingError::empty_main_data;
@@ -172,7 +171,8 @@ FramingError ObjectLocator::prepare_object(const std::uint8_t* data, std::uint64
     }
   }
   if (reader.has_error()) return FramingError::object_type_read_failed;
-  if (strict_type && !is_known_type(type, sections)) return FramingError::unknown_object_type;
+  if (checks.strict_type && !is_known_type(type, sections))
+    return FramingError::unknown_object_type;
   const HandleRef self_handle = reader.read_handle();
   if (reader.has_error()) return FramingError::self_handle_read_failed;
 
@@ -202,8 +202,8 @@ bool ObjectLocator::frames_handle(std::uint64_t handle, const std::uint8_t* data
                                   std::uint64_t size, bool r2010_framing, std::uint64_t offset,
                                   bool strict, PreparedObject& out) const {
   PreparedObject framed;
-  if (prepare_object(data, size, r2010_framing, offset, framed, strict, strict) !=
-      FramingError::none) {
+  if (prepare_object(data, size, r2010_framing, offset, framed,
+                     strict ? kStrictFraming : kLenientFraming) != FramingError::none) {
     return false;
   }
   if (!is_own_handle(handle, framed.self_handle)) return false;
@@ -278,7 +278,7 @@ bool ObjectLocator::index_region(const DataRegion& region, std::uint64_t most) {
   for (std::uint64_t pos = region.offset; pos < region.offset + region.length; ++pos) {
     ++total_scanned;
     PreparedObject framed;
-    if (prepare_object(index.data, index.size, index.r2010_framing, pos, framed, true, true) !=
+    if (prepare_object(index.data, index.size, index.r2010_framing, pos, framed, kStrictFraming) !=
             FramingError::none ||
         !framed.framing_ok) {
       continue;

@@ -28,6 +28,17 @@ enum class FramingError : std::uint8_t {
 // The enumerator's name as text; empty for none.
 const char* framing_error_name(FramingError error);
 
+// Checks beyond those every framing makes: that an R2010+ handle-stream size
+// fits the object, and that the type code is known.
+struct FramingChecks {
+  bool strict_handle_stream = false;
+  bool strict_type = false;
+};
+
+// The object loop frames leniently; a search for lost objects strictly.
+inline constexpr FramingChecks kLenientFraming{};
+inline constexpr FramingChecks kStrictFraming{.strict_handle_stream = true, .strict_type = true};
+
 // The framing of one object in the object data.
 struct PreparedObject {
   std::uint64_t offset = 0;      // start of the MS size field in `object_data`
@@ -87,8 +98,8 @@ class ObjectLocator {
   // Frames the object at `offset` of `data`; the failed check, with `out`
   // unchanged, when it does not frame.
   FramingError prepare_object(const std::uint8_t* data, std::uint64_t size, bool r2010_framing,
-                              std::uint64_t offset, PreparedObject& out, bool strict_handle_stream,
-                              bool strict_type) const;
+                              std::uint64_t offset, PreparedObject& out,
+                              FramingChecks checks) const;
 
   // The one other candidate offset of `handle` that frames an object with
   // that handle; false when none or more than one does.

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <type_traits>
 
 #include "dwg/bits/object_type_codes.h"
@@ -108,15 +109,23 @@ Param argument(const TypeCall& call) {
   }
 }
 
+// A decoder's outcome; none from a decoder that returns none.
+using ReportedOutcome = std::optional<DecodeOutcome>;
+
 // Calls a decoder with the arguments its parameters name.
 template <auto decode>
-void call_decoder(EntityDecoder& decoder, const TypeCall& call) {
-  [&]<typename... Params>(void (EntityDecoder::*)(Params...)) {
-    (decoder.*decode)(argument<Params>(call)...);
+ReportedOutcome call_decoder(EntityDecoder& decoder, const TypeCall& call) {
+  return [&]<typename Result, typename... Params>(Result (EntityDecoder::*)(Params...)) {
+    if constexpr (std::is_void_v<Result>) {
+      (decoder.*decode)(argument<Params>(call)...);
+      return ReportedOutcome{};
+    } else {
+      return ReportedOutcome{(decoder.*decode)(argument<Params>(call)...)};
+    }
   }(decode);
 }
 
-using TypeDecoder = void (*)(EntityDecoder&, const TypeCall&);
+using TypeDecoder = ReportedOutcome (*)(EntityDecoder&, const TypeCall&);
 
 // The decoder of each fixed type code, null where it has none.
 constexpr auto kTypeDecoders = [] {
@@ -128,10 +137,26 @@ constexpr auto kTypeDecoders = [] {
   return decoders;
 }();
 
-void dispatch_by_type(EntityDecoder& decoder, const TypeCall& call) {
-  if (call.type < 0 || call.type >= kFirstClassType) return;
+ReportedOutcome dispatch_by_type(EntityDecoder& decoder, const TypeCall& call) {
+  if (call.type < 0 || call.type >= kFirstClassType) return std::nullopt;
   const TypeDecoder decode = kTypeDecoders[call.type];
-  if (decode != nullptr) decode(decoder, call);
+  return decode != nullptr ? decode(decoder, call) : std::nullopt;
+}
+
+// The decoder of a class-based type by its class name; null when no name matches.
+TypeDecoder class_decoder(const char* class_name) {
+  const auto contains = [class_name](const char* part) {
+    return std::strstr(class_name, part) != nullptr;
+  };
+  if (contains("LWPOLYLINE")) return &call_decoder<&EntityDecoder::decode_lw_polyline>;
+  if (contains("MULTILEADER")) return &call_decoder<&EntityDecoder::decode_multileader>;
+  if (contains("HATCH") || contains("AcDbHatch")) {
+    return &call_decoder<&EntityDecoder::decode_hatch>;
+  }
+  if (contains("DIMENSION") || contains("AcDbDimension")) {
+    return &call_decoder<&EntityDecoder::decode_dimension>;
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -144,20 +169,26 @@ void EntityDecoder::decode_entity(BitReader& reader, std::int32_t type, const ca
   ++stats.entities_dispatched_by_type[type];
   const std::uint64_t before = sink.entity_count();
   EntityDecoder decoder(reader);
+  const TypeCall call{tmpl, sink, version, context.polylines, type};
   if (type >= kFirstClassType && class_name != nullptr) {
-    if (!decoder.dispatch_by_class(class_name, type, tmpl, sink, version)) {
+    const TypeDecoder decode = class_decoder(class_name);
+    if (decode == nullptr) {
       ++stats.entities_without_decoder;
       return;
     }
-    if (sink.entity_count() > before) {
+    const ReportedOutcome outcome = decode(decoder, call);
+    const bool added = sink.entity_count() > before;
+    // A class-based object that gives nothing is counted neither way.
+    if (outcome ? *outcome == DecodeOutcome::decoded : added) {
       ++stats.entities_decoded_by_type[type];
-      classify_new_entities(sink, before);
     }
+    if (added) classify_new_entities(sink, before);
     return;
   }
-  dispatch_by_type(decoder, {tmpl, sink, version, context.polylines, type});
+  const ReportedOutcome outcome = dispatch_by_type(decoder, call);
   const bool added = sink.entity_count() > before;
-  const bool succeeded = added || (succeeds_without_entity(type) && !reader.has_error());
+  const bool succeeded = outcome ? *outcome == DecodeOutcome::decoded
+                                 : added || (succeeds_without_entity(type) && !reader.has_error());
   ++stats.entities_decoded_by_type[succeeded ? type : failure_key(type)];
   if (added) classify_new_entities(sink, before);
 }
@@ -192,26 +223,6 @@ void EntityDecoder::decode_insert(const cad::Entity& tmpl, cad::EntitySink& sink
 void EntityDecoder::decode_minsert(const cad::Entity& tmpl, cad::EntitySink& sink,
                                    const VersionFeatures& version) {
   read_insert(tmpl, sink, version, true);
-}
-
-bool EntityDecoder::dispatch_by_class(const char* class_name, std::int32_t type,
-                                      const cad::Entity& tmpl, cad::EntitySink& sink,
-                                      const VersionFeatures& version) {
-  const auto contains = [class_name](const char* part) {
-    return std::strstr(class_name, part) != nullptr;
-  };
-  if (contains("LWPOLYLINE")) {
-    decode_lw_polyline(tmpl, sink, version);
-  } else if (contains("MULTILEADER")) {
-    decode_multileader(tmpl, sink, version);
-  } else if (contains("HATCH") || contains("AcDbHatch")) {
-    decode_hatch(tmpl, sink, version);
-  } else if (contains("DIMENSION") || contains("AcDbDimension")) {
-    decode_dimension(tmpl, sink, version, type);
-  } else {
-    return false;
-  }
-  return true;
 }
 
 void EntityDecoder::print_parse_stats(const DispatchStats& stats) {

@@ -8,12 +8,15 @@
 #include "dwg/bits/bit_reader.h"
 #include "dwg/bits/version_features.h"
 #include "dwg/entities/decode_context.h"
+#include "dwg/entities/decode_outcome.h"
 
 namespace dwg {
 
 // Turns the type-specific data of one graphic object into entities. Each
 // decoder reads from the entity reader, starts every new entity from a copy of
-// the template, and adds zero or more entities to the sink.
+// the template, and adds zero or more entities to the sink. A decoder that
+// rejects objects returns its outcome; for the others the entities added show
+// success.
 class EntityDecoder {
  public:
   explicit EntityDecoder(BitReader& reader) : reader_(reader) {}
@@ -35,23 +38,30 @@ class EntityDecoder {
   static void print_parse_stats(const DispatchStats& stats);
 
   // Simple geometry.
-  void decode_line(const cad::Entity& tmpl, cad::EntitySink& sink, const VersionFeatures& version);
-  void decode_circle(const cad::Entity& tmpl, cad::EntitySink& sink,
-                     const VersionFeatures& version);
-  void decode_arc(const cad::Entity& tmpl, cad::EntitySink& sink, const VersionFeatures& version);
-  void decode_ellipse(const cad::Entity& tmpl, cad::EntitySink& sink,
-                      const VersionFeatures& version);
-  void decode_point(const cad::Entity& tmpl, cad::EntitySink& sink, const VersionFeatures& version);
-  void decode_ray(const cad::Entity& tmpl, cad::EntitySink& sink, const VersionFeatures& version);
-  void decode_xline(const cad::Entity& tmpl, cad::EntitySink& sink, const VersionFeatures& version);
-  void decode_solid(const cad::Entity& tmpl, cad::EntitySink& sink, const VersionFeatures& version);
-  void decode_face3d(const cad::Entity& tmpl, cad::EntitySink& sink,
-                     const VersionFeatures& version);
-  void decode_shape(const cad::Entity& tmpl, cad::EntitySink& sink, const VersionFeatures& version);
+  DecodeOutcome decode_line(const cad::Entity& tmpl, cad::EntitySink& sink,
+                            const VersionFeatures& version);
+  DecodeOutcome decode_circle(const cad::Entity& tmpl, cad::EntitySink& sink,
+                              const VersionFeatures& version);
+  DecodeOutcome decode_arc(const cad::Entity& tmpl, cad::EntitySink& sink,
+                           const VersionFeatures& version);
+  DecodeOutcome decode_ellipse(const cad::Entity& tmpl, cad::EntitySink& sink,
+                               const VersionFeatures& version);
+  DecodeOutcome decode_point(const cad::Entity& tmpl, cad::EntitySink& sink,
+                             const VersionFeatures& version);
+  DecodeOutcome decode_ray(const cad::Entity& tmpl, cad::EntitySink& sink,
+                           const VersionFeatures& version);
+  DecodeOutcome decode_xline(const cad::Entity& tmpl, cad::EntitySink& sink,
+                             const VersionFeatures& version);
+  DecodeOutcome decode_solid(const cad::Entity& tmpl, cad::EntitySink& sink,
+                             const VersionFeatures& version);
+  DecodeOutcome decode_face3d(const cad::Entity& tmpl, cad::EntitySink& sink,
+                              const VersionFeatures& version);
+  DecodeOutcome decode_shape(const cad::Entity& tmpl, cad::EntitySink& sink,
+                             const VersionFeatures& version);
 
   // Polylines, meshes, splines and multilines.
-  void decode_lw_polyline(const cad::Entity& tmpl, cad::EntitySink& sink,
-                          const VersionFeatures& version);
+  DecodeOutcome decode_lw_polyline(const cad::Entity& tmpl, cad::EntitySink& sink,
+                                   const VersionFeatures& version);
   // Classic polyline headers start a record in the assembly; vertex and face
   // objects wait there until their handle streams name their owner.
   void decode_polyline_2d(const cad::Entity& tmpl, const VersionFeatures& version,
@@ -85,7 +95,8 @@ class EntityDecoder {
                       const VersionFeatures& version);
 
   // Hatches.
-  void decode_hatch(const cad::Entity& tmpl, cad::EntitySink& sink, const VersionFeatures& version);
+  DecodeOutcome decode_hatch(const cad::Entity& tmpl, cad::EntitySink& sink,
+                             const VersionFeatures& version);
 
   // Dimensions, leaders, multileaders and viewports.
   void decode_dimension(const cad::Entity& tmpl, cad::EntitySink& sink,
@@ -106,9 +117,6 @@ class EntityDecoder {
                  bool is_attribute);
   void read_insert(const cad::Entity& tmpl, cad::EntitySink& sink, const VersionFeatures& version,
                    bool is_minsert);
-  // Calls the decoder of a class name; false when no name matches.
-  bool dispatch_by_class(const char* class_name, std::int32_t type, const cad::Entity& tmpl,
-                         cad::EntitySink& sink, const VersionFeatures& version);
 
   BitReader& reader_;
 };

@@ -46,8 +46,8 @@ void place_in_world(const Vec3d& extrusion, cad::HatchGeometry& hatch) {
 
 }  // namespace
 
-void EntityDecoder::decode_hatch(const cad::Entity& tmpl, cad::EntitySink& sink,
-                                 const VersionFeatures& version) {
+DecodeOutcome EntityDecoder::decode_hatch(const cad::Entity& tmpl, cad::EntitySink& sink,
+                                          const VersionFeatures& version) {
   const std::uint64_t start = reader_.position();
   const std::uint64_t limit = reader_.limit();
   cad::HatchGeometry hatch;
@@ -60,15 +60,17 @@ void EntityDecoder::decode_hatch(const cad::Entity& tmpl, cad::EntitySink& sink,
                 static_cast<int>(failure), static_cast<std::size_t>(start),
                 static_cast<std::size_t>(limit), static_cast<std::size_t>(reader_.position()));
     }
-    return;
+    // Every stage fails on a read past the end or on a count beyond its limit.
+    return reader_.has_error() ? DecodeOutcome::read_past_end : DecodeOutcome::count_out_of_range;
   }
-  if (hatch.loops.empty()) return;
+  if (hatch.loops.empty()) return DecodeOutcome::empty;
   place_in_world(extrusion, hatch);
   cad::Entity entity = tmpl;
   const cad::HatchGeometry& stored =
       entity.set_geometry<cad::GeometryKind::hatch>(std::move(hatch));
   entity.bounds = hatch_bounds(stored);
   sink.add_entity(std::move(entity));
+  return DecodeOutcome::decoded;
 }
 
 }  // namespace dwg

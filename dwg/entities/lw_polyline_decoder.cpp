@@ -39,10 +39,10 @@ struct LwHeader {
   std::uint16_t flag = 0;
   double elevation = 0.0;
   Vec3d extrusion{0.0, 0.0, 1.0};
-  std::uint32_t np = 0;
-  std::uint32_t nb = 0;
-  std::uint32_t nv = 0;  // vertex identifiers
-  std::uint32_t nw = 0;
+  std::uint32_t point_count = 0;
+  std::uint32_t bulge_count = 0;
+  std::uint32_t vertex_id_count = 0;
+  std::uint32_t width_count = 0;
 };
 
 // Where the decode began, for the failure lines.
@@ -51,20 +51,24 @@ struct LwTrace {
   std::uint64_t limit;
 };
 
-void log_count_failure(const char* reason, const LwTrace& trace, const BitReader& reader) {
-  if (!take_reject_log_slot(count_fails_logged, 5)) return;
-  debug_log("[DWG LWPOLYLINE] fail %s start=%zu limit=%zu now=%zu\n", reason,
-            static_cast<std::size_t>(trace.start), static_cast<std::size_t>(trace.limit),
-            static_cast<std::size_t>(reader.position()));
+// Both log a failure and return its outcome.
+DecodeOutcome log_count_failure(DecodeOutcome outcome, const LwTrace& trace,
+                                const BitReader& reader) {
+  if (!take_reject_log_slot(count_fails_logged, 5)) return outcome;
+  debug_log("[DWG LWPOLYLINE] fail %s start=%zu limit=%zu now=%zu\n",
+            decode_outcome_reason(outcome), static_cast<std::size_t>(trace.start),
+            static_cast<std::size_t>(trace.limit), static_cast<std::size_t>(reader.position()));
+  return outcome;
 }
 
-void log_body_failure(const char* reason, const LwHeader& h, const LwTrace& trace,
-                      const BitReader& reader) {
-  if (!take_reject_log_slot(body_fails_logged, 10)) return;
+DecodeOutcome log_body_failure(DecodeOutcome outcome, const LwHeader& h, const LwTrace& trace,
+                               const BitReader& reader) {
+  if (!take_reject_log_slot(body_fails_logged, 10)) return outcome;
   debug_log("[DWG LWPOLYLINE] fail %s flag=0x%x np=%u nb=%u nw=%u start=%zu limit=%zu now=%zu\n",
-            reason, static_cast<unsigned>(h.flag), h.np, h.nb, h.nw,
-            static_cast<std::size_t>(trace.start), static_cast<std::size_t>(trace.limit),
-            static_cast<std::size_t>(reader.position()));
+            decode_outcome_reason(outcome), static_cast<unsigned>(h.flag), h.point_count,
+            h.bulge_count, h.width_count, static_cast<std::size_t>(trace.start),
+            static_cast<std::size_t>(trace.limit), static_cast<std::size_t>(reader.position()));
+  return outcome;
 }
 
 bool usable(const cad::Point3f& p) {
@@ -100,15 +104,15 @@ class PoolRun {
 // as raw doubles; later versions store each one after the first as a
 // difference-coded pair defaulting to the previous vertex.
 void read_vertices(BitReader& reader, const LwHeader& h, bool raw_only, cad::EntitySink& sink) {
-  if (h.np == 0) return;
+  if (h.point_count == 0) return;
   const float z = static_cast<float>(h.elevation);
   double x = reader.read_rd();
   double y = reader.read_rd();
-  cad::reserve_more_points(
-      sink, 1 + fitting_count(reader, h.np - 1, raw_only ? kMinRdPointBits : kMinDdPointBits));
+  cad::reserve_more_points(sink, 1 + fitting_count(reader, h.point_count - 1,
+                                                   raw_only ? kMinRdPointBits : kMinDdPointBits));
   std::vector<cad::Point3f>& pool = sink.points();
   pool.push_back({static_cast<float>(x), static_cast<float>(y), z});
-  for (std::uint32_t i = 1; i < h.np && !reader.has_error(); ++i) {
+  for (std::uint32_t i = 1; i < h.point_count && !reader.has_error(); ++i) {
     if (raw_only) {
       x = reader.read_rd();
       y = reader.read_rd();
@@ -131,14 +135,14 @@ std::vector<float> read_bulges(BitReader& reader, std::uint32_t count) {
 
 // Vertex identifiers (BL each) and widths (2BD each) are not kept.
 void skip_ids_and_widths(BitReader& reader, const LwHeader& h) {
-  for (std::uint32_t i = 0; i < h.nv && !reader.has_error(); ++i) reader.read_bl();
-  for (std::uint32_t i = 0; i < h.nw && !reader.has_error(); ++i) reader.read_2bd();
+  for (std::uint32_t i = 0; i < h.vertex_id_count && !reader.has_error(); ++i) reader.read_bl();
+  for (std::uint32_t i = 0; i < h.width_count && !reader.has_error(); ++i) reader.read_2bd();
 }
 
 }  // namespace
 
-void EntityDecoder::decode_lw_polyline(const cad::Entity& tmpl, cad::EntitySink& sink,
-                                       const VersionFeatures& version) {
+DecodeOutcome EntityDecoder::decode_lw_polyline(const cad::Entity& tmpl, cad::EntitySink& sink,
+                                                const VersionFeatures& version) {
   const LwTrace trace{reader_.position(), reader_.limit()};
   LwHeader h;
   h.flag = reader_.read_bs();
@@ -146,34 +150,35 @@ void EntityDecoder::decode_lw_polyline(const cad::Entity& tmpl, cad::EntitySink&
   if (h.flag & kFlagElevation) h.elevation = reader_.read_bd();
   if (h.flag & kFlagThickness) reader_.read_bd();  // a BD, not a BT
   if (h.flag & kFlagExtrusion) h.extrusion = reader_.read_3bd();
-  h.np = reader_.read_bl();
-  if (reader_.has_error() || h.np > kMaxCount) {
-    log_count_failure(reader_.has_error() ? "num_points" : "num_points_bounds", trace, reader_);
-    return;
+  h.point_count = reader_.read_bl();
+  if (reader_.has_error() || h.point_count > kMaxCount) {
+    return log_count_failure(reader_.has_error() ? DecodeOutcome::point_count_unread
+                                                 : DecodeOutcome::point_count_out_of_range,
+                             trace, reader_);
   }
-  if (h.flag & kFlagBulges) h.nb = reader_.read_bl();
-  if (version.from_r2010 && (h.flag & kFlagVertexIds)) h.nv = reader_.read_bl();
-  if (h.flag & kFlagWidths) h.nw = reader_.read_bl();
-  if (h.nb > kMaxCount || h.nv > kMaxCount || h.nw > kMaxCount) {
-    log_body_failure("bulge_width_bounds", h, trace, reader_);
-    return;
+  if (h.flag & kFlagBulges) h.bulge_count = reader_.read_bl();
+  if (version.from_r2010 && (h.flag & kFlagVertexIds)) h.vertex_id_count = reader_.read_bl();
+  if (h.flag & kFlagWidths) h.width_count = reader_.read_bl();
+  if (h.bulge_count > kMaxCount || h.vertex_id_count > kMaxCount || h.width_count > kMaxCount) {
+    return log_body_failure(DecodeOutcome::count_out_of_range, h, trace, reader_);
   }
   PoolRun run(sink);
   read_vertices(reader_, h, !version.from_r2000, sink);
-  std::vector<float> bulges = read_bulges(reader_, h.nb);
+  std::vector<float> bulges = read_bulges(reader_, h.bulge_count);
   skip_ids_and_widths(reader_, h);
-  if (reader_.has_error() || h.np == 0) {
-    log_body_failure(reader_.has_error() ? "reader_error" : "empty_vertices", h, trace, reader_);
-    return;
+  if (reader_.has_error() || h.point_count == 0) {
+    return log_body_failure(
+        reader_.has_error() ? DecodeOutcome::read_past_end : DecodeOutcome::empty, h, trace,
+        reader_);
   }
   const std::span<cad::Point3f> points = run.points();
   for (const cad::Point3f& p : points) {
     if (usable(p)) continue;
     if (take_reject_log_slot(rejects_logged, 5)) {
       debug_log("[DWG LWPOLYLINE_REJECT] handle=%lld num_points=%zu\n",
-                static_cast<long long>(tmpl.handle), static_cast<std::size_t>(h.np));
+                static_cast<long long>(tmpl.handle), static_cast<std::size_t>(h.point_count));
     }
-    return;
+    return DecodeOutcome::implausible_value;
   }
   if (!is_default_extrusion(h.extrusion.x, h.extrusion.y, h.extrusion.z)) {
     const OcsFrame frame = ocs_from_extrusion(h.extrusion.x, h.extrusion.y, h.extrusion.z);
@@ -182,6 +187,7 @@ void EntityDecoder::decode_lw_polyline(const cad::Entity& tmpl, cad::EntitySink&
   run.keep();
   add_pool_polyline(cad::GeometryKind::lw_polyline, tmpl, sink, run.first(), points.size(),
                     {std::move(bulges), (h.flag & kFlagClosed) != 0});
+  return DecodeOutcome::decoded;
 }
 
 }  // namespace dwg

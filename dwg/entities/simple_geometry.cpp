@@ -36,8 +36,8 @@ bool valid_angle(double angle) {
 
 }  // namespace
 
-void EntityDecoder::decode_line(const cad::Entity& tmpl, cad::EntitySink& sink,
-                                const VersionFeatures& version) {
+DecodeOutcome EntityDecoder::decode_line(const cad::Entity& tmpl, cad::EntitySink& sink,
+                                         const VersionFeatures& version) {
   Vec3d start;
   Vec3d end;
   if (!version.from_r2000) {
@@ -56,10 +56,10 @@ void EntityDecoder::decode_line(const cad::Entity& tmpl, cad::EntitySink& sink,
   }
   reader_.read_bt();
   reader_.read_be();
-  if (reader_.has_error() || !is_plausible_coordinate(start.x) ||
-      !is_plausible_coordinate(start.y) || !is_plausible_coordinate(end.x) ||
-      !is_plausible_coordinate(end.y)) {
-    return;
+  if (reader_.has_error()) return DecodeOutcome::read_past_end;
+  if (!is_plausible_coordinate(start.x) || !is_plausible_coordinate(start.y) ||
+      !is_plausible_coordinate(end.x) || !is_plausible_coordinate(end.y)) {
+    return DecodeOutcome::implausible_value;
   }
   // End points are world coordinates whatever the extrusion.
   cad::Entity entity = tmpl;
@@ -67,21 +67,22 @@ void EntityDecoder::decode_line(const cad::Entity& tmpl, cad::EntitySink& sink,
       entity.set_geometry<GeometryKind::line>({clamp_point(start), clamp_point(end)});
   entity.bounds = line_bounds(line);
   sink.add_entity(std::move(entity));
+  return DecodeOutcome::decoded;
 }
 
-void EntityDecoder::decode_circle(const cad::Entity& tmpl, cad::EntitySink& sink,
-                                  const VersionFeatures&) {
+DecodeOutcome EntityDecoder::decode_circle(const cad::Entity& tmpl, cad::EntitySink& sink,
+                                           const VersionFeatures&) {
   const Vec3d center = reader_.read_3bd();
   const double radius = reader_.read_bd();
   reader_.read_bt();
   const Vec3d extrusion = reader_.read_be();
-  if (reader_.has_error()) return;
+  if (reader_.has_error()) return DecodeOutcome::read_past_end;
   if (!finite_below_limit(center) || !valid_radius(radius)) {
     if (take_reject_log_slot(circle_rejects_logged, kCircleArcRejectLogLimit)) {
       debug_log("[DWG CIRCLE_REJECT] handle=%lld cx=%f cy=%f cz=%f r=%f\n",
                 static_cast<long long>(tmpl.handle), center.x, center.y, center.z, radius);
     }
-    return;
+    return DecodeOutcome::implausible_value;
   }
   cad::EllipseGeometry circle;
   circle.center = OcsPlacement(extrusion).place(center);
@@ -92,17 +93,18 @@ void EntityDecoder::decode_circle(const cad::Entity& tmpl, cad::EntitySink& sink
   entity.bounds = circle_bounds(circle.center, circle.major_radius);
   entity.set_geometry<GeometryKind::circle>(circle);
   sink.add_entity(std::move(entity));
+  return DecodeOutcome::decoded;
 }
 
-void EntityDecoder::decode_arc(const cad::Entity& tmpl, cad::EntitySink& sink,
-                               const VersionFeatures&) {
+DecodeOutcome EntityDecoder::decode_arc(const cad::Entity& tmpl, cad::EntitySink& sink,
+                                        const VersionFeatures&) {
   const Vec3d center = reader_.read_3bd();
   const double radius = reader_.read_bd();
   reader_.read_bt();
   const Vec3d extrusion = reader_.read_be();
   const double start_angle = reader_.read_bd();
   const double end_angle = reader_.read_bd();
-  if (reader_.has_error()) return;
+  if (reader_.has_error()) return DecodeOutcome::read_past_end;
   if (!finite_below_limit(center) || !valid_radius(radius) || !valid_angle(start_angle) ||
       !valid_angle(end_angle)) {
     if (take_reject_log_slot(arc_rejects_logged, kCircleArcRejectLogLimit)) {
@@ -110,7 +112,7 @@ void EntityDecoder::decode_arc(const cad::Entity& tmpl, cad::EntitySink& sink,
                 static_cast<long long>(tmpl.handle), center.x, center.y, center.z, radius,
                 start_angle, end_angle);
     }
-    return;
+    return DecodeOutcome::implausible_value;
   }
   const OcsPlacement placement(extrusion);
   cad::ArcGeometry arc;
@@ -131,23 +133,25 @@ void EntityDecoder::decode_arc(const cad::Entity& tmpl, cad::EntitySink& sink,
   entity.bounds = arc_bounds(arc);
   entity.set_geometry<GeometryKind::arc>(arc);
   sink.add_entity(std::move(entity));
+  return DecodeOutcome::decoded;
 }
 
-void EntityDecoder::decode_ellipse(const cad::Entity& tmpl, cad::EntitySink& sink,
-                                   const VersionFeatures&) {
+DecodeOutcome EntityDecoder::decode_ellipse(const cad::Entity& tmpl, cad::EntitySink& sink,
+                                            const VersionFeatures&) {
   const Vec3d center = reader_.read_3bd();
   const Vec3d major_axis = reader_.read_3bd();
   const Vec3d extrusion = reader_.read_3bd();
   const double ratio = reader_.read_bd();
   const double start_angle = reader_.read_bd();
   const double end_angle = reader_.read_bd();
-  if (reader_.has_error() || !finite_below_limit(center)) return;
+  if (reader_.has_error()) return DecodeOutcome::read_past_end;
+  if (!finite_below_limit(center)) return DecodeOutcome::implausible_value;
   // Centre and major axis are world coordinates whatever the extrusion.
   const cad::Point3f axis = clamp_point(major_axis);
   const float major_radius = std::sqrt(axis.x * axis.x + axis.y * axis.y + axis.z * axis.z);
   if (!std::isfinite(major_radius) || major_radius <= 0.0f || !std::isfinite(ratio) ||
       ratio <= 0.0 || !std::isfinite(start_angle) || !std::isfinite(end_angle)) {
-    return;
+    return DecodeOutcome::implausible_value;
   }
   cad::EllipseGeometry ellipse;
   ellipse.center = clamp_point(center);
@@ -161,17 +165,18 @@ void EntityDecoder::decode_ellipse(const cad::Entity& tmpl, cad::EntitySink& sin
   entity.bounds = circle_bounds(ellipse.center, major_radius);
   entity.set_geometry<GeometryKind::ellipse>(ellipse);
   sink.add_entity(std::move(entity));
+  return DecodeOutcome::decoded;
 }
 
-void EntityDecoder::decode_point(const cad::Entity& tmpl, cad::EntitySink& sink,
-                                 const VersionFeatures&) {
+DecodeOutcome EntityDecoder::decode_point(const cad::Entity& tmpl, cad::EntitySink& sink,
+                                          const VersionFeatures&) {
   const Vec3d position = reader_.read_3bd();
   reader_.read_bt();
   reader_.read_be();
   reader_.read_bd();  // x-axis angle
-  if (reader_.has_error() || !is_plausible_coordinate(position.x) ||
-      !is_plausible_coordinate(position.y)) {
-    return;
+  if (reader_.has_error()) return DecodeOutcome::read_past_end;
+  if (!is_plausible_coordinate(position.x) || !is_plausible_coordinate(position.y)) {
+    return DecodeOutcome::implausible_value;
   }
   // The position is a world point whatever the extrusion.
   cad::Entity entity = tmpl;
@@ -179,38 +184,40 @@ void EntityDecoder::decode_point(const cad::Entity& tmpl, cad::EntitySink& sink,
       entity.set_geometry<GeometryKind::point>({clamp_point(position)});
   entity.bounds = {point.position, point.position};
   sink.add_entity(std::move(entity));
+  return DecodeOutcome::decoded;
 }
 
 namespace {
 
 // RAY and XLINE: a base point and a direction, stored as base and base + direction.
 template <GeometryKind Kind>
-void add_infinite_line(BitReader& reader, const cad::Entity& tmpl, cad::EntitySink& sink) {
+DecodeOutcome add_infinite_line(BitReader& reader, const cad::Entity& tmpl, cad::EntitySink& sink) {
   const Vec3d base = reader.read_3bd();
   const Vec3d direction = reader.read_3bd();
-  if (reader.has_error()) return;
+  if (reader.has_error()) return DecodeOutcome::read_past_end;
   const Vec3d through{base.x + direction.x, base.y + direction.y, base.z + direction.z};
   cad::Entity entity = tmpl;
   const cad::LineGeometry& line =
       entity.set_geometry<Kind>({plain_point(base), plain_point(through)});
   entity.bounds = {line.start, line.start};
   sink.add_entity(std::move(entity));
+  return DecodeOutcome::decoded;
 }
 
 }  // namespace
 
-void EntityDecoder::decode_ray(const cad::Entity& tmpl, cad::EntitySink& sink,
-                               const VersionFeatures&) {
-  add_infinite_line<GeometryKind::ray>(reader_, tmpl, sink);
+DecodeOutcome EntityDecoder::decode_ray(const cad::Entity& tmpl, cad::EntitySink& sink,
+                                        const VersionFeatures&) {
+  return add_infinite_line<GeometryKind::ray>(reader_, tmpl, sink);
 }
 
-void EntityDecoder::decode_xline(const cad::Entity& tmpl, cad::EntitySink& sink,
-                                 const VersionFeatures&) {
-  add_infinite_line<GeometryKind::xline>(reader_, tmpl, sink);
+DecodeOutcome EntityDecoder::decode_xline(const cad::Entity& tmpl, cad::EntitySink& sink,
+                                          const VersionFeatures&) {
+  return add_infinite_line<GeometryKind::xline>(reader_, tmpl, sink);
 }
 
-void EntityDecoder::decode_solid(const cad::Entity& tmpl, cad::EntitySink& sink,
-                                 const VersionFeatures&) {
+DecodeOutcome EntityDecoder::decode_solid(const cad::Entity& tmpl, cad::EntitySink& sink,
+                                          const VersionFeatures&) {
   reader_.read_bt();
   const double elevation = reader_.read_bd();
   Vec3d corners[4];
@@ -220,7 +227,7 @@ void EntityDecoder::decode_solid(const cad::Entity& tmpl, cad::EntitySink& sink,
     corner.z = elevation;
   }
   const Vec3d extrusion = reader_.read_be();
-  if (reader_.has_error()) return;
+  if (reader_.has_error()) return DecodeOutcome::read_past_end;
   const OcsPlacement placement(extrusion);
   cad::SolidGeometry solid;
   solid.corner_count = 4;
@@ -236,6 +243,7 @@ void EntityDecoder::decode_solid(const cad::Entity& tmpl, cad::EntitySink& sink,
   entity.bounds = solid_bounds(solid);
   entity.set_geometry<GeometryKind::solid>(solid);
   sink.add_entity(std::move(entity));
+  return DecodeOutcome::decoded;
 }
 
 namespace {
@@ -265,8 +273,8 @@ std::uint16_t read_coded_face(BitReader& reader, cad::FaceGeometry& face) {
 
 }  // namespace
 
-void EntityDecoder::decode_face3d(const cad::Entity& tmpl, cad::EntitySink& sink,
-                                  const VersionFeatures& version) {
+DecodeOutcome EntityDecoder::decode_face3d(const cad::Entity& tmpl, cad::EntitySink& sink,
+                                           const VersionFeatures& version) {
   cad::FaceGeometry face;
   std::uint16_t flags = 0;
   if (version.from_r2000) {
@@ -275,17 +283,18 @@ void EntityDecoder::decode_face3d(const cad::Entity& tmpl, cad::EntitySink& sink
     for (cad::Point3f& corner : face.corners) corner = plain_point(reader_.read_3bd());
     flags = reader_.read_bs();
   }
-  if (reader_.has_error()) return;
+  if (reader_.has_error()) return DecodeOutcome::read_past_end;
   face.edge_flags = static_cast<std::uint8_t>(flags & kFaceEdgeBits);
   cad::Entity entity = tmpl;
   entity.bounds = cad::BoundingBox{};
   for (const cad::Point3f& corner : face.corners) entity.bounds.expand(corner);
   entity.set_geometry<GeometryKind::face3d>(face);
   sink.add_entity(std::move(entity));
+  return DecodeOutcome::decoded;
 }
 
-void EntityDecoder::decode_shape(const cad::Entity& tmpl, cad::EntitySink& sink,
-                                 const VersionFeatures&) {
+DecodeOutcome EntityDecoder::decode_shape(const cad::Entity& tmpl, cad::EntitySink& sink,
+                                          const VersionFeatures&) {
   const Vec3d insertion = reader_.read_3bd();
   const double size = reader_.read_bd();
   const double rotation = reader_.read_bd();
@@ -294,9 +303,9 @@ void EntityDecoder::decode_shape(const cad::Entity& tmpl, cad::EntitySink& sink,
   reader_.read_bd();  // thickness
   const std::uint16_t shape_number = reader_.read_bs();
   reader_.read_3bd();  // extrusion
-  if (reader_.has_error() || !is_plausible_coordinate(insertion.x) ||
-      !is_plausible_coordinate(insertion.y)) {
-    return;
+  if (reader_.has_error()) return DecodeOutcome::read_past_end;
+  if (!is_plausible_coordinate(insertion.x) || !is_plausible_coordinate(insertion.y)) {
+    return DecodeOutcome::implausible_value;
   }
   // The insertion point is a world point whatever the extrusion.
   cad::ShapeGeometry shape;
@@ -310,6 +319,7 @@ void EntityDecoder::decode_shape(const cad::Entity& tmpl, cad::EntitySink& sink,
   entity.bounds = {shape.insertion, shape.insertion};
   entity.set_geometry<GeometryKind::shape>(shape);
   sink.add_entity(std::move(entity));
+  return DecodeOutcome::decoded;
 }
 
 }  // namespace dwg

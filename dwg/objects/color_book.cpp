@@ -13,7 +13,7 @@ std::optional<std::uint32_t> color_book_value(DwgParser& parser, std::uint64_t h
   const VersionFeatures& version = parser.features;
   PreparedObject framing;
   if (parser.prepare_object(data.data(), data.size(), version.from_r2010, mapped->second, framing,
-                            false, false) != FramingError::none ||
+                            kLenientFraming) != FramingError::none ||
       resolve_handle_ref(handle, framing.self_handle) != handle) {
     return std::nullopt;
   }

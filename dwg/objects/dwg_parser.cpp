@@ -144,11 +144,9 @@ void DwgParser::post_process(ParseContext& context, cad::PostProcessSink& sink) 
 
 FramingError DwgParser::prepare_object(const std::uint8_t* data, std::uint64_t size,
                                        bool r2010_framing, std::uint64_t offset,
-                                       PreparedObject& out, bool strict_handle_stream,
-                                       bool strict_type) const {
+                                       PreparedObject& out, FramingChecks checks) const {
   if (locator == nullptr) return FramingError::offset_out_of_range;
-  return locator->prepare_object(data, size, r2010_framing, offset, out, strict_handle_stream,
-                                 strict_type);
+  return locator->prepare_object(data, size, r2010_framing, offset, out, checks);
 }
 
 bool DwgParser::recover_from_candidates(std::uint64_t handle, std::uint64_t failed_offset,

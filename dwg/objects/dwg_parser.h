@@ -33,8 +33,8 @@ class DwgParser : public ParserState {
   // Forwarders to the locator; without one, prepare_object fails with
   // offset_out_of_range and the recoveries return false.
   FramingError prepare_object(const std::uint8_t* data, std::uint64_t size, bool r2010_framing,
-                              std::uint64_t offset, PreparedObject& out, bool strict_handle_stream,
-                              bool strict_type) const;
+                              std::uint64_t offset, PreparedObject& out,
+                              FramingChecks checks) const;
   bool recover_from_candidates(std::uint64_t handle, std::uint64_t failed_offset,
                                const std::uint8_t* data, std::uint64_t size, bool r2010_framing,
                                PreparedObject& out) const;

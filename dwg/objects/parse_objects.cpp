@@ -82,7 +82,7 @@ class ObjectLoop {
   // The object of `handle` framed at its offset, or found again.
   bool frame(std::uint64_t handle, std::uint64_t offset, PreparedObject& object) {
     const FramingError error =
-        parser_.prepare_object(data_, size_, version_.from_r2010, offset, object, false, false);
+        parser_.prepare_object(data_, size_, version_.from_r2010, offset, object, kLenientFraming);
     if (error != FramingError::none) {
       if (!parser_.recover_object_offset(handle, offset, data_, size_, version_.from_r2010,
                                          object)) {

@@ -82,8 +82,8 @@ class TablePrescan {
   std::optional<ScannedObject> scan(std::uint64_t handle, std::uint64_t offset) const {
     const ObjectLocator* locator = parser_.locator.get();
     PreparedObject framing;
-    if (locator->prepare_object(data_, size_, version_.from_r2010, offset, framing, false, false) !=
-        FramingError::none) {
+    if (locator->prepare_object(data_, size_, version_.from_r2010, offset, framing,
+                                kLenientFraming) != FramingError::none) {
       return std::nullopt;
     }
     // Before R2010 the main-data size follows the type; R14 stores it later.

@@ -13,8 +13,9 @@ std::int32_t SummaryLookup::object_type(std::uint64_t handle) const {
   if (mapped == state_.sections.handle_offsets.end() || state_.locator == nullptr) return 0;
   const ByteVector& data = state_.sections.object_data;
   PreparedObject object;
-  const FramingError error = state_.locator->prepare_object(
-      data.data(), data.size(), state_.features.from_r2010, mapped->second, object, false, false);
+  const FramingError error =
+      state_.locator->prepare_object(data.data(), data.size(), state_.features.from_r2010,
+                                     mapped->second, object, kLenientFraming);
   return error == FramingError::none ? object.type : 0;
 }
 

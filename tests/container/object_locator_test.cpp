@@ -68,8 +68,9 @@ struct Framing {
 Framing prepare(const ObjectLocator& locator, const Bytes& data, std::uint64_t offset,
                 bool r2010 = false, bool strict_stream = false, bool strict_type = false) {
   Framing result;
-  result.error = locator.prepare_object(data.data(), data.size(), r2010, offset, result.object,
-                                        strict_stream, strict_type);
+  result.error =
+      locator.prepare_object(data.data(), data.size(), r2010, offset, result.object,
+                             {.strict_handle_stream = strict_stream, .strict_type = strict_type});
   return result;
 }
 
@@ -221,9 +222,9 @@ TEST(PrepareObject, FailuresNameTheFailedCheck) {
     PreparedObject out;
     out.type = 999;  // must stay as it was
     const std::uint8_t* data = c.data.empty() ? nullptr : c.data.data();
-    const FramingError error =
-        locator.prepare_object(data, c.data.size(), c.version >= DwgVersion::r2010, c.offset, out,
-                               c.strict_stream, c.strict_type);
+    const FramingError error = locator.prepare_object(
+        data, c.data.size(), c.version >= DwgVersion::r2010, c.offset, out,
+        {.strict_handle_stream = c.strict_stream, .strict_type = c.strict_type});
     EXPECT_EQ(error, c.error) << framing_error_name(error);
     EXPECT_STREQ(framing_error_name(error), c.name);
     EXPECT_EQ(out.type, 999);

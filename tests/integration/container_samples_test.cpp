@@ -65,13 +65,15 @@ TEST(ContainerSamples, EveryObjectFramesAtItsMappedOffsetWithItsOwnHandle) {
     for (const auto& [handle, offset] : sections.handle_offsets) {
       PreparedObject object;
       const FramingError error =
-          locator.prepare_object(data, size, false, offset, object, true, true);
+          locator.prepare_object(data, size, false, offset, object, kStrictFraming);
       const bool ok = error == FramingError::none;
       // Class-based objects are known only once the classes are read.
-      const bool class_object = error == FramingError::unknown_object_type &&
-                                locator.prepare_object(data, size, false, offset, object, true,
-                                                       false) == FramingError::none &&
-                                object.type >= 500;
+      const bool class_object =
+          error == FramingError::unknown_object_type &&
+          locator.prepare_object(data, size, false, offset, object,
+                                 FramingChecks{.strict_handle_stream = true}) ==
+              FramingError::none &&
+          object.type >= 500;
       if ((ok || class_object) && object.framing_ok &&
           resolve_handle_ref(handle, object.self_handle) == handle) {
         ++framed;
@@ -112,7 +114,7 @@ TEST(ContainerSamples, ByteScanFindsObjectsAgainOrGivesUp) {
     std::size_t found_again = 0;
     for (const auto& [handle, offset] : sections.handle_offsets) {
       PreparedObject object;
-      ASSERT_EQ(locator.prepare_object(data, size, false, offset, object, false, false),
+      ASSERT_EQ(locator.prepare_object(data, size, false, offset, object, kLenientFraming),
                 FramingError::none);
       if (object.type >= 500 ||
           std::find(seen_types.begin(), seen_types.end(), object.type) != seen_types.end()) {
@@ -141,7 +143,7 @@ void frame_all(DwgVersion version, DwgSections& sections, int byte_scans) {
   const std::uint64_t size = sections.object_data.size();
   for (const auto& [handle, offset] : sections.handle_offsets) {
     PreparedObject object;
-    bool ok = locator.prepare_object(data, size, false, offset, object, true, true) ==
+    bool ok = locator.prepare_object(data, size, false, offset, object, kStrictFraming) ==
                   FramingError::none &&
               resolve_handle_ref(handle, object.self_handle) == handle;
     if (!ok) {

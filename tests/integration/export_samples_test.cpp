@@ -136,7 +136,7 @@ TEST(ParsedSamples, SortKeysNameEntitiesOfTheDrawing) {
         ASSERT_NE(offset, sections.handle_offsets.end()) << entity;
         dwg::PreparedObject object;
         ASSERT_EQ(parser.prepare_object(sections.object_data.data(), sections.object_data.size(),
-                                        r2010, offset->second, object, false, false),
+                                        r2010, offset->second, object, dwg::kLenientFraming),
                   dwg::FramingError::none);
         EXPECT_TRUE(dwg::is_graphic_type(object.type)) << entity << " type " << object.type;
       }

@@ -36,7 +36,7 @@ std::optional<dwg::ObjectView> framed_object(const dwg::DwgParser& parser, std::
   const auto& data = parser.sections.object_data;
   dwg::PreparedObject framing;
   if (parser.prepare_object(data.data(), data.size(), parser.features.from_r2010, offset->second,
-                            framing, false, false) != dwg::FramingError::none) {
+                            framing, dwg::kLenientFraming) != dwg::FramingError::none) {
     return std::nullopt;
   }
   return dwg::ObjectView(data.data(), data.size(), handle, framing, parser.features.from_r2007);

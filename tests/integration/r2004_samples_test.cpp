@@ -231,8 +231,8 @@ TEST(R2004Samples, EveryObjectFramesWithItsOwnHandleAndClassesAreNamed) {
       PreparedObject object;
       // Type 80 is a fixed type without a row in the type table, so the type
       // test is left out here.
-      const FramingError error =
-          locator.prepare_object(data, size, r2010, offset, object, true, false);
+      const FramingError error = locator.prepare_object(
+          data, size, r2010, offset, object, FramingChecks{.strict_handle_stream = true});
       const bool ok = error == FramingError::none;
       if (ok && object.framing_ok && resolve_handle_ref(handle, object.self_handle) == handle) {
         ++framed;
@@ -346,7 +346,7 @@ void exercise(const Bytes& file) {
   for (const auto& [handle, offset] : sections.handle_offsets) {
     PreparedObject object;
     if (locator.prepare_object(sections.object_data.data(), sections.object_data.size(), r2010,
-                               offset, object, true, true) != FramingError::none) {
+                               offset, object, kStrictFraming) != FramingError::none) {
       continue;
     }
     ASSERT_LE(object.offset + object.ms_bytes + object.umc_bytes + object.size_bytes,

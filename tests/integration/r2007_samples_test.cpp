@@ -99,7 +99,7 @@ void r2007_exercise(const Bytes& file) {
   for (const auto& [handle, offset] : sections.handle_offsets) {
     PreparedObject object;
     if (locator.prepare_object(sections.object_data.data(), sections.object_data.size(), false,
-                               offset, object, true, true) != FramingError::none) {
+                               offset, object, kStrictFraming) != FramingError::none) {
       continue;
     }
     ASSERT_LE(object.offset + object.ms_bytes + object.umc_bytes + object.size_bytes,

@@ -18,6 +18,7 @@
 
 namespace polyline_test {
 
+using dwg::DecodeOutcome;
 using dwg::DwgVersion;
 using dwg::EntityDecoder;
 using testsupport::BitWriter;
@@ -51,7 +52,7 @@ struct DecodeRun {
     cad::Entity tmpl;
     tmpl.handle = 0x2A;
     EntityDecoder decoder(reader);
-    (decoder.*method)(tmpl, graph, dwg::VersionFeatures(version));
+    method(decoder, tmpl, graph, dwg::VersionFeatures(version));
     end = reader.position();
   }
 
@@ -208,32 +209,55 @@ TEST(PolylineDecoders, LightweightPolylinesRejectBadCountsAndCoordinates) {
     DwgVersion version;
     unsigned cut;
     std::size_t points_added;  // 0: rejected
+    DecodeOutcome outcome;
   };
   const Case cases[] = {
       {"coordinate 1e9 is kept", lw_polyline({{0, 0}, {1e9, 0}}, {}, false), DwgVersion::r2000, 0,
-       2},
+       2, DecodeOutcome::decoded},
       {"coordinate 1.1e9 is rejected", lw_polyline({{0, 0}, {5, 0}, {1.1e9, 0}}, {}, false),
-       DwgVersion::r2000, 0, 0},
-      {"no vertices", lw_polyline({}, {}, false), DwgVersion::r2000, 0, 0},
-      {"truncated", lw_polyline(points, {}, false), DwgVersion::r2000, 1, 0},
+       DwgVersion::r2000, 0, 0, DecodeOutcome::implausible_value},
+      {"no vertices", lw_polyline({}, {}, false), DwgVersion::r2000, 0, 0, DecodeOutcome::empty},
+      {"truncated", lw_polyline(points, {}, false), DwgVersion::r2000, 1, 0,
+       DecodeOutcome::read_past_end},
       {"truncated in the vertex ids",
-       lw_body({points, {}, false, {}, {}, {7, 8}, {}}, DwgVersion::r2018), DwgVersion::r2018, 1,
-       0},
-      {"count above the limit", lw_count_only(10'000'001), DwgVersion::r2000, 0, 0},
-      {"id count above the limit", lw_id_count_only(10'000'001), DwgVersion::r2010, 0, 0},
-      {"count beyond the data", lw_count_only(10'000'000), DwgVersion::r2000, 0, 0},
-      {"id count beyond the data", lw_id_count_only(10'000'000), DwgVersion::r2010, 0, 0},
+       lw_body({points, {}, false, {}, {}, {7, 8}, {}}, DwgVersion::r2018), DwgVersion::r2018, 1, 0,
+       DecodeOutcome::read_past_end},
+      {"count above the limit", lw_count_only(10'000'001), DwgVersion::r2000, 0, 0,
+       DecodeOutcome::point_count_out_of_range},
+      {"id count above the limit", lw_id_count_only(10'000'001), DwgVersion::r2010, 0, 0,
+       DecodeOutcome::count_out_of_range},
+      {"count beyond the data", lw_count_only(10'000'000), DwgVersion::r2000, 0, 0,
+       DecodeOutcome::read_past_end},
+      {"id count beyond the data", lw_id_count_only(10'000'000), DwgVersion::r2010, 0, 0,
+       DecodeOutcome::read_past_end},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     DecodeRun run(&EntityDecoder::decode_lw_polyline, lw_polyline(points, {}, false));
     const std::vector<cad::Point3f> before = run.graph.points();
-    run.decode(&EntityDecoder::decode_lw_polyline, c.fixture, c.version, c.cut);
+    DecodeOutcome outcome = DecodeOutcome::decoded;
+    run.decode(
+        [&](EntityDecoder& decoder, const cad::Entity& tmpl, cad::EntitySink& sink,
+            const dwg::VersionFeatures& version) {
+          outcome = decoder.decode_lw_polyline(tmpl, sink, version);
+        },
+        c.fixture, c.version, c.cut);
+    EXPECT_EQ(outcome, c.outcome);
     EXPECT_EQ(run.count(), c.points_added == 0 ? 1u : 2u);
     const std::vector<cad::Point3f>& pool = run.graph.points();
     ASSERT_EQ(pool.size(), before.size() + c.points_added);
     EXPECT_TRUE(std::equal(before.begin(), before.end(), pool.begin()));
   }
+}
+
+// The failure lines name each reason as they always have.
+TEST(PolylineDecoders, LightweightPolylineFailureReasons) {
+  EXPECT_STREQ(dwg::decode_outcome_reason(DecodeOutcome::point_count_unread), "num_points");
+  EXPECT_STREQ(dwg::decode_outcome_reason(DecodeOutcome::point_count_out_of_range),
+               "num_points_bounds");
+  EXPECT_STREQ(dwg::decode_outcome_reason(DecodeOutcome::count_out_of_range), "bulge_width_bounds");
+  EXPECT_STREQ(dwg::decode_outcome_reason(DecodeOutcome::read_past_end), "reader_error");
+  EXPECT_STREQ(dwg::decode_outcome_reason(DecodeOutcome::empty), "empty_vertices");
 }
 
 // The pool is grown once, for no more points than the bits left can hold:

@@ -45,7 +45,7 @@ std::optional<cad::Entity> decode(Decode method, const Fixture& fixture,
   reader.set_limit(bits);
   cad::SceneGraph graph;
   EntityDecoder decoder(reader);
-  (decoder.*method)(make_template(), graph, dwg::VersionFeatures(version));
+  method(decoder, make_template(), graph, dwg::VersionFeatures(version));
   EXPECT_LE(graph.entity_count(), 1u);
   if (graph.entity_count() == 0) return std::nullopt;
   const cad::Entity& entity = graph.entities()[0];

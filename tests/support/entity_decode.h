@@ -45,7 +45,7 @@ inline DecodedGraph decode_with(DecoderMethod method, const BitFixture& fixture,
   return decode_into_graph(
       fixture,
       [&](dwg::EntityDecoder& d, const cad::Entity& tmpl, cad::SceneGraph& graph) {
-        (d.*method)(tmpl, graph, dwg::VersionFeatures(version));
+        method(d, tmpl, graph, dwg::VersionFeatures(version));
       },
       cut_bits);
 }

@@ -18,7 +18,7 @@ std::unique_ptr<DecodedObject> decode_object(dwg::DwgParser& parser, std::uint64
   const dwg::VersionFeatures& version = parser.features;
   dwg::PreparedObject framing;
   if (parser.prepare_object(data.data(), data.size(), version.from_r2010, offset->second, framing,
-                            false, false) != dwg::FramingError::none) {
+                            dwg::kLenientFraming) != dwg::FramingError::none) {
     return nullptr;
   }
   dwg::ObjectView object(data.data(), data.size(), handle, framing, version.from_r2007);
