@@ -25,8 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   parser.locator = std::make_unique<dwg::ObjectLocator>(input->version, &sections);
   dwg::PreparedObject framing;
   if (parser.prepare_object(sections.object_data.data(), sections.object_data.size(),
-                            parser.features.from_r2010, 0, framing, false,
-                            false) != dwg::FramingError::none) {
+                            parser.features.from_r2010, 0, framing,
+                            dwg::kLenientFraming) != dwg::FramingError::none) {
     return 0;
   }
   sections.handle_offsets = dwg::HandleOffsets({{framing.self_handle.value, 0}});

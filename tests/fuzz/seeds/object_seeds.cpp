@@ -95,8 +95,8 @@ void add_objects(const Sample& sample, dwg::DwgSections& sections, ObjectChoice&
   const dwg::ByteVector& data = sections.object_data;
   for (const auto& [handle, offset] : sorted) {
     dwg::PreparedObject framing;
-    if (locator.prepare_object(data.data(), data.size(), r2010, offset, framing, false, false) !=
-        dwg::FramingError::none) {
+    if (locator.prepare_object(data.data(), data.size(), r2010, offset, framing,
+                               dwg::kLenientFraming) != dwg::FramingError::none) {
       continue;
     }
     if (!choice.take(sample.version, framing.type, framing.size_bytes)) continue;
