@@ -156,7 +156,7 @@ class ObjectLoop {
     if (type == kTypeBlockHeader) {
       read_block_header(main, object, version_, block_header_maps_);
       ++counters_.non_graphic_count;
-    } else if (graphic && owned_by_dictionary(object, layout)) {
+    } else if (graphic && type >= kFirstClassType && owned_by_dictionary(object, layout)) {
       ++counters_.non_graphic_count;
     } else if (graphic) {
       decode_graphic(main, object, tmpl, layout);
@@ -167,8 +167,8 @@ class ObjectLoop {
     }
   }
 
-  // An entity that a dictionary owns lies in no space or block, so nothing
-  // draws it, whatever its class.
+  // A class-based entity that a dictionary owns lies in no space or block, so
+  // nothing draws it, though its class is registered as an entity class.
   bool owned_by_dictionary(const ObjectView& object, const EntityHandleLayout& layout) {
     if (layout.entity_mode != 0 || !object.handle_stream_usable()) return false;
     BitReader stream = object.handle_stream();
