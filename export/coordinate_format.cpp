@@ -1,5 +1,7 @@
 #include "export/coordinate_format.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "export/float32_narrowing.h"
@@ -19,14 +21,27 @@ float checked_coordinate(double value) {
   return static_cast<float>(value);
 }
 
+// A transformed point as it is written; positions alike as numbers are one
+// (ten digits tell every float32 apart; -0 is 0).
+struct WrittenPosition {
+  float x;
+  float y;
+
+  bool operator==(const WrittenPosition&) const = default;
+};
+
+WrittenPosition written_position(const cad::Point3f& p, const AffineTransform& xf) {
+  return {checked_coordinate(xf.m0 * p.x + xf.m2 * p.y + xf.m4),
+          checked_coordinate(xf.m1 * p.x + xf.m3 * p.y + xf.m5)};
+}
+
 // Writes "[x,y]" of the transformed point; returns the end.
 char* write_position(char* out, const cad::Point3f& p, const AffineTransform& xf) {
-  const float x = checked_coordinate(xf.m0 * p.x + xf.m2 * p.y + xf.m4);
-  const float y = checked_coordinate(xf.m1 * p.x + xf.m3 * p.y + xf.m5);
+  const WrittenPosition position = written_position(p, xf);
   *out++ = '[';
-  out = write_coordinate_number(out, x);
+  out = write_coordinate_number(out, position.x);
   *out++ = ',';
-  out = write_coordinate_number(out, y);
+  out = write_coordinate_number(out, position.y);
   *out++ = ']';
   return out;
 }
@@ -57,6 +72,19 @@ void append_coordinates(std::string& out, std::span<const cad::Point3f> points,
   if (closed && !points.empty() && !(points.front() == points.back())) add(points.front());
   chunk.put("]");
   chunk.flush();
+}
+
+std::size_t distinct_positions(std::span<const cad::Point3f> points,
+                               const AffineTransform& transform) {
+  std::array<WrittenPosition, kDistinctPositionsCounted - 1> seen{};
+  std::size_t count = 0;
+  for (const cad::Point3f& point : points) {
+    const WrittenPosition position = written_position(point, transform);
+    if (std::find(seen.begin(), seen.begin() + count, position) != seen.begin() + count) continue;
+    if (count == seen.size()) return kDistinctPositionsCounted;
+    seen[count++] = position;
+  }
+  return count;
 }
 
 std::string format_point(const cad::Point3f& point, const AffineTransform& transform) {

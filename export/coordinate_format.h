@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -25,6 +26,13 @@ void append_point_text(std::string& out, const cad::Point3f& point,
 // gets the first point once more.
 void append_coordinates(std::string& out, std::span<const cad::Point3f> points,
                         const AffineTransform& transform, bool closed);
+
+// How many different positions the points are written as, counted up to
+// kDistinctPositionsCounted: positions alike as numbers are one. Throws
+// InvalidCoordinate like the above for a point it reads.
+inline constexpr std::size_t kDistinctPositionsCounted = 3;
+std::size_t distinct_positions(std::span<const cad::Point3f> points,
+                               const AffineTransform& transform);
 
 // The texts of the two above.
 std::string format_point(const cad::Point3f& point, const AffineTransform& transform);

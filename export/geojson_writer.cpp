@@ -25,9 +25,23 @@ constexpr std::int32_t kMaxGridCells = 1000;
 constexpr std::int64_t kMaxPathCells = std::int64_t{kMaxGridCells} * kMaxGridCells;
 
 std::size_t minimum_points(std::string_view type) {
-  if (type == "Point") return 1;
-  if (type == "LineString") return 2;
-  return 3;
+  return type == "Point" ? 1 : 2;
+}
+
+// An outline is a Polygon when its ring as written has at least three
+// different positions, so at least four with the closing one; a LineString
+// of its positions when they are two; nothing when one.
+std::string_view outline_type(std::span<const cad::Point3f> points,
+                              const AffineTransform& transform) {
+  switch (distinct_positions(points, transform)) {
+    case 0:
+    case 1:
+      return {};
+    case 2:
+      return "LineString";
+    default:
+      return "Polygon";
+  }
 }
 
 // Puts a block and its grid cells on the expansion path, and takes them off
@@ -178,14 +192,14 @@ void GeoJsonWriter::write_insert(const cad::Entity& entity, const cad::InsertGeo
 bool GeoJsonWriter::write_geometry(const cad::Entity& entity, const AffineTransform& transform,
                                    const InsertContext* context) {
   if (const cad::PointGeometry* point = entity.point()) {
-    write_feature(entity, transform, "Point", {&point->position, 1}, false, {}, context);
+    write_feature(entity, transform, "Point", {&point->position, 1}, {}, context);
     return true;
   }
   if (entity.kind == cad::GeometryKind::line) {
     const cad::LineGeometry* line = entity.line();
     if (line == nullptr) return false;
     const cad::Point3f ends[] = {line->start, line->end};
-    write_feature(entity, transform, "LineString", ends, false, {}, context);
+    write_feature(entity, transform, "LineString", ends, {}, context);
     return true;
   }
   if (const cad::PolylineGeometry* polyline = entity.polyline()) {
@@ -195,22 +209,22 @@ bool GeoJsonWriter::write_geometry(const cad::Entity& entity, const AffineTransf
     const cad::EllipseGeometry* circle = entity.circle();
     if (circle == nullptr || !(circle->major_radius > 0.0f)) return false;
     write_feature(entity, transform, "Polygon", circle_points(circle->center, circle->major_radius),
-                  true, {}, context);
+                  {}, context);
     return true;
   }
   if (const cad::ArcGeometry* arc = entity.arc()) {
     if (!(arc->radius > 0.0f)) return false;
-    write_feature(entity, transform, "LineString", arc_points(*arc), false, {}, context);
+    write_feature(entity, transform, "LineString", arc_points(*arc), {}, context);
     return true;
   }
   if (const cad::HatchGeometry* hatch = entity.hatch(); hatch != nullptr && !hatch->loops.empty()) {
     for (const cad::HatchLoop& loop : hatch->loops) {
-      write_feature(entity, transform, "Polygon", loop.points, true, {}, context);
+      write_feature(entity, transform, "Polygon", loop.points, {}, context);
     }
     return true;
   }
   if (const cad::TextGeometry* text = entity.text(); text != nullptr && !text->text.empty()) {
-    write_feature(entity, transform, "Point", {&text->insertion, 1}, false, text->text, context);
+    write_feature(entity, transform, "Point", {&text->insertion, 1}, text->text, context);
     return true;
   }
   return false;
@@ -228,16 +242,15 @@ bool GeoJsonWriter::write_polyline(const cad::Entity& entity, const cad::Polylin
                                                static_cast<std::size_t>(count));
   const std::vector<cad::Point3f> points =
       expand_bulges(vertices, polyline.bulges, polyline.closed);
-  write_feature(entity, transform, polyline.closed ? "Polygon" : "LineString", points,
-                polyline.closed, {}, context);
+  write_feature(entity, transform, polyline.closed ? "Polygon" : "LineString", points, {}, context);
   return true;
 }
 
 void GeoJsonWriter::write_feature(const cad::Entity& entity, const AffineTransform& transform,
                                   std::string_view type, std::span<const cad::Point3f> points,
-                                  bool closed, std::string_view text,
-                                  const InsertContext* context) {
-  if (points.size() < minimum_points(type)) {
+                                  std::string_view text, const InsertContext* context) {
+  if (type == "Polygon") type = outline_type(points, transform);
+  if (type.empty() || points.size() < minimum_points(type)) {
     add_skipped(1);
     return;
   }
@@ -246,7 +259,7 @@ void GeoJsonWriter::write_feature(const cad::Entity& entity, const AffineTransfo
   std::string& line = sink_->lines();
   const std::size_t start = line.size();
   try {
-    append_line(line, entity, transform, type, points, closed, text, context);
+    append_line(line, entity, transform, type, points, text, context);
   } catch (...) {
     line.resize(start);
     throw;
@@ -257,8 +270,8 @@ void GeoJsonWriter::write_feature(const cad::Entity& entity, const AffineTransfo
 
 void GeoJsonWriter::append_line(std::string& line, const cad::Entity& entity,
                                 const AffineTransform& transform, std::string_view type,
-                                std::span<const cad::Point3f> points, bool closed,
-                                std::string_view text, const InsertContext* context) const {
+                                std::span<const cad::Point3f> points, std::string_view text,
+                                const InsertContext* context) const {
   const ResolvedStyle style = resolve_style(entity, context);
   line += "{\"layer\":";
   append_json_quoted(line, style.layer_name);
@@ -269,10 +282,10 @@ void GeoJsonWriter::append_line(std::string& line, const cad::Entity& entity,
     append_point_text(line, points.front(), transform);
   } else if (type == "Polygon") {
     line += '[';
-    append_coordinates(line, points, transform, closed);
+    append_coordinates(line, points, transform, true);
     line += ']';
   } else {
-    append_coordinates(line, points, transform, closed);
+    append_coordinates(line, points, transform, false);
   }
   append_common_properties(line, entity, style);
 

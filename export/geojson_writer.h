@@ -42,8 +42,10 @@ class GeoJsonWriter {
                     const InsertContext* context, bool include_attributes);
 
   // Writes one feature line, or counts a skip when there are too few points.
+  // A "Polygon" is the closed outline of the points, written as the shape
+  // its positions as written make.
   void write_feature(const cad::Entity& entity, const AffineTransform& transform,
-                     std::string_view type, std::span<const cad::Point3f> points, bool closed,
+                     std::string_view type, std::span<const cad::Point3f> points,
                      std::string_view text, const InsertContext* context);
 
   ResolvedStyle resolve_style(const cad::Entity& entity, const InsertContext* context) const;
@@ -75,7 +77,7 @@ class GeoJsonWriter {
                       const AffineTransform& transform, const InsertContext* context);
   // Appends the text of one feature line; throws InvalidCoordinate.
   void append_line(std::string& line, const cad::Entity& entity, const AffineTransform& transform,
-                   std::string_view type, std::span<const cad::Point3f> points, bool closed,
+                   std::string_view type, std::span<const cad::Point3f> points,
                    std::string_view text, const InsertContext* context) const;
 
   const cad::SceneGraph& graph_;

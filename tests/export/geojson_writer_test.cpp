@@ -222,6 +222,47 @@ Top build_nested_minsert(Drawing& d, std::int32_t outer_rows, std::int32_t outer
   return {d.add(std::move(outer))};
 }
 
+// The line of an entity on Walls drawn as `type`; a member of block `block`
+// (on layer 0) when `insert_handle` is not 0.
+std::string walls_outline(const std::string& type, const std::string& coordinates, int handle,
+                          const std::string& cad_type, int type_code, const std::string& block = "",
+                          int insert_handle = 0) {
+  const std::string h = std::to_string(handle);
+  const std::string in_block =
+      insert_handle == 0 ? std::string(R"("cadInBlock":false)")
+                         : R"("cadInBlock":true,"cadOriginalLayer":"0","cadBlockName":")" + block +
+                               R"(","cadInsertHandle":)" + std::to_string(insert_handle);
+  return R"({"layer":"Walls","geometry":{"type":")" + type + R"(","coordinates":)" + coordinates +
+         R"(},"properties":{"cadLayer":"Walls","cadEntityId":)" + h + R"(,"cadHandle":)" + h +
+         R"(,"cadType":")" + cad_type + R"(","cadTypeCode":)" + std::to_string(type_code) +
+         R"(,"cadColor":"#0000FF","cadLineweight":0,"cadColorIndex":256,"cadLinetypeScale":1,)"
+         R"("cadOwnerHandle":0,"cadBlockHeaderHandle":0,)" +
+         in_block + "}}\n";
+}
+
+std::string walls_polyline(const std::string& type, const std::string& coordinates, int handle) {
+  return walls_outline(type, coordinates, handle, "LWPOLYLINE", kTypeLwPolyline);
+}
+
+// A closed polyline of block Far (on layer 0, handle 241) inserted on Walls at
+// (1e6, 1e6), where float32 steps are 1/16.
+Top build_far_polyline(Drawing& d, const std::vector<cad::Point3f>& vertices) {
+  const std::int32_t block = d.add_block("Far");
+  cad::Entity e = polyline(d, vertices, true, {}, kLayer0, 241);
+  for (const cad::Point3f& v : vertices) e.bounds.expand(v);
+  d.add_member(std::move(e), block);
+  return {d.add(make_insert(block, {1e6f, 1e6f, 0}, 1, kWalls, 240))};
+}
+
+Top build_circle(Drawing& d, std::uint64_t handle, cad::Point3f center, float radius) {
+  cad::Entity e = base_entity(kWalls, handle, kTypeCircle);
+  cad::EllipseGeometry circle;
+  circle.center = center;
+  circle.major_radius = radius;
+  e.set_geometry<cad::GeometryKind::circle>(circle);
+  return {d.add(std::move(e))};
+}
+
 struct WriterCase {
   std::string name;
   std::function<Top(Drawing&)> build;
@@ -543,22 +584,21 @@ std::vector<WriterCase> writer_cases() {
                    0,
                    {"Invalid CAD coordinate"}});
 
-  // One polygon per loop; a loop of two points is too short.
+  // One feature per loop: a triangle; a segment, its two positions twice; a
+  // point, counted.
   cases.push_back(
       {"hatch_loops",
        [](Drawing& d) {
          cad::Entity e = base_entity(kWalls, 208, kTypeHatch);
          cad::HatchGeometry hatch;
          hatch.loops.push_back({{{0, 0, 0}, {2, 0, 0}, {0, 2, 0}}, true});
-         hatch.loops.push_back({{{5, 5, 0}, {6, 6, 0}}, true});
+         hatch.loops.push_back({{{5, 5, 0}, {6, 6, 0}, {5, 5, 0}, {6, 6, 0}}, true});
+         hatch.loops.push_back({{{7, 7, 0}, {7, 7, 0}, {7, 7, 0}, {7, 7, 0}}, true});
          e.set_geometry<cad::GeometryKind::hatch>(std::move(hatch));
          return Top{d.add(std::move(e))};
        },
-       R"({"layer":"Walls","geometry":{"type":"Polygon","coordinates":[[[0,0],[2,0],[0,2],[0,0]]]},)"
-       R"("properties":{"cadLayer":"Walls","cadEntityId":208,"cadHandle":208,"cadType":"HATCH",)"
-       R"("cadTypeCode":78,"cadColor":"#0000FF","cadLineweight":0,"cadColorIndex":256,)"
-       R"("cadLinetypeScale":1,"cadOwnerHandle":0,"cadBlockHeaderHandle":0,"cadInBlock":false}})"
-       "\n",
+       walls_outline("Polygon", "[[[0,0],[2,0],[0,2],[0,0]]]", 208, "HATCH", kTypeHatch) +
+           walls_outline("LineString", "[[5,5],[6,6],[5,5],[6,6]]", 208, "HATCH", kTypeHatch),
        1});
 
   // Counted: ellipse, index out of range, zero radius circle, negative radius
@@ -608,6 +648,76 @@ std::vector<WriterCase> writer_cases() {
   return cases;
 }
 
+// A closed outline is written as the shape of its positions as written: a
+// Polygon of three or more different ones, every position kept; a LineString
+// of two, without the closing position; nothing, counted, of one.
+std::vector<WriterCase> outline_cases() {
+  std::vector<WriterCase> cases;
+  cases.push_back(
+      {"closed_two_vertices_are_a_segment",
+       [](Drawing& d) {
+         cad::Entity two_d = polyline(d, {{0, 0, 0}, {4, 0, 0}}, true, {}, kWalls, 239);
+         cad::PolylineGeometry geometry = *two_d.polyline();
+         two_d.set_geometry<cad::GeometryKind::polyline>(std::move(geometry));
+         two_d.type_code = kTypePolyline2d;
+         return Top{d.add(polyline(d, {{0, 0, 0}, {4, 0, 0}}, true, {}, kWalls, 232)),
+                    d.add(std::move(two_d))};
+       },
+       walls_polyline("LineString", "[[0,0],[4,0]]", 232) +
+           walls_outline("LineString", "[[0,0],[4,0]]", 239, "POLYLINE_2D", kTypePolyline2d)});
+  std::string bulged_ring = bulge_run();
+  bulged_ring.insert(bulged_ring.size() - 1, ",[0,0]");
+  cases.push_back(
+      {"closed_two_vertices_with_a_bulge",
+       [](Drawing& d) {
+         return Top{d.add(polyline(d, {{0, 0, 0}, {4, 0, 0}}, true, {0.5f, 0}, kWalls, 233))};
+       },
+       walls_polyline("Polygon", "[" + bulged_ring + "]", 233)});
+  // Read from doubles whose first and last narrow to one float32.
+  const cad::Point3f a{19371.01758f, 12727.58398f, 0};
+  const cad::Point3f b{19371.01758f, 12727.58691f, 0};
+  const std::string pa = position(a.x, a.y);
+  cases.push_back(
+      {"closed_three_vertices_first_is_last",
+       [=](Drawing& d) {
+         return Top{d.add(polyline(d, {a, b, a}, true, {}, kWalls, 234))};
+       },
+       walls_polyline("LineString", "[" + pa + "," + position(b.x, b.y) + "," + pa + "]", 234)});
+  cases.push_back(
+      {"closed_three_vertices_first_narrows_to_last",
+       [](Drawing& d) {
+         return build_far_polyline(d, {{0, 0, 0}, {1, 0, 0}, {0.001f, 0, 0}});
+       },
+       walls_outline("LineString", "[[1000000,1000000],[1000001,1000000],[1000000,1000000]]", 241,
+                     "LWPOLYLINE", kTypeLwPolyline, "Far", 240)});
+  cases.push_back({"closed_vertices_narrow_to_one_position",
+                   [](Drawing& d) {
+                     return build_far_polyline(d, {{0, 0, 0}, {0.001f, 0, 0}, {0, 0.001f, 0}});
+                   },
+                   "", 1});
+  cases.push_back(
+      {"closed_vertices_at_one_position",
+       [](Drawing& d) {
+         return Top{d.add(polyline(d, {{2, 2, 0}, {2, 2, 0}, {2, 2, 0}}, true, {}, kWalls, 235))};
+       },
+       "", 1});
+  cases.push_back({"tiny_circle_far_out",
+                   [](Drawing& d) {
+                     return build_circle(d, 236, {1e6f, 1e6f, 0}, 0.01f);
+                   },
+                   "", 1});
+  // Its 72 points narrow to a few positions, repeated ones kept; the first
+  // and last narrow alike, so the ring closes without a repeat.
+  std::string small_ring = circle_ring(1e6, 1e6, 0.04f);
+  small_ring.replace(small_ring.rfind(",["), std::string::npos, "]");
+  cases.push_back({"small_circle_far_out",
+                   [](Drawing& d) {
+                     return build_circle(d, 237, {1e6f, 1e6f, 0}, 0.04f);
+                   },
+                   walls_outline("Polygon", "[" + small_ring + "]", 237, "CIRCLE", kTypeCircle)});
+  return cases;
+}
+
 void PrintTo(const WriterCase& c, std::ostream* os) {
   *os << c.name;
 }
@@ -634,6 +744,8 @@ TEST_P(WriterCaseTest, WritesExactLines) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Drawings, WriterCaseTest, ::testing::ValuesIn(writer_cases()),
+                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Outlines, WriterCaseTest, ::testing::ValuesIn(outline_cases()),
                          [](const auto& info) { return info.param.name; });
 
 // A stream that refuses every byte.

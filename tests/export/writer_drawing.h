@@ -22,6 +22,7 @@ inline constexpr std::int32_t kTypeText = 1;
 inline constexpr std::int32_t kTypeAttrib = 2;
 inline constexpr std::int32_t kTypeInsert = 7;
 inline constexpr std::int32_t kTypeMinsert = 8;
+inline constexpr std::int32_t kTypePolyline2d = 15;
 inline constexpr std::int32_t kTypeArc = 17;
 inline constexpr std::int32_t kTypeCircle = 18;
 inline constexpr std::int32_t kTypeLine = 19;

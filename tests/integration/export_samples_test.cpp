@@ -86,6 +86,43 @@ TEST(ExportSamples, EveryR14AndR2000DrawingConvertsToValidFeatureLines) {
   EXPECT_GT(total, 0);
 }
 
+// Every Polygon ring closes on at least three different positions, so it
+// holds at least four; every LineString has two positions or more.
+void expect_drawable_geometry(const std::string& line) {
+  const auto geometry = nlohmann::json::parse(line).at("geometry");
+  const auto& coordinates = geometry.at("coordinates");
+  if (geometry.at("type") == "LineString") {
+    EXPECT_GE(coordinates.size(), 2u) << line;
+    return;
+  }
+  if (geometry.at("type") != "Polygon") return;
+  for (const auto& ring : coordinates) {
+    const std::set<nlohmann::json> positions(ring.begin(), ring.end());
+    EXPECT_GE(positions.size(), 3u) << line;
+    EXPECT_GE(ring.size(), 4u) << line;
+    EXPECT_EQ(ring.front(), ring.back()) << line;
+  }
+}
+
+TEST(ExportSamples, EveryDrawingWritesRingsOfFourPositionsThatClose) {
+  REQUIRE_SAMPLES();
+  const testsupport::ScratchDir dir;
+  std::size_t polygons = 0;
+  for (const char* folder : {"r14", "2000", "2004", "2007", "2010", "2013", "2018", "mixed"}) {
+    for (const auto& path : testsupport::sample_drawings(folder)) {
+      SCOPED_TRACE(path.string());
+      const auto output = dir / "drawing.jsonl";
+      const testsupport::ExportResult run = testsupport::run_export(path.string(), output.string());
+      ASSERT_GE(run.result, 0) << run.message;
+      for (const std::string& line : testsupport::read_lines(output)) {
+        expect_drawable_geometry(line);
+        polygons += line.find(R"("type":"Polygon")") != std::string::npos;
+      }
+    }
+  }
+  EXPECT_GT(polygons, 0u);
+}
+
 // 2000/PolyLine2D holds one object of a class it declares an entity class,
 // LAYOUTPRINTCONFIG, which a dictionary owns; its truth lists it in no space
 // or block. Its model space is empty: nothing written, nothing skipped.
