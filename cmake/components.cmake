@@ -34,6 +34,9 @@ morlix_component(morlix_entities dwg/entities DEPENDS morlix_container)
 morlix_component(morlix_post dwg/post DEPENDS morlix_entities)
 morlix_component(morlix_objects dwg/objects DEPENDS morlix_post)
 morlix_component(morlix_export export DEPENDS morlix_objects)
+# The macros of the Win32 headers stay out of the other sources of its batch.
+set_source_files_properties(export/file_identity_windows.cpp
+  PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 # The feature writer formats on several threads.
 find_package(Threads REQUIRED)
 target_link_libraries(morlix_export PUBLIC Threads::Threads)

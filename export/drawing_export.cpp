@@ -14,6 +14,7 @@
 #include "cad/scene_graph.h"
 #include "dwg/objects/dwg_parser.h"
 #include "export/block_members.h"
+#include "export/file_identity.h"
 #include "export/geojson_writer.h"
 #include "export/ordered_writing.h"
 #include "export/saturating_count.h"
@@ -106,6 +107,12 @@ std::int32_t write_features(const cad::SceneGraph& graph, std::ostream& out, std
 
 std::int32_t export_drawing(const char* input_path, const char* output_path, std::int32_t& skipped,
                             std::string& error) {
+  // Refused before the parse, so that the call fails at once; the output,
+  // truncated when opened, is opened only after the parse.
+  if (same_file(input_path, output_path)) {
+    error = "The output file is the drawing being read";
+    return -1;
+  }
   cad::SceneGraph graph;
   // The parser's sections and maps are not needed once the drawing is built.
   if (!parsed(DwgParser().load_file(input_path, graph), error)) return -1;

@@ -14,7 +14,8 @@ namespace dwg {
 
 // Converts the drawing at `input_path` into feature lines at `output_path`.
 // The number of features written with the skipped count in `skipped`, or -1
-// with the reason in `error`. Exceptions pass to the caller.
+// with the reason in `error`. An output that is the input file itself is
+// refused before anything is read or written. Exceptions pass to the caller.
 std::int32_t export_drawing(const char* input_path, const char* output_path, std::int32_t& skipped,
                             std::string& error);
 

@@ -20,7 +20,8 @@ extern "C" {
 
 // Converts the DWG drawing at input_path into feature lines at output_path.
 // Returns the number of features written, or -1 with a message in
-// error_buffer (when it is not null and error_buffer_size is not 0).
+// error_buffer (when it is not null and error_buffer_size is not 0). An
+// output_path that leads to the input file is refused and the file left as is.
 // *out_skipped receives the number of skipped entities on success only.
 MORLIX_DWG_API int32_t morlix_dwg_export(const char* input_path, const char* output_path,
                                          int32_t* out_skipped, char* error_buffer,

@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,21 @@ std::vector<std::string> ExportedNames(HMODULE module) {
   }
   return names;
 }
+
+constexpr const char* kSameFileMessage = "The output file is the drawing being read";
+
+// Narrow paths, read in the ANSI code page as the DLL reads them.
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool WriteBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  return static_cast<bool>(out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())));
+}
+
+constexpr const char* kSamplePath = MORLIX_WINE_SAMPLES_DIR "/2000/Line.dwg";
 
 class DwgDll : public ::testing::Test {
  protected:
@@ -99,6 +116,60 @@ TEST_F(DwgDll, FailsOnAMissingDrawingWithAMessageAndNoOutput) {
   EXPECT_STRNE(error, "");
   EXPECT_EQ(skipped, 12345);
   EXPECT_FALSE(std::filesystem::exists(output));
+}
+
+TEST_F(DwgDll, RefusesAnOutputThatIsTheDrawingAndKeepsItsBytes) {
+  const std::string drawing = FileBytes(kSamplePath);
+  if (drawing.empty()) GTEST_SKIP() << "sample drawings missing";
+  const std::string local = folder.string();
+  // "\x80" is the euro sign in code page 1252, but U+0080 as Latin-1.
+  const std::string named = local + "\\drawing \x80.dwg";
+  const std::string hard = local + "\\hard.dwg";
+  const std::string linked = MORLIX_WINE_LINK_DIR "/drawing.dwg";
+  const std::string symbolic = MORLIX_WINE_LINK_DIR "/symbolic.dwg";
+  ASSERT_TRUE(WriteBytes(named, drawing));
+  ASSERT_TRUE(CreateHardLinkA(hard.c_str(), named.c_str(), nullptr));
+  struct Case {
+    const char* name;
+    std::string input;
+    std::string output;
+  };
+  const Case cases[] = {
+      {"same path", named, named},
+      {".\\ spelling", named, local + "\\.\\drawing \x80.dwg"},
+      {"..\\ spelling", named, local + "\\sub\\..\\drawing \x80.dwg"},
+      {"slashes and other case", named, local + "/DRAWING \x80.DWG"},
+      {"hard link", named, hard},
+      {"symbolic link", linked, symbolic},
+      {"read through a symbolic link", symbolic, linked},
+  };
+  for (const auto& call : cases) {
+    SCOPED_TRACE(call.name);
+    ASSERT_TRUE(WriteBytes(call.input, drawing));
+    int32_t skipped = 12345;
+    char error[256] = {};
+    EXPECT_EQ(
+        library.convert(call.input.c_str(), call.output.c_str(), &skipped, error, sizeof error),
+        -1);
+    EXPECT_STREQ(error, kSameFileMessage);
+    EXPECT_EQ(skipped, 12345);
+    EXPECT_TRUE(FileBytes(call.input) == drawing);
+  }
+  std::filesystem::remove(linked);
+}
+
+// A copy of the drawing is another file: it is replaced like any output.
+TEST_F(DwgDll, ReplacesAnotherExistingFile) {
+  const std::string drawing = FileBytes(kSamplePath);
+  if (drawing.empty()) GTEST_SKIP() << "sample drawings missing";
+  const std::string copy = (folder / "copy.dwg").string();
+  ASSERT_TRUE(WriteBytes(copy, drawing));
+  int32_t skipped = 0;
+  char error[256] = {};
+  const int32_t fresh = library.convert(kSamplePath, output.c_str(), &skipped, error, sizeof error);
+  ASSERT_GT(fresh, 0) << error;
+  EXPECT_EQ(library.convert(kSamplePath, copy.c_str(), &skipped, error, sizeof error), fresh);
+  EXPECT_TRUE(FileBytes(copy) == FileBytes(output));
 }
 
 }  // namespace

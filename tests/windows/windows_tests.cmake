@@ -43,9 +43,21 @@ windows_gtest(test_windows_program LOCK wine_desktop
   LIBRARIES user32 advapi32 version)
 add_dependencies(test_windows_program morlix_flutter open_handler)
 
+# The sample drawings beside the project.
+cmake_path(ABSOLUTE_PATH CMAKE_SOURCE_DIR NORMALIZE OUTPUT_VARIABLE source_dir)
+cmake_path(APPEND source_dir .. shared dwg-samples OUTPUT_VARIABLE samples_dir)
+cmake_path(NORMAL_PATH samples_dir)
+
 windows_gtest(test_windows_dll
   SOURCES ${WINDOWS_TESTS_DIR}/dll_test.cpp)
 add_dependencies(test_windows_dll morlix_dwg)
+# Wine 8 makes no symbolic links: the test's link, to a drawing the test
+# writes, is made here on the Unix side. Z: is the Unix root under wine.
+set(dll_link_dir ${CMAKE_BINARY_DIR}/dll_test_links)
+file(MAKE_DIRECTORY ${dll_link_dir})
+file(CREATE_LINK drawing.dwg ${dll_link_dir}/symbolic.dwg SYMBOLIC)
+target_compile_definitions(test_windows_dll PRIVATE
+  MORLIX_WINE_SAMPLES_DIR="Z:${samples_dir}" MORLIX_WINE_LINK_DIR="Z:${dll_link_dir}")
 
 # Converts drawings through morlix_dwg.dll, for the comparison with the Linux build.
 add_executable(morlix_dll_convert ${WINDOWS_TESTS_DIR}/dll_convert.cpp)
@@ -55,9 +67,6 @@ add_dependencies(morlix_dll_convert morlix_dwg)
 
 set(MORLIX_NATIVE_CONVERTER "" CACHE FILEPATH "morlix-dwg-convert of a Linux build, to compare with")
 if(MORLIX_NATIVE_CONVERTER)
-  cmake_path(ABSOLUTE_PATH CMAKE_SOURCE_DIR NORMALIZE OUTPUT_VARIABLE source_dir)
-  cmake_path(APPEND source_dir .. shared dwg-samples OUTPUT_VARIABLE samples_dir)
-  cmake_path(NORMAL_PATH samples_dir)
   add_test(NAME dll_output_matches_native
            COMMAND bash ${WINDOWS_TESTS_DIR}/compare_with_native.sh ${MORLIX_NATIVE_CONVERTER}
                    $<TARGET_FILE:morlix_dll_convert> ${samples_dir}
