@@ -111,6 +111,7 @@ struct DwgSections {
   std::vector<DataRegion> data_regions;
   std::uint32_t object_map_page_size = 0;
   std::vector<AuxSection> aux_sections;
+  std::uint8_t maintenance_version = 0;  // of the file header
 
   DwgSections() = default;
   DwgSections(DwgSections&&) = default;
