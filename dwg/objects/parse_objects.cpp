@@ -279,8 +279,22 @@ void report_object_map_damage(const ObjectMapReading& reading, DwgVersion versio
     sink.add_diagnostic(cad::make_diagnostic(
         "dwg_object_map_truncated", "Object framing gap",
         "The DWG object map ends before its terminating empty section; the objects it lists "
-        "after that point are lost.",
+        "after that point are lost, but for those found again in the object data.",
         1, version_display_name(version), "Object map"));
+  }
+  if (reading.objects_found != 0) {
+    sink.add_diagnostic(cad::make_diagnostic(
+        "dwg_object_map_objects_found", "Object framing gap",
+        "Objects that the DWG object map no longer lists after it ended early were found in the "
+        "object data, each right after the one before, and read.",
+        reading.objects_found, version_display_name(version), "Object map"));
+  }
+  if (reading.objects_ambiguous != 0) {
+    sink.add_diagnostic(cad::make_diagnostic(
+        "dwg_object_map_objects_ambiguous", "Object framing gap",
+        "Objects that the DWG object map no longer lists after it ended early were found at more "
+        "than one place in the object data; they were not read, and are counted as lost.",
+        reading.objects_ambiguous, version_display_name(version), "Object map"));
   }
   if (reading.bytes_cut != 0) {
     sink.add_diagnostic(cad::make_diagnostic(
@@ -335,7 +349,8 @@ DwgStatus DwgParser::parse_objects(cad::PostProcessSink& sink) {
   }
   report_object_map_damage(sections.object_map_reading, version, sink);
   cad::DrawingInfo& info = sink.drawing_info();
-  info.unread_objects = failures + without_decoder + lost;
+  info.unread_objects =
+      failures + without_decoder + lost + sections.object_map_reading.objects_ambiguous;
   info.object_map_damaged =
       sections.object_map_reading.ended_early || sections.object_map_reading.bytes_cut != 0;
   report_parse_summary(*this, context, sink);
