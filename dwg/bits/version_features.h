@@ -1,12 +1,20 @@
 #pragma once
 
+#include <cstdint>
+
 #include "dwg/bits/dwg_version.h"
 
 namespace dwg {
 
+// A maintenance version above every one a file header holds: features
+// computed without the file's are those of the version's later saves.
+inline constexpr std::uint8_t kLatestMaintenance = 0xFF;
+
 // What a version's objects look like, computed once per parse.
 struct VersionFeatures {
-  constexpr explicit VersionFeatures(DwgVersion v = DwgVersion::unknown)
+  // `maintenance`: the maintenance version of the file header.
+  constexpr explicit VersionFeatures(DwgVersion v = DwgVersion::unknown,
+                                     std::uint8_t maintenance = kLatestMaintenance)
       : version(v),
         r14(v == DwgVersion::r14),
         r2000(v == DwgVersion::r2000),
@@ -18,7 +26,8 @@ struct VersionFeatures {
         from_r2004(v >= DwgVersion::r2004),
         from_r2007(v >= DwgVersion::r2007),
         from_r2010(v >= DwgVersion::r2010),
-        from_r2013(v >= DwgVersion::r2013) {}
+        from_r2013(v >= DwgVersion::r2013),
+        section_size_high_word(from_r2013 || (v == DwgVersion::r2010 && maintenance >= 3)) {}
 
   DwgVersion version;
   // Exactly this version.
@@ -36,6 +45,10 @@ struct VersionFeatures {
   bool from_r2007;
   bool from_r2010;
   bool from_r2013;
+  // The classes and header-variables sections hold a high word of their
+  // size before the main data's bit count: R2013 on, and R2010 from
+  // maintenance version 3 (saves of maintenance version 2 have none).
+  bool section_size_high_word;
 };
 
 }  // namespace dwg

@@ -141,11 +141,10 @@ void parse_r2000_and_later(const VersionFeatures& version, const ByteVector& byt
   BitReader reader(data, size);
   reader.set_r2007_text(version.from_r2007);
   const std::uint64_t length = reader.read_rl();
-  // The main data's bit count, counted from the word that holds it; R2007
-  // has no high size word before it.
+  // The main data's bit count, counted from the word that holds it.
   std::uint64_t main_bits = 0;
   std::uint64_t main_bits_base = 0;
-  if (version.from_r2010) reader.read_rl();
+  if (version.section_size_high_word) reader.read_rl();
   if (version.from_r2007) {
     main_bits_base = reader.position();
     main_bits = reader.read_rl();
@@ -286,7 +285,7 @@ std::uint64_t find_class_string_stream(const std::uint8_t* data, std::uint64_t s
 DwgStatus parse_classes(DwgVersion version, DwgSections& sections, cad::EntitySink& sink) {
   const ByteVector& bytes = sections.classes;
   if (bytes.empty()) return {};
-  const VersionFeatures features(version);
+  const VersionFeatures features(version, sections.maintenance_version);
   if (features.r14) return parse_r14(bytes, sections);
   parse_r2000_and_later(features, bytes, sections);
   debug_log("[DWG] classes: %zu entries parsed\n", sections.classes_by_number.size());

@@ -35,7 +35,8 @@ struct StringStreamCursor {
   bool skip_utf16_starting_with(std::string_view prefix);
 };
 
-// Fills `sections.classes_by_number` from `sections.classes`. Only an R14
+// Fills `sections.classes_by_number` from `sections.classes`, laid out as
+// `version` and `sections.maintenance_version` say. Only an R14
 // section can fail; an empty result from a non-empty section adds the
 // dwg_classes_unparsed diagnostic to `sink`.
 DwgStatus parse_classes(DwgVersion version, DwgSections& sections, cad::EntitySink& sink);

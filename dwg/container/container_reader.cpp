@@ -6,8 +6,25 @@
 
 namespace dwg {
 
+namespace {
+
+// Every version's file header keeps its maintenance version in this byte.
+constexpr std::size_t kMaintenanceVersionOffset = 0x0B;
+
+}  // namespace
+
 DwgStatus DwgContainerReader::decode(const std::uint8_t* data, std::size_t size,
                                      DwgSections& sections) {
+  // Read first: the image may become the object data.
+  const std::uint8_t maintenance =
+      data != nullptr && size > kMaintenanceVersionOffset ? data[kMaintenanceVersionOffset] : 0;
+  const DwgStatus status = decode_sections(data, size, sections);
+  sections.maintenance_version = maintenance;
+  return status;
+}
+
+DwgStatus DwgContainerReader::decode_sections(const std::uint8_t* data, std::size_t size,
+                                              DwgSections& sections) {
   switch (version) {
     case DwgVersion::r14:
     case DwgVersion::r2000:

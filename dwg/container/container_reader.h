@@ -18,7 +18,8 @@ class DwgContainerReader {
  public:
   explicit DwgContainerReader(DwgVersion version) : version(version) {}
 
-  // Dispatches by version and fills `sections`.
+  // Dispatches by version and fills `sections`, its maintenance version
+  // included.
   DwgStatus decode(const std::uint8_t* data, std::size_t size, DwgSections& sections);
 
   DwgVersion version;
@@ -35,6 +36,8 @@ class DwgContainerReader {
   void add_page_loss(const PageLoss& lost, const char* source);
 
  private:
+  // decode less the maintenance version.
+  DwgStatus decode_sections(const std::uint8_t* data, std::size_t size, DwgSections& sections);
   // R14 and R2000: the section-locator table of the file header.
   DwgStatus decode_r2000(const std::uint8_t* data, std::size_t size, DwgSections& sections);
   // The R2007 container: faults become diagnostics, and only a file too

@@ -92,6 +92,10 @@ struct ObjectMapReading {
   // hold on: reading stopped there.
   std::uint64_t bytes_cut = 0;
   bool ended_early = false;  // stopped before its terminating empty section
+  // After it ended early: objects it no longer lists, found in the object
+  // data, and handles found there at more than one place, so not read.
+  std::uint64_t objects_found = 0;
+  std::uint64_t objects_ambiguous = 0;
 };
 
 // The decoded sections of one file. Moved, never copied: a container reader
@@ -111,6 +115,7 @@ struct DwgSections {
   std::vector<DataRegion> data_regions;
   std::uint32_t object_map_page_size = 0;
   std::vector<AuxSection> aux_sections;
+  std::uint8_t maintenance_version = 0;  // of the file header
 
   DwgSections() = default;
   DwgSections(DwgSections&&) = default;

@@ -198,6 +198,19 @@ FramingError ObjectLocator::prepare_object(const std::uint8_t* data, std::uint64
   return FramingError::none;
 }
 
+bool ObjectLocator::frames_strictly(const std::uint8_t* data, std::uint64_t size,
+                                    bool r2010_framing, std::uint64_t offset,
+                                    PreparedObject& out) const {
+  PreparedObject framed;
+  if (prepare_object(data, size, r2010_framing, offset, framed, kStrictFraming) !=
+          FramingError::none ||
+      !framed.framing_ok || !is_own_handle(framed.self_handle.value, framed.self_handle)) {
+    return false;
+  }
+  out = framed;
+  return true;
+}
+
 bool ObjectLocator::frames_handle(std::uint64_t handle, const std::uint8_t* data,
                                   std::uint64_t size, bool r2010_framing, std::uint64_t offset,
                                   bool strict, PreparedObject& out) const {
@@ -278,15 +291,9 @@ bool ObjectLocator::index_region(const DataRegion& region, std::uint64_t most) {
   for (std::uint64_t pos = region.offset; pos < region.offset + region.length; ++pos) {
     ++total_scanned;
     PreparedObject framed;
-    if (prepare_object(index.data, index.size, index.r2010_framing, pos, framed, kStrictFraming) !=
-            FramingError::none ||
-        !framed.framing_ok) {
-      continue;
-    }
-    const std::uint64_t own = framed.self_handle.value;
-    if (!is_own_handle(own, framed.self_handle)) continue;
+    if (!frames_strictly(index.data, index.size, index.r2010_framing, pos, framed)) continue;
     if (scan_index_.positions.size() == most) return false;
-    scan_index_.positions.push_back({own, pos});
+    scan_index_.positions.push_back({framed.self_handle.value, pos});
   }
   return true;
 }

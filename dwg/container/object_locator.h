@@ -55,6 +55,15 @@ struct PreparedObject {
   HandleRef self_handle;
 };
 
+// Bytes of the check value that follows each object; the next object
+// starts right after it.
+inline constexpr std::uint64_t kObjectCheckBytes = 2;
+
+// Where the object after `object` starts in the object data.
+inline std::uint64_t object_end(const PreparedObject& object) {
+  return object.offset + object.ms_bytes + object.umc_bytes + object.size_bytes + kObjectCheckBytes;
+}
+
 // An object-data position where an object frames strictly and carries
 // `handle` as its own absolute handle.
 struct FramedPosition {
@@ -100,6 +109,12 @@ class ObjectLocator {
   FramingError prepare_object(const std::uint8_t* data, std::uint64_t size, bool r2010_framing,
                               std::uint64_t offset, PreparedObject& out,
                               FramingChecks checks) const;
+
+  // Frames the object at `offset` as a byte scan accepts it: strictly, with
+  // its handle-stream start from a valid field and its own handle stored as
+  // an absolute one.
+  bool frames_strictly(const std::uint8_t* data, std::uint64_t size, bool r2010_framing,
+                       std::uint64_t offset, PreparedObject& out) const;
 
   // The one other candidate offset of `handle` that frames an object with
   // that handle; false when none or more than one does.

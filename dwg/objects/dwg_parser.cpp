@@ -12,6 +12,7 @@
 #include "dwg/container/header_variables_probe.h"
 #include "dwg/container/object_locator.h"
 #include "dwg/container/object_map.h"
+#include "dwg/container/unmapped_objects.h"
 #include "dwg/post/post_process.h"
 
 namespace dwg {
@@ -135,7 +136,9 @@ void DwgParser::report_auxiliary_sections(cad::EntitySink& sink) {
 }
 
 DwgStatus DwgParser::parse_object_map() {
-  return dwg::parse_object_map(version, sections);
+  const DwgStatus status = dwg::parse_object_map(version, sections);
+  if (status.ok() && locator != nullptr) add_unmapped_objects(*locator, sections);
+  return status;
 }
 
 void DwgParser::post_process(ParseContext& context, cad::PostProcessSink& sink) {

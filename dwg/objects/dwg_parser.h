@@ -25,6 +25,7 @@ class DwgParser : public ParserState {
   DwgStatus probe_header_variables(cad::EntitySink& sink);
   DwgStatus parse_classes(cad::EntitySink& sink);
   void report_auxiliary_sections(cad::EntitySink& sink);
+  // The object map, with the objects found after one that ended early.
   DwgStatus parse_object_map();
   // The object loop; runs the summary and post-processing itself.
   DwgStatus parse_objects(cad::PostProcessSink& sink);

@@ -275,19 +275,29 @@ std::uint64_t lost_objects(const LoopCounters& counters) {
 // object data can hold.
 void report_object_map_damage(const ObjectMapReading& reading, DwgVersion version,
                               cad::EntitySink& sink) {
-  if (reading.ended_early) {
-    sink.add_diagnostic(cad::make_diagnostic(
-        "dwg_object_map_truncated", "Object framing gap",
-        "The DWG object map ends before its terminating empty section; the objects it lists "
-        "after that point are lost.",
-        1, version_display_name(version), "Object map"));
-  }
-  if (reading.bytes_cut != 0) {
-    sink.add_diagnostic(cad::make_diagnostic(
-        "dwg_object_map_bounded", "Object framing gap",
-        "The DWG object map lists more entries than its object data can hold objects; it was "
-        "read no further, and the bytes of the map left unread are counted.",
-        reading.bytes_cut, version_display_name(version), "Object map"));
+  const struct {
+    std::uint64_t count;
+    const char* code;
+    const char* message;
+  } kinds[] = {
+      {reading.ended_early ? 1u : 0u, "dwg_object_map_truncated",
+       "The DWG object map ends before its terminating empty section; the objects it lists after "
+       "that point are lost, but for those found again in the object data."},
+      {reading.objects_found, "dwg_object_map_objects_found",
+       "Objects that the DWG object map no longer lists after it ended early were found in the "
+       "object data, each right after the one before, and read."},
+      {reading.objects_ambiguous, "dwg_object_map_objects_ambiguous",
+       "Objects that the DWG object map no longer lists after it ended early were found at more "
+       "than one place in the object data; they were not read, and are counted as lost."},
+      {reading.bytes_cut, "dwg_object_map_bounded",
+       "The DWG object map lists more entries than its object data can hold objects; it was "
+       "read no further, and the bytes of the map left unread are counted."},
+  };
+  for (const auto& kind : kinds) {
+    if (kind.count == 0) continue;
+    sink.add_diagnostic(cad::make_diagnostic(kind.code, "Object framing gap", kind.message,
+                                             kind.count, version_display_name(version),
+                                             "Object map"));
   }
 }
 
@@ -335,7 +345,8 @@ DwgStatus DwgParser::parse_objects(cad::PostProcessSink& sink) {
   }
   report_object_map_damage(sections.object_map_reading, version, sink);
   cad::DrawingInfo& info = sink.drawing_info();
-  info.unread_objects = failures + without_decoder + lost;
+  info.unread_objects =
+      failures + without_decoder + lost + sections.object_map_reading.objects_ambiguous;
   info.object_map_damaged =
       sections.object_map_reading.ended_early || sections.object_map_reading.bytes_cut != 0;
   report_parse_summary(*this, context, sink);

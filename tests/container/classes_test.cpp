@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cad/scene_graph.h"
+#include "dwg/bits/version_features.h"
 #include "dwg/container/classes_section.h"
 #include "tests/support/bit_writer.h"
 
@@ -78,15 +79,15 @@ Bytes section_before_r2007(DwgVersion version, const std::vector<TestClass>& cla
   return out;
 }
 
-// R2007+: the size words (R2010+ with a high size word), the header, `main`
-// and the string stream; the main data's bit count runs from its own word
-// to the stream's presence flag.
-Bytes section_r2007(DwgVersion version, const BitWriter& main, const BitWriter& strings) {
+// R2007+: the size words (with a high size word when `high_word`), the
+// header, `main` and the string stream; the main data's bit count runs from
+// its own word to the stream's presence flag.
+Bytes section_r2007(bool high_word, const BitWriter& main, const BitWriter& strings) {
   Bytes out;
   for (std::uint32_t main_bits = 0;;) {
     BitWriter section;
     section.write_rl(0);
-    if (version >= DwgVersion::r2010) section.write_rl(0);
+    if (high_word) section.write_rl(0);
     section.write_rl(main_bits);
     section.write_bs(0);
     section.write_rc(0);
@@ -94,7 +95,7 @@ Bytes section_r2007(DwgVersion version, const BitWriter& main, const BitWriter& 
     section.write_b(true);
     section.append(main);
     section.write_string_stream(strings);
-    const std::uint64_t base = version >= DwgVersion::r2010 ? 64 : 32;
+    const std::uint64_t base = high_word ? 64 : 32;
     const std::uint32_t measured = static_cast<std::uint32_t>(section.bit_size() - base);
     section.align_to_byte();
     section.write_rs(0);
@@ -113,9 +114,11 @@ struct Parsed {
   std::vector<std::string> diagnostics;
 };
 
-Parsed parse(DwgVersion version, const Bytes& bytes) {
+Parsed parse(DwgVersion version, const Bytes& bytes,
+             std::uint8_t maintenance = kLatestMaintenance) {
   DwgSections sections;
   sections.classes = bytes;
+  sections.maintenance_version = maintenance;
   cad::SceneGraph scene;
   Parsed parsed;
   parsed.status = parse_classes(version, sections, scene);
@@ -158,16 +161,32 @@ TEST(ClassesSection, RecordsOfEveryVersionBefore2007) {
   }
 }
 
+// The high size word is there from R2010 on but for R2010 saves of an early
+// maintenance version (the file header's); each section is read as its own
+// file would be, and as the other form it gives no class.
 TEST(ClassesSection, R2007RecordsWithNamesFromTheStringStream) {
-  for (const DwgVersion version : {DwgVersion::r2007, DwgVersion::r2010, DwgVersion::r2018}) {
-    SCOPED_TRACE(static_cast<int>(version));
+  const struct {
+    DwgVersion version;
+    std::uint8_t maintenance;
+    bool high_word;
+  } cases[] = {
+      {DwgVersion::r2007, 50, false}, {DwgVersion::r2010, 2, false}, {DwgVersion::r2010, 3, true},
+      {DwgVersion::r2010, 109, true}, {DwgVersion::r2013, 8, true},  {DwgVersion::r2018, 0, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << static_cast<int>(c.version) << " maintenance " << int{c.maintenance});
     BitWriter main;
     BitWriter strings;
-    for (const TestClass& c : kRecords) write_record(main, &strings, version, c);
-    const Parsed parsed = parse(version, section_r2007(version, main, strings));
+    for (const TestClass& record : kRecords) write_record(main, &strings, c.version, record);
+    const Parsed parsed =
+        parse(c.version, section_r2007(c.high_word, main, strings), c.maintenance);
     EXPECT_EQ(parsed.status.code, 0);
     EXPECT_EQ(parsed.classes, kExpected);
     EXPECT_TRUE(parsed.diagnostics.empty());
+    const Parsed other =
+        parse(c.version, section_r2007(!c.high_word, main, strings), c.maintenance);
+    EXPECT_NE(other.classes, kExpected);
   }
 }
 
@@ -182,7 +201,7 @@ TEST(ClassesSection, R2007NamesOnlyWhenTheRecordsDoNotRead) {
     strings.write_tu(u"AcDb" + widen(name));
     strings.write_tu(widen(name));
   }
-  const Parsed parsed = parse(DwgVersion::r2007, section_r2007(DwgVersion::r2007, junk, strings));
+  const Parsed parsed = parse(DwgVersion::r2007, section_r2007(false, junk, strings));
   EXPECT_EQ(parsed.status.code, 0);
   const std::map<std::int32_t, std::pair<std::string, bool>> expected = {{500, {"FOO", false}},
                                                                          {501, {"BAR", false}}};
@@ -212,7 +231,7 @@ TEST(ClassesSection, FaultsAndUnparsedSections) {
        "", true},
       {"R2010 without a string stream", DwgVersion::r2010, Bytes(40, 0), 0, "", true},
       {"R2010 with nothing in its string stream", DwgVersion::r2010,
-       section_r2007(DwgVersion::r2010, empty_main, empty_main), 0, "", true},
+       section_r2007(true, empty_main, empty_main), 0, "", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

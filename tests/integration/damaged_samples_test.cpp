@@ -3,10 +3,13 @@
 #include <cstdint>
 #include <fstream>
 #include <functional>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "dwg/container/r2004_codecs.h"
 #include "dwg/container/r2004_container.h"
+#include "export/drawing_export.h"
 #include "tests/integration/export_support.h"
 #include "tests/support/samples.h"
 
@@ -96,11 +99,11 @@ TEST(DamagedSamples, RecoverCountOrFail) {
        [](Bytes& file) { flip(file, 245786); }, Outcome::recovered},
       {"the object map of 2013/Line cut after its first entries", "2013/Line.dwg",
        [](Bytes& file) { flip(file, 5600); }, Outcome::objects_lost},
-      // A section size of 15361 ends the map early, before the line: no
-      // empty drawing.
+      // A section size of 15361 ends the map early, before the line: the
+      // objects after it are found in the object data, but for one that is
+      // there twice, an old copy and the current one.
       {"the object map of 2013/Line ending early", "2013/Line.dwg",
-       [](Bytes& file) { flip(file, 5443); }, Outcome::fails,
-       "The object map of the drawing is damaged; no feature could be read"},
+       [](Bytes& file) { flip(file, 5443); }, Outcome::recovered},
       {"the object map of 2013/Line with no entry left", "2013/Line.dwg",
        [](Bytes& file) { flip(file, 5440); }, Outcome::fails,
        "No object of the drawing could be read"},
@@ -134,6 +137,54 @@ TEST(DamagedSamples, RecoverCountOrFail) {
         EXPECT_EQ(run.message, c.message);
         break;
     }
+  }
+}
+
+// Gives the second object-map section of an R14 or R2000 file, which keeps
+// its map as it is, a size above the bound: the map ends there.
+void end_map_at_second_section(Bytes& file) {
+  std::size_t map = 0;
+  for (std::uint32_t i = 0; i < damaged_u32(file, 0x15); ++i) {
+    const std::size_t record = 0x19 + 9 * i;
+    if (file[record] == 2) map = damaged_u32(file, record + 1);
+  }
+  const std::size_t second = map + (std::size_t{file[map]} << 8 | file[map + 1]) + 2;
+  ASSERT_LT(second + 1, file.size());
+  file[second] = 0xFF;
+  file[second + 1] = 0xFF;
+}
+
+struct ImageExport {
+  std::int32_t written = 0;
+  std::int32_t skipped = 0;
+  std::string lines;
+};
+
+ImageExport export_in_memory(const Bytes& image) {
+  ImageExport result;
+  std::ostringstream out;
+  std::string error;
+  result.written = dwg::export_image(image.data(), image.size(), out, result.skipped, error);
+  result.lines = out.str();
+  return result;
+}
+
+// The objects of the map's lost sections lie between those it still lists:
+// found there again, they are written as from the sound file.
+TEST(DamagedSamples, ObjectsAfterAnEarlyEndOfTheMapAreWrittenAgain) {
+  REQUIRE_SAMPLES();
+  for (const char* sample : {"mixed/2000.dwg", "mixed/r14.dwg"}) {
+    SCOPED_TRACE(sample);
+    const Bytes sound = testsupport::read_file(testsupport::samples_dir() / sample);
+    ASSERT_FALSE(sound.empty());
+    Bytes damaged = sound;
+    end_map_at_second_section(damaged);
+    const ImageExport before = export_in_memory(sound);
+    const ImageExport run = export_in_memory(damaged);
+    ASSERT_GT(before.written, 0);
+    EXPECT_EQ(run.written, before.written);
+    EXPECT_EQ(run.skipped, before.skipped);
+    EXPECT_TRUE(run.lines == before.lines);
   }
 }
 

@@ -213,11 +213,15 @@ TEST(R2004Samples, EveryObjectFramesWithItsOwnHandleAndClassesAreNamed) {
     ASSERT_FALSE(sections.classes_by_number.empty());
     EXPECT_TRUE(drawing.scene.diagnostics().empty());
     EXPECT_EQ(sections.classes_by_number.at(500).dxf_name, "ACDBDICTIONARYWDFLT");
+    std::int32_t highest = 0;
     for (const auto& [number, info] : sections.classes_by_number) {
       EXPECT_GE(number, 500);
       EXPECT_FALSE(info.dxf_name.empty());
       EXPECT_EQ(info.dxf_name.find('\0'), std::string::npos) << number;
+      highest = std::max(highest, number);
     }
+    // Numbered from 500 without a gap.
+    EXPECT_EQ(static_cast<std::size_t>(highest - 499), sections.classes_by_number.size());
 
     ObjectLocator locator(drawing.version, &drawing.sections);
     const bool r2010 = drawing.version >= DwgVersion::r2010;

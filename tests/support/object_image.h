@@ -48,11 +48,13 @@ class ObjectImage {
     return add_raw(handle, body.bytes());
   }
 
-  // Appends pre-built object bytes after their MS size field.
+  // Appends pre-built object bytes after their MS size field, then
+  // `check_bytes` zeros.
   std::uint64_t add_raw(std::uint64_t handle, const std::vector<std::uint8_t>& body) {
     const std::uint64_t offset = data.size();
     const std::vector<std::uint8_t> object = framed_object(body);
     data.insert(data.end(), object.begin(), object.end());
+    data.resize(data.size() + check_bytes, 0);
     offsets[handle] = offset;
     return offset;
   }
@@ -64,6 +66,8 @@ class ObjectImage {
 
   std::vector<std::uint8_t> data;
   std::unordered_map<std::uint64_t, std::uint64_t> offsets;
+  // Bytes after each object: the drawings keep a check value there.
+  std::uint64_t check_bytes = 0;
 };
 
 // Common prologue of an object up to the stored main-data size: type, for
