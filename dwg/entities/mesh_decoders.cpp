@@ -47,8 +47,11 @@ PendingPolyline& start_pending_mesh(PolylineAssembly& polylines, const cad::Enti
 void EntityDecoder::decode_polyline_mesh(const cad::Entity& tmpl, const VersionFeatures& version,
                                          PolylineAssembly& polylines) {
   reader_.read_bs();  // flags
-  const std::uint32_t m = reader_.read_bl();
-  const std::uint32_t n = reader_.read_bl();
+  reader_.read_bs();  // curve type
+  const std::uint32_t m = reader_.read_bs();
+  const std::uint32_t n = reader_.read_bs();
+  reader_.read_bs();  // m density
+  reader_.read_bs();  // n density
   const std::uint32_t owned = version.from_r2004 ? reader_.read_bl() : 0;
   if (reader_.has_error() || !in_range(m, 1, kMaxMeshSide) || !in_range(n, 1, kMaxMeshSide)) {
     return;

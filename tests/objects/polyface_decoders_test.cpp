@@ -17,16 +17,30 @@ using testsupport::BitFixture;
 using testsupport::BitWriter;
 using testsupport::DispatchRun;
 
-// Two counts, and from R2004 the owned-object count.
-BitFixture pface_header(std::uint32_t first, std::uint32_t second, DwgVersion version,
-                        bool mesh = false) {
+// The vertex and face counts, and from R2004 the owned-object count.
+BitFixture pface_header(std::uint32_t vertices, std::uint32_t faces, DwgVersion version) {
   return [=](BitWriter& w) {
-    if (mesh) w.write_bs(0);  // flags
-    w.write_bl(first);
-    w.write_bl(second);
-    if (version >= DwgVersion::r2004) w.write_bl(first + (mesh ? 0 : second));
+    w.write_bl(vertices);
+    w.write_bl(faces);
+    if (version >= DwgVersion::r2004) w.write_bl(vertices + faces);
   };
 }
+
+// A polygon mesh header as the real drawing stores it: flags, curve type,
+// the m and n vertex counts, the m and n densities; from R2004 the
+// owned-object count.
+BitFixture mesh_header(std::uint16_t m, std::uint16_t n, DwgVersion version) {
+  return [=](BitWriter& w) {
+    w.write_bs(16);  // flags: a polygon mesh
+    w.write_bs(0);   // curve type
+    w.write_bs(m);
+    w.write_bs(n);
+    w.write_bs(0);
+    w.write_bs(0);
+    if (version >= DwgVersion::r2004) w.write_bl(std::uint32_t{m} * n);
+  };
+}
+
 
 BitFixture pface_vertex(double x, double y, double z) {
   return [=](BitWriter& w) {
@@ -131,7 +145,8 @@ TEST(PolyfaceDecoders, VerticesJoinOnlyAHeaderOfTheirShape) {
 TEST(PolyfaceDecoders, MeshesBecomeTheirGridEdges) {
   struct Case {
     const char* name;
-    std::uint32_t m, n, vertices;
+    std::uint16_t m, n;
+    std::uint32_t vertices;
     std::size_t lines;
   };
   const Case cases[] = {
@@ -145,7 +160,7 @@ TEST(PolyfaceDecoders, MeshesBecomeTheirGridEdges) {
       SCOPED_TRACE(testing::Message() << c.name << " version " << static_cast<int>(version));
       DispatchRun run;
       run.version = version;
-      run.object(dwg::kTypePolylineMesh, 0x80, pface_header(c.m, c.n, version, true));
+      run.object(dwg::kTypePolylineMesh, 0x80, mesh_header(c.m, c.n, version));
       for (std::uint32_t i = 0; i < c.vertices; ++i) {
         run.object(dwg::kTypeVertexMesh, 0x81 + i, pface_vertex(i % 3, i / 3, 0), 0x80);
       }
