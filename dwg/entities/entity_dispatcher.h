@@ -22,7 +22,8 @@ class EntityDecoder {
   explicit EntityDecoder(BitReader& reader) : reader_(reader) {}
 
   // Picks the decoder by type code, or by DXF class name for class-based
-  // types, counts the outcome per type and classifies the new entities.
+  // types, counts the outcome per type and classifies the new entities. An
+  // entity that no decoder converts is counted as such.
   static void decode_entity(BitReader& reader, std::int32_t type, const cad::Entity& tmpl,
                             const char* class_name, DecodeContext& context);
 
