@@ -71,8 +71,6 @@ bool succeeds_without_entity(std::int32_t type) {
     case kTypeVertexPfaceFace:
     case kTypePolyline2d:
     case kTypePolyline3d:
-    case kTypePolylinePface:
-    case kTypePolylineMesh:
       return true;
     default:
       return false;
@@ -202,7 +200,7 @@ void EntityDecoder::count_unreadable(std::int32_t type, DispatchStats& stats) {
   ++stats.entities_decoded_by_type[failure_key(type)];
 }
 
-void EntityDecoder::count_unjoined(std::int32_t type, DispatchStats& stats) {
+void EntityDecoder::count_dropped(std::int32_t type, DispatchStats& stats) {
   std::uint64_t& decoded = stats.entities_decoded_by_type[type];
   if (decoded > 0) --decoded;
   ++stats.entities_decoded_by_type[failure_key(type)];

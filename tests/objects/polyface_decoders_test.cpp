@@ -41,7 +41,6 @@ BitFixture mesh_header(std::uint16_t m, std::uint16_t n, DwgVersion version) {
   };
 }
 
-
 BitFixture pface_vertex(double x, double y, double z) {
   return [=](BitWriter& w) {
     w.write_rc(0xC0);
@@ -98,27 +97,41 @@ TEST(PolyfaceDecoders, FacesBecomeTheirEdgesAtTheSeqend) {
   }
 }
 
+// The objects of a type counted as decode failures.
+std::uint64_t failed(DispatchRun& run, std::int32_t type) {
+  return run.context.dispatch.entities_decoded_by_type[dwg::failure_key(type)];
+}
+
+// What a header drops, and a header that adds nothing, count as failures;
+// without a run its parts join nothing.
 TEST(PolyfaceDecoders, CountsBoundWhatTheRunTakes) {
   struct Case {
     const char* name;
     std::uint32_t nv, nf;
     std::size_t lines;
+    std::uint64_t failed_headers, failed_vertices, failed_faces;
   };
   const Case cases[] = {
-      {"no vertices announced: no run", 0, 2, 0},
-      {"too many faces announced: no run", 5, 100'001, 0},
-      {"the limits themselves", 100'000, 100'000, 7},
-      {"one face only: the second is dropped", 5, 1, 4},
+      {"no vertices announced: no run", 0, 2, 0, 1, 5, 2},
+      {"too many faces announced: no run", 5, 100'001, 0, 1, 5, 2},
+      {"the limits themselves", 100'000, 100'000, 7, 0, 0, 0},
+      {"one face only: the second is dropped", 5, 1, 4, 0, 0, 1},
       // Vertex 4 and 5 are dropped: the first face keeps 1, 2, 3, the
-      // second only 1.
-      {"three vertices only", 3, 2, 3},
+      // second only 1 and is dropped.
+      {"three vertices only", 3, 2, 3, 0, 2, 1},
+      // No face keeps three vertices: nothing is drawn.
+      {"two vertices only", 2, 2, 0, 1, 3, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     DispatchRun run;
     write_polyface(run, c.nv, c.nf);
     run.object(dwg::kTypeSeqend, 0x78, pface_nothing, 0x70);
+    run.finish();
     EXPECT_EQ(run.graph.entity_count(), c.lines);
+    EXPECT_EQ(failed(run, dwg::kTypePolylinePface), c.failed_headers);
+    EXPECT_EQ(failed(run, dwg::kTypeVertexPface), c.failed_vertices);
+    EXPECT_EQ(failed(run, dwg::kTypeVertexPfaceFace), c.failed_faces);
   }
 }
 
@@ -148,12 +161,13 @@ TEST(PolyfaceDecoders, MeshesBecomeTheirGridEdges) {
     std::uint16_t m, n;
     std::uint32_t vertices;
     std::size_t lines;
+    std::uint64_t failed_headers, failed_vertices;
   };
   const Case cases[] = {
-      {"2 x 3 mesh", 2, 3, 6, 7},
-      {"a vertex missing: nothing", 2, 3, 5, 0},
-      {"extra vertices are dropped", 2, 3, 8, 7},
-      {"a side above the limit: no run", 10'001, 1, 2, 0},
+      {"2 x 3 mesh", 2, 3, 6, 7, 0, 0},
+      {"a vertex missing: nothing", 2, 3, 5, 0, 1, 0},
+      {"extra vertices are dropped", 2, 3, 8, 7, 0, 2},
+      {"a side above the limit: no run", 10'001, 1, 2, 0, 1, 2},
   };
   for (const DwgVersion version : {DwgVersion::r2000, DwgVersion::r2004}) {
     for (const Case& c : cases) {
@@ -165,7 +179,10 @@ TEST(PolyfaceDecoders, MeshesBecomeTheirGridEdges) {
         run.object(dwg::kTypeVertexMesh, 0x81 + i, pface_vertex(i % 3, i / 3, 0), 0x80);
       }
       run.object(dwg::kTypeSeqend, 0x90, pface_nothing, 0x80);
+      run.finish();
       EXPECT_EQ(run.graph.entity_count(), c.lines);
+      EXPECT_EQ(failed(run, dwg::kTypePolylineMesh), c.failed_headers);
+      EXPECT_EQ(failed(run, dwg::kTypeVertexMesh), c.failed_vertices);
       if (c.lines != 7) continue;
       // Rows first: (0,0)-(1,0); columns after: the first is (0,0)-(0,1).
       EXPECT_EQ(run.graph.entities()[0].line()->end.x, 1.0f);
