@@ -7,7 +7,10 @@
 // kind: how the object loop reads the type's objects:
 //   entity: as an entity, handed to the block bookkeeping (BLOCK, ENDBLK) or
 //     to the entity dispatcher;
-//   undrawn_entity: an entity nothing draws, passed over as an object;
+//   unconverted_entity: as an entity that no decoder converts: the
+//     dispatcher counts it as not converted, so that it is skipped (an
+//     ATTDEF of a block, the template of its inserts' attributes, is passed
+//     over uncounted);
 //   table_record: as a record, by the table-record decoders;
 //   object: as an object;
 // decoder: for an entity the dispatcher reads, the EntityDecoder member
@@ -15,7 +18,7 @@
 #define DWG_OBJECT_TYPES(X)                                           \
   X(1, Text, "TEXT", entity, text)                                    \
   X(2, Attrib, "ATTRIB", entity, attrib)                              \
-  X(3, Attdef, "ATTDEF", undrawn_entity)                              \
+  X(3, Attdef, "ATTDEF", unconverted_entity)                          \
   X(4, Block, "BLOCK", entity)                                        \
   X(5, EndBlock, "ENDBLK", entity)                                    \
   X(6, Seqend, "SEQEND", entity)                                      \
@@ -48,8 +51,8 @@
   X(34, Viewport, "VIEWPORT", entity, viewport)                       \
   X(35, Ellipse, "ELLIPSE", entity, ellipse)                          \
   X(36, Spline, "SPLINE", entity, spline)                             \
-  X(37, Region, "REGION", undrawn_entity)                             \
-  X(38, Solid3d, "3DSOLID", undrawn_entity)                           \
+  X(37, Region, "REGION", unconverted_entity)                         \
+  X(38, Solid3d, "3DSOLID", unconverted_entity)                       \
   X(40, Ray, "RAY", entity, ray)                                      \
   X(41, Xline, "XLINE", entity, xline)                                \
   X(42, Dictionary, "DICTIONARY", object)                             \
@@ -78,9 +81,11 @@
   X(71, VpEntHdr, "VP_ENT_HDR", object)                               \
   X(72, Group, "GROUP", object)                                       \
   X(73, MlineStyle, "MLINESTYLE", object)                             \
+  X(74, Ole2Frame, "OLE2FRAME", unconverted_entity)                   \
   X(77, LwPolyline, "LWPOLYLINE", entity, lw_polyline)                \
   X(78, Hatch, "HATCH", entity, hatch)                                \
   X(79, Xrecord, "XRECORD", object)                                   \
   X(80, Placeholder, "ACDBPLACEHOLDER", object)                       \
   X(82, Layout, "LAYOUT", object)                                     \
+  X(498, ProxyEntity, "ACAD_PROXY_ENTITY", unconverted_entity)        \
   X(499, ProxyObject, "PROXY_OBJECT", object)

@@ -46,7 +46,12 @@ bool is_fixed_type(std::int32_t code) {
 }
 
 bool is_graphic_type(std::int32_t code) {
-  return kind_of(code) == TypeKind::entity;
+  const TypeKind kind = kind_of(code);
+  return kind == TypeKind::entity || kind == TypeKind::unconverted_entity;
+}
+
+bool is_unconverted_type(std::int32_t code) {
+  return kind_of(code) == TypeKind::unconverted_entity;
 }
 
 bool is_table_record_type(std::int32_t code) {

@@ -6,7 +6,7 @@ namespace dwg {
 
 // How the object loop reads the objects of a fixed type code; none for a
 // code without a row.
-enum class TypeKind : std::uint8_t { none, entity, undrawn_entity, table_record, object };
+enum class TypeKind : std::uint8_t { none, entity, unconverted_entity, table_record, object };
 
 // The row of a fixed type code.
 struct ObjectTypeInfo {
@@ -22,6 +22,9 @@ bool is_fixed_type(std::int32_t code);
 
 // True for the types the object loop reads as entities.
 bool is_graphic_type(std::int32_t code);
+
+// True for the entity types that no decoder converts.
+bool is_unconverted_type(std::int32_t code);
 
 // True for the table records the table-record decoders read.
 bool is_table_record_type(std::int32_t code);

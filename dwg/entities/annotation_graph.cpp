@@ -39,7 +39,8 @@ void record_fields(const AnnotationInput& input, CustomAnnotationState& state) {
     ++state.custom_field_lists;
     return;
   }
-  if (!input.kinds.field) return;
+  // The finding is of fields read through the string stream, from R2007 on.
+  if (!input.kinds.field || !input.r2007) return;
   ++state.custom_field_objects;
   std::vector<std::string>& samples = state.custom_field_samples;
   if (samples.size() >= kMaxFieldSamples) return;

@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "dwg/bits/object_type_codes.h"
+#include "dwg/bits/object_type_table.h"
 
 namespace dwg {
 
@@ -60,7 +61,6 @@ void classify_new_entities(cad::PostProcessSink& sink, std::uint64_t first) {
 bool succeeds_without_entity(std::int32_t type) {
   switch (type) {
     case kTypeAttrib:
-    case kTypeAttdef:
     case kTypeBlock:
     case kTypeEndBlock:
     case kTypeSeqend:
@@ -71,8 +71,6 @@ bool succeeds_without_entity(std::int32_t type) {
     case kTypeVertexPfaceFace:
     case kTypePolyline2d:
     case kTypePolyline3d:
-    case kTypePolylinePface:
-    case kTypePolylineMesh:
       return true;
     default:
       return false;
@@ -167,6 +165,10 @@ void EntityDecoder::decode_entity(BitReader& reader, std::int32_t type, const ca
   const VersionFeatures& version = context.version;
   DispatchStats& stats = context.dispatch;
   ++stats.entities_dispatched_by_type[type];
+  if (is_unconverted_type(type)) {
+    ++stats.entities_without_decoder;
+    return;
+  }
   const std::uint64_t before = sink.entity_count();
   EntityDecoder decoder(reader);
   const TypeCall call{tmpl, sink, version, context.polylines, type};
@@ -198,7 +200,7 @@ void EntityDecoder::count_unreadable(std::int32_t type, DispatchStats& stats) {
   ++stats.entities_decoded_by_type[failure_key(type)];
 }
 
-void EntityDecoder::count_unjoined(std::int32_t type, DispatchStats& stats) {
+void EntityDecoder::count_dropped(std::int32_t type, DispatchStats& stats) {
   std::uint64_t& decoded = stats.entities_decoded_by_type[type];
   if (decoded > 0) --decoded;
   ++stats.entities_decoded_by_type[failure_key(type)];

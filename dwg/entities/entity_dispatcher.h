@@ -22,7 +22,8 @@ class EntityDecoder {
   explicit EntityDecoder(BitReader& reader) : reader_(reader) {}
 
   // Picks the decoder by type code, or by DXF class name for class-based
-  // types, counts the outcome per type and classifies the new entities.
+  // types, counts the outcome per type and classifies the new entities. An
+  // entity that no decoder converts is counted as such.
   static void decode_entity(BitReader& reader, std::int32_t type, const cad::Entity& tmpl,
                             const char* class_name, DecodeContext& context);
 
@@ -30,9 +31,10 @@ class EntityDecoder {
   // as dispatched and failed.
   static void count_unreadable(std::int32_t type, DispatchStats& stats);
 
-  // Turns the decoded count of a vertex object that joined no polyline into
-  // a failure.
-  static void count_unjoined(std::int32_t type, DispatchStats& stats);
+  // Turns the decoded count of an object whose data ends up in no entity
+  // into a failure: a vertex that joined no polyline, a vertex or face that
+  // its header drops, a header that adds nothing.
+  static void count_dropped(std::int32_t type, DispatchStats& stats);
 
   // The per-type dispatch counts as a table on standard error.
   static void print_parse_stats(const DispatchStats& stats);
@@ -73,10 +75,11 @@ class EntityDecoder {
   // A vertex of flags and a world point: of a 3D polyline, a mesh or a
   // polyface, by its type.
   void decode_vertex_3d(const cad::Entity& tmpl, std::int32_t type, PolylineAssembly& polylines);
-  void decode_polyline_mesh(const cad::Entity& tmpl, const VersionFeatures& version,
-                            PolylineAssembly& polylines);
-  void decode_polyface(const cad::Entity& tmpl, const VersionFeatures& version,
-                       PolylineAssembly& polylines);
+  // A mesh or polyface header whose counts are out of range is rejected.
+  DecodeOutcome decode_polyline_mesh(const cad::Entity& tmpl, const VersionFeatures& version,
+                                     PolylineAssembly& polylines);
+  DecodeOutcome decode_polyface(const cad::Entity& tmpl, const VersionFeatures& version,
+                                PolylineAssembly& polylines);
   void decode_polyface_face(const cad::Entity& tmpl, PolylineAssembly& polylines);
   void decode_spline(const cad::Entity& tmpl, cad::EntitySink& sink,
                      const VersionFeatures& version);

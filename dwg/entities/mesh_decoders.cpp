@@ -44,27 +44,36 @@ PendingPolyline& start_pending_mesh(PolylineAssembly& polylines, const cad::Enti
 
 }  // namespace
 
-void EntityDecoder::decode_polyline_mesh(const cad::Entity& tmpl, const VersionFeatures& version,
-                                         PolylineAssembly& polylines) {
+DecodeOutcome EntityDecoder::decode_polyline_mesh(const cad::Entity& tmpl,
+                                                  const VersionFeatures& version,
+                                                  PolylineAssembly& polylines) {
   reader_.read_bs();  // flags
-  const std::uint32_t m = reader_.read_bl();
-  const std::uint32_t n = reader_.read_bl();
+  reader_.read_bs();  // curve type
+  const std::uint32_t m = reader_.read_bs();
+  const std::uint32_t n = reader_.read_bs();
+  reader_.read_bs();  // m density
+  reader_.read_bs();  // n density
   const std::uint32_t owned = version.from_r2004 ? reader_.read_bl() : 0;
-  if (reader_.has_error() || !in_range(m, 1, kMaxMeshSide) || !in_range(n, 1, kMaxMeshSide)) {
-    return;
+  if (reader_.has_error()) return DecodeOutcome::read_past_end;
+  if (!in_range(m, 1, kMaxMeshSide) || !in_range(n, 1, kMaxMeshSide)) {
+    return DecodeOutcome::count_out_of_range;
   }
   start_pending_mesh(polylines, tmpl, PendingShape::mesh, m * n, owned).columns = n;
+  return DecodeOutcome::decoded;
 }
 
-void EntityDecoder::decode_polyface(const cad::Entity& tmpl, const VersionFeatures& version,
-                                    PolylineAssembly& polylines) {
+DecodeOutcome EntityDecoder::decode_polyface(const cad::Entity& tmpl,
+                                             const VersionFeatures& version,
+                                             PolylineAssembly& polylines) {
   const std::uint32_t nv = reader_.read_bl();
   const std::uint32_t nf = reader_.read_bl();
   const std::uint32_t owned = version.from_r2004 ? reader_.read_bl() : 0;
-  if (reader_.has_error() || !in_range(nv, 1, kMaxPfaceCount) || !in_range(nf, 1, kMaxPfaceCount)) {
-    return;
+  if (reader_.has_error()) return DecodeOutcome::read_past_end;
+  if (!in_range(nv, 1, kMaxPfaceCount) || !in_range(nf, 1, kMaxPfaceCount)) {
+    return DecodeOutcome::count_out_of_range;
   }
   start_pending_mesh(polylines, tmpl, PendingShape::polyface, nv, owned).face_limit = nf;
+  return DecodeOutcome::decoded;
 }
 
 void EntityDecoder::decode_polyface_face(const cad::Entity& tmpl, PolylineAssembly& polylines) {
@@ -78,14 +87,18 @@ void EntityDecoder::decode_polyface_face(const cad::Entity& tmpl, PolylineAssemb
 }
 
 void add_polyface_edges(const PendingPolyline& header, const std::vector<cad::Point3f>& vertices,
-                        const std::vector<PolyfaceFace>& faces, cad::EntitySink& sink) {
+                        const std::vector<PolyfaceFace>& faces, cad::EntitySink& sink,
+                        DispatchStats& stats) {
   for (const PolyfaceFace& face : faces) {
     std::array<std::size_t, std::tuple_size_v<PolyfaceFace>> kept{};
     std::size_t count = 0;
     for (const std::uint32_t v : face) {
       if (v >= 1 && v <= vertices.size()) kept[count++] = v - 1;
     }
-    if (count < kMinFaceIndices) continue;
+    if (count < kMinFaceIndices) {
+      EntityDecoder::count_dropped(kTypeVertexPfaceFace, stats);
+      continue;
+    }
     for (std::size_t t = 1; t < count; ++t) {
       add_edge(header.tmpl, sink, vertices[kept[t - 1]], vertices[kept[t]]);
     }

@@ -53,7 +53,8 @@ constexpr std::int32_t failure_key(std::int32_t type) {
 struct DispatchStats {
   TypeCountMap entities_decoded_by_type;
   TypeCountMap entities_dispatched_by_type;
-  // Dispatched class-based entities whose class no decoder reads.
+  // Dispatched entities that no decoder converts: of a fixed type without
+  // one, or of a class no decoder reads.
   std::uint64_t entities_without_decoder = 0;
 };
 

@@ -88,19 +88,23 @@ void list_polyline_part(PolylineAssembly& polylines, std::uint64_t header, std::
 
 // Places a vertex, face or SEQEND object once its stream named `owner` (0 for
 // none): it joins its header, which is added when complete. A vertex that
-// cannot join counts as a decode failure.
+// cannot join counts as a decode failure, as do the vertices and faces a
+// complete header drops and a header that adds nothing.
 void place_polyline_part(PolylineAssembly& polylines, std::int32_t type, std::uint64_t handle,
                          std::uint64_t owner, cad::EntitySink& sink, DispatchStats& stats);
 
 // At the end of the loop: joins the vertices read before their header and
-// adds every ended header not yet added. Vertices of a header whose SEQEND
-// never came, and those no header owns, count as decode failures.
+// adds every ended header not yet added. A header whose SEQEND never came
+// and its vertices, and the vertices no header owns, count as decode
+// failures, as do what an ended header drops.
 void finish_polylines(PolylineAssembly& polylines, cad::EntitySink& sink, DispatchStats& stats);
 
 // The line edges of a polyface's faces over its vertices, and of a mesh
-// whose grid is whole.
+// whose grid is whole. A face of fewer than three of the vertices counts as
+// a decode failure.
 void add_polyface_edges(const PendingPolyline& header, const std::vector<cad::Point3f>& vertices,
-                        const std::vector<PolyfaceFace>& faces, cad::EntitySink& sink);
+                        const std::vector<PolyfaceFace>& faces, cad::EntitySink& sink,
+                        DispatchStats& stats);
 void add_mesh_edges(const PendingPolyline& header, const std::vector<cad::Point3f>& vertices,
                     cad::EntitySink& sink);
 

@@ -57,7 +57,9 @@ cad::Point3f vertex_point(const PendingPolyline& header, const Vec3d& p) {
 }
 
 // Adds what the header's vertices make, in handle order, and releases them.
-void add_pending_polyline(PendingPolyline& header, cad::EntitySink& sink) {
+// A vertex or face beyond the header's counts, and a header that adds
+// nothing, count as decode failures.
+void add_pending_polyline(PendingPolyline& header, cad::EntitySink& sink, DispatchStats& stats) {
   std::vector<ClassicVertex>& parts = header.vertices;
   std::sort(parts.begin(), parts.end(),
             [](const ClassicVertex& a, const ClassicVertex& b) { return a.handle < b.handle; });
@@ -66,16 +68,19 @@ void add_pending_polyline(PendingPolyline& header, cad::EntitySink& sink) {
   std::vector<PolyfaceFace> faces;
   points.reserve(parts.size());
   for (const ClassicVertex& part : parts) {
-    if (part.type == kTypeVertexPfaceFace) {
-      if (faces.size() < header.face_limit) faces.push_back(part.face);
-    } else if (points.size() < header.vertex_limit) {
+    if (part.type == kTypeVertexPfaceFace && faces.size() < header.face_limit) {
+      faces.push_back(part.face);
+    } else if (part.type != kTypeVertexPfaceFace && points.size() < header.vertex_limit) {
       points.push_back(vertex_point(header, part.point));
       if (part.type == kTypeVertex2d) bulges.push_back(part.bulge);
+    } else {
+      EntityDecoder::count_dropped(part.type, stats);
     }
   }
+  const std::uint64_t before = sink.entity_count();
   switch (header.shape) {
     case PendingShape::polyface:
-      add_polyface_edges(header, points, faces, sink);
+      add_polyface_edges(header, points, faces, sink, stats);
       break;
     case PendingShape::mesh:
       add_mesh_edges(header, points, sink);
@@ -87,14 +92,15 @@ void add_pending_polyline(PendingPolyline& header, cad::EntitySink& sink) {
       }
       break;
   }
+  if (sink.entity_count() == before) EntityDecoder::count_dropped(header.tmpl.type_code, stats);
   header.finished = true;
   std::vector<ClassicVertex>().swap(parts);
 }
 
-void add_when_complete(PendingPolyline* header, cad::EntitySink& sink) {
+void add_when_complete(PendingPolyline* header, cad::EntitySink& sink, DispatchStats& stats) {
   if (header != nullptr && header->ended && header->parts_known && header->awaited == 0 &&
       !header->finished) {
-    add_pending_polyline(*header, sink);
+    add_pending_polyline(*header, sink, stats);
   }
 }
 
@@ -119,7 +125,7 @@ void place_polyline_part(PolylineAssembly& polylines, std::int32_t type, std::ui
   PendingPolyline* header = owning_header(polylines, handle, owner);
   if (type == kTypeSeqend) {
     if (header != nullptr) header->ended = true;
-    add_when_complete(header, sink);
+    add_when_complete(header, sink, stats);
     return;
   }
   PendingPolyline* listing = take_listing(polylines, handle);
@@ -131,11 +137,11 @@ void place_polyline_part(PolylineAssembly& polylines, std::int32_t type, std::ui
     } else if (joins(header, vertex)) {
       header->vertices.push_back(vertex);
     } else {
-      EntityDecoder::count_unjoined(vertex.type, stats);
+      EntityDecoder::count_dropped(vertex.type, stats);
     }
   }
-  add_when_complete(header, sink);
-  add_when_complete(listing, sink);
+  add_when_complete(header, sink, stats);
+  add_when_complete(listing, sink, stats);
 }
 
 void finish_polylines(PolylineAssembly& polylines, cad::EntitySink& sink, DispatchStats& stats) {
@@ -144,19 +150,20 @@ void finish_polylines(PolylineAssembly& polylines, cad::EntitySink& sink, Dispat
     if (joins(header, vertex)) {
       header->vertices.push_back(vertex);
     } else {
-      EntityDecoder::count_unjoined(vertex.type, stats);
+      EntityDecoder::count_dropped(vertex.type, stats);
     }
   }
   polylines.strays.clear();
   for (PendingPolyline& header : polylines.headers) {
     if (header.finished) continue;
     if (header.ended) {
-      add_pending_polyline(header, sink);
+      add_pending_polyline(header, sink, stats);
       continue;
     }
     // A polyline whose SEQEND never came is not added.
+    EntityDecoder::count_dropped(header.tmpl.type_code, stats);
     for (const ClassicVertex& vertex : header.vertices) {
-      EntityDecoder::count_unjoined(vertex.type, stats);
+      EntityDecoder::count_dropped(vertex.type, stats);
     }
     header.finished = true;
     std::vector<ClassicVertex>().swap(header.vertices);

@@ -1,8 +1,22 @@
 #include "dwg/objects/object_types.h"
 
+#include "dwg/bits/object_type_table.h"
 #include "dwg/objects/dwg_parser.h"
 
 namespace dwg {
+
+const DwgClass* find_class(const DwgSections& sections, std::int32_t type) {
+  const auto& classes = sections.classes_by_number;
+  if (classes.empty()) return nullptr;
+  const auto found = classes.find(type);
+  return found == classes.end() ? nullptr : &found->second;
+}
+
+bool is_graphic_object(const DwgSections& sections, std::int32_t type) {
+  if (is_graphic_type(type)) return true;
+  const DwgClass* found = find_class(sections, type);
+  return found != nullptr && found->is_entity;
+}
 
 std::int32_t find_object_type(DwgParser& parser, const ParseContext& context, std::uint64_t handle,
                               TypeRecovery recovery) {

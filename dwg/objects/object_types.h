@@ -5,7 +5,17 @@
 namespace dwg {
 
 class DwgParser;
+struct DwgClass;
+struct DwgSections;
 struct ParseContext;
+
+// The class of a class-based type; null for a fixed type or a class the
+// classes section does not declare.
+const DwgClass* find_class(const DwgSections& sections, std::int32_t type);
+
+// True for the objects the loop reads as entities: of a fixed entity type,
+// or of a class declared as an entity class.
+bool is_graphic_object(const DwgSections& sections, std::int32_t type);
 
 // How far a type lookup goes for an object that the loop has not recorded
 // and that does not frame at its mapped offset.

@@ -110,23 +110,9 @@ class ObjectLoop {
     return false;
   }
 
-  bool is_graphic(std::int32_t type) const {
-    if (is_graphic_type(type)) return true;
-    const DwgClass* found = find_class(type);
-    return found != nullptr && found->is_entity;
-  }
-
-  // The class of a class-based type; null for a fixed type.
-  const DwgClass* find_class(std::int32_t type) const {
-    const auto& classes = parser_.sections.classes_by_number;
-    if (classes.empty()) return nullptr;
-    const auto found = classes.find(type);
-    return found == classes.end() ? nullptr : &found->second;
-  }
-
   void read_object(ObjectView& object) {
     const std::int32_t type = object.type();
-    const bool graphic = is_graphic(type);
+    const bool graphic = is_graphic_object(parser_.sections, type);
     BitReader main = object.main_reader();
     if (!prologue_.read_type_fields(main, graphic, object)) {
       ++counters_.error_count;
@@ -158,6 +144,8 @@ class ObjectLoop {
       ++counters_.non_graphic_count;
     } else if (graphic && type >= kFirstClassType && owned_by_dictionary(object, layout)) {
       ++counters_.non_graphic_count;
+    } else if (is_attribute_template(type, layout)) {
+      ++counters_.graphic_count;
     } else if (graphic) {
       decode_graphic(main, object, tmpl, layout);
       ++counters_.graphic_count;
@@ -178,6 +166,12 @@ class ObjectLoop {
         find_object_type(parser_, context_, resolve_handle_ref(object.handle(), owner),
                          TypeRecovery::candidates_only);
     return type == kTypeDictionary;
+  }
+
+  // An ATTDEF that a block owns is the template of its inserts' attributes,
+  // never drawn itself: it is neither converted nor skipped.
+  static bool is_attribute_template(std::int32_t type, const EntityHandleLayout& layout) {
+    return type == kTypeAttdef && layout.entity_mode == 0;
   }
 
   // Classic polylines still waiting for vertices are added once all objects are read.
@@ -207,7 +201,7 @@ class ObjectLoop {
                       const EntityHandleLayout& layout) {
     const std::uint64_t first_new_entity = sink_.entities().size();
     BitReader reader = object.entity_reader(main.position());
-    const DwgClass* found = find_class(object.type());
+    const DwgClass* found = find_class(parser_.sections, object.type());
     const char* class_name = found != nullptr ? found->dxf_name.c_str() : nullptr;
     EntityDecoder::decode_entity(reader, object.type(), tmpl, class_name, decode_);
     read_entity_handles(parser_, context_, object, sink_, first_new_entity, reader.position(),
@@ -216,7 +210,7 @@ class ObjectLoop {
 
   void read_non_graphic(BitReader& main, const BitReader& common_data, const ObjectView& object) {
     const std::int32_t type = object.type();
-    const DwgClass* found = find_class(type);
+    const DwgClass* found = find_class(parser_.sections, type);
     const std::string_view class_name = found != nullptr ? found->dxf_name : std::string_view();
     // The drawings store their layouts as objects of the class LAYOUT.
     if (type == kTypeLayout || class_name == "LAYOUT") {
@@ -332,10 +326,10 @@ DwgStatus DwgParser::parse_objects(cad::PostProcessSink& sink) {
   }
   const std::uint64_t without_decoder = context.dispatch.entities_without_decoder;
   if (without_decoder != 0) {
-    sink.add_diagnostic(
-        cad::make_diagnostic("dwg_entity_class_not_converted", "Render gap",
-                             "Some graphic DWG entities are of classes that are not converted.",
-                             without_decoder, version_display_name(version), "Entity"));
+    sink.add_diagnostic(cad::make_diagnostic(
+        "dwg_entity_class_not_converted", "Render gap",
+        "Some graphic DWG entities are of types or classes that are not converted.",
+        without_decoder, version_display_name(version), "Entity"));
   }
   if (lost != 0) {
     sink.add_diagnostic(cad::make_diagnostic(

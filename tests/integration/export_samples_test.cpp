@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "cad/scene_graph.h"
-#include "dwg/bits/object_type_table.h"
 #include "dwg/container/object_locator.h"
 #include "dwg/objects/dwg_parser.h"
+#include "dwg/objects/object_types.h"
 #include "tests/integration/export_support.h"
 #include "tests/support/json_check.h"
 #include "tests/support/samples.h"
@@ -175,7 +175,8 @@ TEST(ParsedSamples, SortKeysNameEntitiesOfTheDrawing) {
         ASSERT_EQ(parser.prepare_object(sections.object_data.data(), sections.object_data.size(),
                                         r2010, offset->second, object, dwg::kLenientFraming),
                   dwg::FramingError::none);
-        EXPECT_TRUE(dwg::is_graphic_type(object.type)) << entity << " type " << object.type;
+        EXPECT_TRUE(dwg::is_graphic_object(sections, object.type))
+            << entity << " type " << object.type;
       }
       std::set<std::int32_t> keys;
       for (const auto& entry : parser.sort_keys) keys.insert(entry.second);

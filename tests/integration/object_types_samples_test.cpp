@@ -77,9 +77,12 @@ void expect_read_as_row(dwg::DwgParser& parser, const dwg::ObjectView& object,
       EXPECT_EQ(decoded_by_type.count(dwg::failure_key(object.type())), 0u) << "decoder failed";
       break;
     }
-    case dwg::TypeKind::undrawn_entity:
-      EXPECT_NE(testsupport::decode_object(parser, object.handle()), nullptr) << "not an entity";
+    case dwg::TypeKind::unconverted_entity: {
+      const auto decoded = testsupport::decode_object(parser, object.handle());
+      ASSERT_NE(decoded, nullptr) << "not an entity";
+      EXPECT_EQ(decoded->context.dispatch.entities_without_decoder, 1u) << "not counted";
       break;
+    }
     case dwg::TypeKind::table_record: {
       const std::optional<std::int32_t> index = table_record_index(parser, object, graph);
       ASSERT_TRUE(index.has_value()) << "not an object";
@@ -182,7 +185,7 @@ std::map<std::uint64_t, TruthName> truth_names(const TruthDrawing& drawing) {
 bool is_kind_of(dwg::TypeKind kind, TruthRecord record) {
   switch (record) {
     case TruthRecord::entity:
-      return kind == dwg::TypeKind::entity || kind == dwg::TypeKind::undrawn_entity;
+      return kind == dwg::TypeKind::entity || kind == dwg::TypeKind::unconverted_entity;
     case TruthRecord::table_record:
       return kind == dwg::TypeKind::table_record;
     case TruthRecord::object:

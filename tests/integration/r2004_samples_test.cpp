@@ -301,18 +301,22 @@ TEST(R2004Samples, MixedDrawingNamesItsClassesInEveryVersion) {
   }
 }
 
-// Handle to (type, geometry) of every feature line of one conversion.
-std::map<std::uint64_t, std::pair<std::string, nlohmann::json>> convert_features(
+// Handle to (type, geometry) of every feature line of one conversion, in
+// the order written. Only a mesh is written as several features, its edges.
+std::map<std::uint64_t, std::vector<std::pair<std::string, nlohmann::json>>> convert_features(
     const std::filesystem::path& dwg, const std::filesystem::path& output) {
-  std::map<std::uint64_t, std::pair<std::string, nlohmann::json>> features;
+  std::map<std::uint64_t, std::vector<std::pair<std::string, nlohmann::json>>> features;
   const testsupport::ExportResult run = testsupport::run_export(dwg.string(), output.string());
   EXPECT_GE(run.result, 0) << dwg << ": " << run.message;
   for (const std::string& line : testsupport::read_lines(output)) {
     const auto feature = nlohmann::json::parse(line);
     const auto& properties = feature["properties"];
     const auto handle = properties["cadHandle"].get<std::uint64_t>();
-    EXPECT_EQ(features.count(handle), 0u) << dwg << " repeats handle " << handle;
-    features[handle] = {properties["cadType"].get<std::string>(), feature["geometry"]};
+    const std::string type = properties["cadType"].get<std::string>();
+    auto& written = features[handle];
+    EXPECT_TRUE(written.empty() || type == "POLYLINE_MESH" || type == "POLYLINE_PFACE")
+        << dwg << " repeats handle " << handle;
+    written.emplace_back(type, feature["geometry"]);
   }
   return features;
 }

@@ -161,12 +161,14 @@ std::string block_name(const TruthDrawing& drawing, const std::vector<std::uint6
 TEST(TruthTexts, InsertsHaveTheTruthsPlacementGridAndBlock) {
   REQUIRE_SAMPLES();
   std::size_t checked = 0;
-  testsupport::for_each_converted([&checked](TruthDrawing& drawing) {
+  std::size_t comparable = 0;
+  testsupport::for_each_converted([&](TruthDrawing& drawing) {
     for (const json& expected : drawing.truth.entities()) {
       if (expected.at("type") != "INSERT" || !comparable_entity(drawing, expected)) continue;
       const std::uint64_t handle = expected.at("handle");
       // The DXF export made up the members of a rebuilt dynamic block.
       if (!drawing.parser.sections.handle_offsets.contains(handle)) continue;
+      ++comparable;
       SCOPED_TRACE(handle);
       const cad::Entity* entity = entity_with_handle(drawing, handle);
       ASSERT_NE(entity, nullptr);
@@ -186,15 +188,19 @@ TEST(TruthTexts, InsertsHaveTheTruthsPlacementGridAndBlock) {
       ++checked;
     }
   });
-  EXPECT_EQ(checked, 6u * 12u + 6u) << "12 in each mixed copy, 6 comparable in R14";
+  // 12 in each mixed copy, 6 comparable in R14, and more in other drawings.
+  EXPECT_GE(comparable, 6u * 12u + 6u);
+  EXPECT_EQ(checked, comparable);
 }
 
 TEST(TruthTexts, AttributesAreTextsWithTheTruthsTagValueAndVisibility) {
   REQUIRE_SAMPLES();
   std::size_t checked = 0;
-  testsupport::for_each_converted([&checked](TruthDrawing& drawing) {
+  std::size_t listed = 0;
+  testsupport::for_each_converted([&](TruthDrawing& drawing) {
     for (const json& insert : drawing.truth.entities()) {
       for (const json& expected : insert.value("attribs", json::array())) {
+        ++listed;
         SCOPED_TRACE(expected.at("handle").get<std::uint64_t>());
         const cad::Entity* entity = entity_with_handle(drawing, expected.at("handle"));
         ASSERT_NE(entity, nullptr);
@@ -216,7 +222,8 @@ TEST(TruthTexts, AttributesAreTextsWithTheTruthsTagValueAndVisibility) {
       }
     }
   });
-  EXPECT_EQ(checked, 7u * 4u) << "4 in each mixed copy";
+  EXPECT_GE(listed, 7u * 4u) << "4 in each mixed copy";
+  EXPECT_EQ(checked, listed);
 }
 
 // The stored geometry of a text or insert, and what else it holds.

@@ -350,6 +350,17 @@ TEST(CustomAnnotation, FieldSamplesAreDistinctAndAtMostEight) {
   EXPECT_EQ(run.state.custom_field_lists, 1u);
   EXPECT_EQ(run.state.custom_field_samples,
             (std::vector<std::string>{"F0", "F1", "F2", "F3", "F4", "F5", "F6", "F7"}));
+
+  // Before R2007 no string stream holds a field's strings: no finding.
+  AnnotationRun r2000;
+  r2000.version = dwg::VersionFeatures(DwgVersion::r2000);
+  BitWriter field;
+  field.write_tv("F0");
+  r2000.decode(make_object(kField, field), 0x90);
+  r2000.decode(make_object(kFieldList, field), 0x91);
+  EXPECT_EQ(r2000.state.custom_field_objects, 0u);
+  EXPECT_TRUE(r2000.state.custom_field_samples.empty());
+  EXPECT_EQ(r2000.state.custom_field_lists, 1u);
 }
 
 TEST(CustomAnnotation, DictionaryAndXrecordStringsAndReferences) {

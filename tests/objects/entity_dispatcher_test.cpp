@@ -107,6 +107,7 @@ TEST(EntityDispatcher, CountsOutcomesPerType) {
     const char* class_name;
     std::uint64_t succeeded;
     std::uint64_t failed;
+    std::uint64_t not_converted = 0;
   };
   const Case cases[] = {
       {"decoded line", 19, write_line, 0, nullptr, 1, 0},
@@ -117,10 +118,11 @@ TEST(EntityDispatcher, CountsOutcomesPerType) {
       {"2D vertex, reader error", 10, write_vertex_2d, 1, nullptr, 0, 1},
       {"3D vertex, clean reader", 11, write_vertex_3d, 0, nullptr, 1, 0},
       {"3D vertex, reader error", 11, write_vertex_3d, 1, nullptr, 0, 1},
-      {"region has no decoder", 37, write_line, 0, nullptr, 0, 1},
+      {"region: a type no decoder converts", 37, write_line, 0, nullptr, 0, 0, 1},
+      {"OLE frame: a type no decoder converts", 74, write_line, kPoisoned, nullptr, 0, 0, 1},
       {"mesh vertex, clean reader", 12, write_vertex_3d, 0, nullptr, 1, 0},
       {"class type without class name", 505, write_line, 0, nullptr, 0, 1},
-      {"class name no decoder matches", 512, write_line, 0, "AcDbSomethingElse", 0, 0},
+      {"class name no decoder matches", 512, write_line, 0, "AcDbSomethingElse", 0, 0, 1},
       {"class name routed, nothing added", 505, write_line, 0, "AcDbDimension", 0, 0},
   };
   for (const Case& c : cases) {
@@ -130,6 +132,7 @@ TEST(EntityDispatcher, CountsOutcomesPerType) {
     EXPECT_EQ(d.dispatched(c.type), 1u);
     EXPECT_EQ(d.decoded(c.type), c.succeeded);
     EXPECT_EQ(d.decoded(dwg::failure_key(c.type)), c.failed);
+    EXPECT_EQ(d.context.dispatch.entities_without_decoder, c.not_converted);
   }
 }
 
@@ -167,7 +170,7 @@ TEST(EntityDispatcher, PrintsTheStatisticsTable) {
   EXPECT_EQ(out.rfind("[DWG ENTITY PARSE STATS]\n", 0), 0u);
   EXPECT_NE(out.find("  type= 19 dispatched=   10 succeeded=    9 failed=    1 rate=90%\n"),
             std::string::npos);
-  EXPECT_NE(out.find("  type= 37 dispatched=    1 succeeded=    0 failed=    1 rate=0%\n"),
+  EXPECT_NE(out.find("  type= 37 dispatched=    1 succeeded=    0 failed=    0 rate=0%\n"),
             std::string::npos);
   EXPECT_EQ(out.find("type=512"), std::string::npos);
 }

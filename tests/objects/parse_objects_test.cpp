@@ -298,6 +298,46 @@ TEST(ObjectLoop, EntitiesADictionaryOwnsAreNoDrawingEntities) {
   }
 }
 
+// Entities of the fixed types that no decoder converts are skipped, and so
+// counted; an ATTDEF that a block owns is the template of its inserts'
+// attributes and counts neither way.
+TEST(ObjectLoop, EntitiesNoDecoderConvertsAreSkipped) {
+  constexpr std::uint8_t kOwnerStored = 0;
+  constexpr std::uint8_t kModelSpace = 2;
+  const struct {
+    const char* what;
+    std::uint16_t type;
+    std::uint8_t entity_mode;
+    bool skipped;
+  } cases[] = {
+      {"region in model space", 37, kModelSpace, true},
+      {"3D solid in a block", 38, kOwnerStored, true},
+      {"OLE frame in model space", 74, kModelSpace, true},
+      {"proxy entity in model space", 498, kModelSpace, true},
+      {"attribute definition in model space", 3, kModelSpace, true},
+      {"attribute definition in a block", 3, kOwnerStored, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ObjectImage image;
+    ObjectParts entity = testsupport::object_start(DwgVersion::r2000, c.type, 0x60, true);
+    testsupport::write_entity_common(DwgVersion::r2000, entity.after_size, c.entity_mode);
+    entity.after_size.write_bs(0);  // data that nothing reads
+    if (c.entity_mode == kOwnerStored) entity.handles.write_handle(4, testsupport::kLineOwner);
+    image.add(0x60, entity);
+    image.add(0x61, testsupport::line_object(DwgVersion::r2000, 0x61, 0, 0, 1, 1));
+    DwgParser parser;
+    cad::SceneGraph graph;
+    ASSERT_EQ(run_loop(parser, graph, DwgVersion::r2000, image).code, 0);
+    ASSERT_EQ(graph.entities().size(), 1u);
+    EXPECT_EQ(graph.entities()[0].handle, 0x61u);
+    EXPECT_EQ(diagnostic_of(graph, "dwg_entity_decode_failed"), nullptr);
+    const cad::Diagnostic* not_converted = diagnostic_of(graph, "dwg_entity_class_not_converted");
+    ASSERT_EQ(not_converted != nullptr, c.skipped);
+    EXPECT_EQ(graph.drawing_info().unread_objects, c.skipped ? 1u : 0u);
+  }
+}
+
 // A BLOCK_HEADER named `name` whose xref flags are as given.
 ObjectParts block_header(DwgVersion version, std::uint64_t handle, const std::string& name,
                          bool xref, bool overlaid, cad::Point3f base = {}) {

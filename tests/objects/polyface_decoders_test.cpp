@@ -17,14 +17,27 @@ using testsupport::BitFixture;
 using testsupport::BitWriter;
 using testsupport::DispatchRun;
 
-// Two counts, and from R2004 the owned-object count.
-BitFixture pface_header(std::uint32_t first, std::uint32_t second, DwgVersion version,
-                        bool mesh = false) {
+// The vertex and face counts, and from R2004 the owned-object count.
+BitFixture pface_header(std::uint32_t vertices, std::uint32_t faces, DwgVersion version) {
   return [=](BitWriter& w) {
-    if (mesh) w.write_bs(0);  // flags
-    w.write_bl(first);
-    w.write_bl(second);
-    if (version >= DwgVersion::r2004) w.write_bl(first + (mesh ? 0 : second));
+    w.write_bl(vertices);
+    w.write_bl(faces);
+    if (version >= DwgVersion::r2004) w.write_bl(vertices + faces);
+  };
+}
+
+// A polygon mesh header as the real drawing stores it: flags, curve type,
+// the m and n vertex counts, the m and n densities; from R2004 the
+// owned-object count.
+BitFixture mesh_header(std::uint16_t m, std::uint16_t n, DwgVersion version) {
+  return [=](BitWriter& w) {
+    w.write_bs(16);  // flags: a polygon mesh
+    w.write_bs(0);   // curve type
+    w.write_bs(m);
+    w.write_bs(n);
+    w.write_bs(0);
+    w.write_bs(0);
+    if (version >= DwgVersion::r2004) w.write_bl(std::uint32_t{m} * n);
   };
 }
 
@@ -84,27 +97,41 @@ TEST(PolyfaceDecoders, FacesBecomeTheirEdgesAtTheSeqend) {
   }
 }
 
+// The objects of a type counted as decode failures.
+std::uint64_t failed(DispatchRun& run, std::int32_t type) {
+  return run.context.dispatch.entities_decoded_by_type[dwg::failure_key(type)];
+}
+
+// What a header drops, and a header that adds nothing, count as failures;
+// without a run its parts join nothing.
 TEST(PolyfaceDecoders, CountsBoundWhatTheRunTakes) {
   struct Case {
     const char* name;
     std::uint32_t nv, nf;
     std::size_t lines;
+    std::uint64_t failed_headers, failed_vertices, failed_faces;
   };
   const Case cases[] = {
-      {"no vertices announced: no run", 0, 2, 0},
-      {"too many faces announced: no run", 5, 100'001, 0},
-      {"the limits themselves", 100'000, 100'000, 7},
-      {"one face only: the second is dropped", 5, 1, 4},
+      {"no vertices announced: no run", 0, 2, 0, 1, 5, 2},
+      {"too many faces announced: no run", 5, 100'001, 0, 1, 5, 2},
+      {"the limits themselves", 100'000, 100'000, 7, 0, 0, 0},
+      {"one face only: the second is dropped", 5, 1, 4, 0, 0, 1},
       // Vertex 4 and 5 are dropped: the first face keeps 1, 2, 3, the
-      // second only 1.
-      {"three vertices only", 3, 2, 3},
+      // second only 1 and is dropped.
+      {"three vertices only", 3, 2, 3, 0, 2, 1},
+      // No face keeps three vertices: nothing is drawn.
+      {"two vertices only", 2, 2, 0, 1, 3, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     DispatchRun run;
     write_polyface(run, c.nv, c.nf);
     run.object(dwg::kTypeSeqend, 0x78, pface_nothing, 0x70);
+    run.finish();
     EXPECT_EQ(run.graph.entity_count(), c.lines);
+    EXPECT_EQ(failed(run, dwg::kTypePolylinePface), c.failed_headers);
+    EXPECT_EQ(failed(run, dwg::kTypeVertexPface), c.failed_vertices);
+    EXPECT_EQ(failed(run, dwg::kTypeVertexPfaceFace), c.failed_faces);
   }
 }
 
@@ -131,26 +158,31 @@ TEST(PolyfaceDecoders, VerticesJoinOnlyAHeaderOfTheirShape) {
 TEST(PolyfaceDecoders, MeshesBecomeTheirGridEdges) {
   struct Case {
     const char* name;
-    std::uint32_t m, n, vertices;
+    std::uint16_t m, n;
+    std::uint32_t vertices;
     std::size_t lines;
+    std::uint64_t failed_headers, failed_vertices;
   };
   const Case cases[] = {
-      {"2 x 3 mesh", 2, 3, 6, 7},
-      {"a vertex missing: nothing", 2, 3, 5, 0},
-      {"extra vertices are dropped", 2, 3, 8, 7},
-      {"a side above the limit: no run", 10'001, 1, 2, 0},
+      {"2 x 3 mesh", 2, 3, 6, 7, 0, 0},
+      {"a vertex missing: nothing", 2, 3, 5, 0, 1, 0},
+      {"extra vertices are dropped", 2, 3, 8, 7, 0, 2},
+      {"a side above the limit: no run", 10'001, 1, 2, 0, 1, 2},
   };
   for (const DwgVersion version : {DwgVersion::r2000, DwgVersion::r2004}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(testing::Message() << c.name << " version " << static_cast<int>(version));
       DispatchRun run;
       run.version = version;
-      run.object(dwg::kTypePolylineMesh, 0x80, pface_header(c.m, c.n, version, true));
+      run.object(dwg::kTypePolylineMesh, 0x80, mesh_header(c.m, c.n, version));
       for (std::uint32_t i = 0; i < c.vertices; ++i) {
         run.object(dwg::kTypeVertexMesh, 0x81 + i, pface_vertex(i % 3, i / 3, 0), 0x80);
       }
       run.object(dwg::kTypeSeqend, 0x90, pface_nothing, 0x80);
+      run.finish();
       EXPECT_EQ(run.graph.entity_count(), c.lines);
+      EXPECT_EQ(failed(run, dwg::kTypePolylineMesh), c.failed_headers);
+      EXPECT_EQ(failed(run, dwg::kTypeVertexMesh), c.failed_vertices);
       if (c.lines != 7) continue;
       // Rows first: (0,0)-(1,0); columns after: the first is (0,0)-(0,1).
       EXPECT_EQ(run.graph.entities()[0].line()->end.x, 1.0f);

@@ -347,22 +347,27 @@ TEST(PolylineDecoders, ClassicPolylineEdgeCases) {
     const char* name;
     std::vector<Step> steps;
     std::size_t added;
-    std::uint64_t unjoined;  // vertices counted as failures
+    std::uint64_t unjoined;        // vertices counted as failures
+    std::uint64_t failed_headers;  // headers that added nothing
   };
   const Case cases[] = {
-      {"one vertex adds nothing", {{15, 0x40, 0}, {10, 0x41, 0x40}, {6, 0x42, 0x40}}, 0, 0},
+      {"one vertex adds nothing", {{15, 0x40, 0}, {10, 0x41, 0x40}, {6, 0x42, 0x40}}, 0, 0, 1},
+      {"no vertex adds nothing", {{15, 0x40, 0}, {6, 0x42, 0x40}}, 0, 0, 1},
       {"vertices no header owns are no points",
        {{15, 0x40, 0}, {10, 0x41, 0x99}, {10, 0x42, 0}},
        0,
-       2},
+       2,
+       1},
       {"a header whose SEQEND never comes is not added",
        {{15, 0x40, 0}, {10, 0x41, 0x40}, {10, 0x42, 0x40}},
        0,
-       2},
+       2,
+       1},
       {"a vertex after its added polyline joins nothing",
        {{15, 0x40, 0}, {10, 0x41, 0x40}, {10, 0x42, 0x40}, {6, 0x43, 0x40}, {10, 0x44, 0x40}},
        1,
-       1},
+       1,
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -377,6 +382,8 @@ TEST(PolylineDecoders, ClassicPolylineEdgeCases) {
     EXPECT_EQ(run.graph.entity_count(), c.added);
     const dwg::TypeCountMap& decoded = run.context.dispatch.entities_decoded_by_type;
     EXPECT_EQ(decoded.count(10010) != 0 ? decoded.at(10010) : 0, c.unjoined);
+    EXPECT_EQ(decoded.count(10015) != 0 ? decoded.at(10015) : 0, c.failed_headers);
+    EXPECT_EQ(decoded.count(15) != 0 ? decoded.at(15) : 0, 1 - c.failed_headers);
   }
 }
 
@@ -571,13 +578,13 @@ TEST(ClassicPolylineLoop, VerticesNoDecodedHeaderOwnsAreSkippedNotPoints) {
        {{0x44, {}}},
        3},
       {"an owner that is no header", {{P::vertex, 0x41, 0x99}, {P::line, 0x42}}, {{0x42, {}}}, 1},
-      {"a header whose SEQEND never comes",
+      {"a header whose SEQEND never comes: it and its vertices",
        {{P::header, 0x40, 0, {0x41, 0x42}, 0x43},
         {P::vertex, 0x41, 0x40},
         {P::vertex, 0x42, 0x40},
         {P::line, 0x44}},
        {{0x44, {}}},
-       2},
+       3},
   });
 }
 

@@ -31,6 +31,7 @@ struct DispatchRun {
     reader.set_limit(w.bit_size());
     cad::Entity tmpl;
     tmpl.handle = handle;
+    tmpl.type_code = type;
     tmpl.layer = static_cast<std::int32_t>(handle);
     const dwg::VersionFeatures features(version);
     dwg::DecodeContext decode{features, graph, context.dispatch, context.polylines};

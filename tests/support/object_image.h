@@ -85,9 +85,11 @@ inline ObjectParts object_start(dwg::DwgVersion version, std::uint16_t type, std
 }
 
 // Entity common data as the R2000 and R14 entities of the samples store it:
-// by-layer colour, linetype scale 1, visible.
-inline void write_entity_common(dwg::DwgVersion version, BitWriter& out) {
-  out.write_bb(0);    // entity mode: owner stored
+// by-layer colour, linetype scale 1, visible; the entity mode 0 (owner
+// stored), 1 (paper space) or 2 (model space).
+inline void write_entity_common(dwg::DwgVersion version, BitWriter& out,
+                                std::uint8_t entity_mode = 0) {
+  out.write_bb(entity_mode);
   out.write_bl(0);    // reactors
   out.write_b(true);  // R14: linetype by layer; R2000: no links
   if (version == dwg::DwgVersion::r14) {
