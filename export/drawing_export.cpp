@@ -3,19 +3,20 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "cad/scene_graph.h"
 #include "dwg/objects/dwg_parser.h"
 #include "export/block_members.h"
 #include "export/file_identity.h"
-#include "export/geojson_writer.h"
 #include "export/ordered_writing.h"
 #include "export/saturating_count.h"
 
@@ -60,7 +61,8 @@ bool written_at_top_level(const cad::Entity& entity, DwgVersion version) {
   return version == DwgVersion::r2000 && entity.space == cad::kModelSpace;
 }
 
-// The entities written at the top level, in entity order.
+}  // namespace
+
 std::vector<std::int32_t> top_level_entities(const cad::SceneGraph& graph,
                                              const BlockMembers& block_members) {
   const std::vector<cad::Entity>& entities = graph.entities();
@@ -74,6 +76,8 @@ std::vector<std::int32_t> top_level_entities(const cad::SceneGraph& graph,
   return top;
 }
 
+namespace {
+
 // True when the parse succeeded; otherwise its reason goes to `error`.
 bool parsed(const DwgStatus& status, std::string& error) {
   if (status.ok()) return true;
@@ -85,9 +89,9 @@ bool parsed(const DwgStatus& status, std::string& error) {
 
 std::int32_t write_features(const cad::SceneGraph& graph, std::ostream& out, std::int32_t& skipped,
                             std::string& error, const WriteOptions& options) {
-  auto block_members = std::make_shared<const BlockMembers>(compute_block_members(graph));
-  const std::vector<std::int32_t> top = top_level_entities(graph, *block_members);
-  const FeatureCounts counts = write_top_level(graph, std::move(block_members), top, out, options);
+  auto write_counts = std::make_shared<const WriteCounts>(graph, compute_block_members(graph));
+  const std::vector<std::int32_t> top = top_level_entities(graph, write_counts->block_members());
+  const FeatureCounts counts = write_top_level(graph, std::move(write_counts), top, out, options);
   out.flush();
   if (!out) {
     error = "Cannot finish converted drawing";
@@ -125,14 +129,21 @@ std::int32_t export_drawing(const char* input_path, const char* output_path, std
     return -1;
   }
   std::ostream out(&file);
-  return write_features(graph, out, skipped, error);
+  // The size as the parse read it; a file that cannot be asked has the least budget.
+  std::error_code size_error;
+  const std::uintmax_t size = std::filesystem::file_size(input_path, size_error);
+  WriteOptions options;
+  options.output_bytes = output_budget(size_error ? 0 : size);
+  return write_features(graph, out, skipped, error, options);
 }
 
 std::int32_t export_image(const std::uint8_t* data, std::uint64_t size, std::ostream& out,
                           std::int32_t& skipped, std::string& error) {
   cad::SceneGraph graph;
   if (!parsed(DwgParser().parse(data, size, graph), error)) return -1;
-  return write_features(graph, out, skipped, error);
+  WriteOptions options;
+  options.output_bytes = output_budget(size);
+  return write_features(graph, out, skipped, error, options);
 }
 
 }  // namespace dwg

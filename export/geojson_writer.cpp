@@ -1,10 +1,8 @@
 #include "export/geojson_writer.h"
 
-#include <algorithm>
-#include <limits>
-#include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "export/block_members.h"
 #include "export/coordinate_format.h"
@@ -17,12 +15,6 @@
 namespace dwg {
 
 namespace {
-
-constexpr std::int32_t kMaxInsertDepth = 16;
-constexpr std::int32_t kMaxGridCells = 1000;
-// Grid cells along one expansion path, nested grids multiplied: the largest
-// single grid.
-constexpr std::int64_t kMaxPathCells = std::int64_t{kMaxGridCells} * kMaxGridCells;
 
 std::size_t minimum_points(std::string_view type) {
   return type == "Point" ? 1 : 2;
@@ -44,68 +36,57 @@ std::string_view outline_type(std::span<const cad::Point3f> points,
   }
 }
 
-// Puts a block and its grid cells on the expansion path, and takes them off
-// however the expansion ends.
+// Sets the block whose members are being written for the time of one
+// expansion, however it ends.
 class ExpansionGuard {
  public:
-  ExpansionGuard(std::unordered_set<std::int32_t>& expanding, std::int64_t& path_cells,
-                 std::int32_t block, std::int64_t cells)
-      : expanding_(expanding), path_cells_(path_cells), saved_cells_(path_cells), block_(block) {
-    expanding_.insert(block_);
-    path_cells_ *= cells;
+  ExpansionGuard(std::int32_t& expanding, std::int32_t block)
+      : expanding_(expanding), outer_(expanding) {
+    expanding_ = block;
   }
-  ~ExpansionGuard() {
-    expanding_.erase(block_);
-    path_cells_ = saved_cells_;
-  }
+  ~ExpansionGuard() { expanding_ = outer_; }
   ExpansionGuard(const ExpansionGuard&) = delete;
   ExpansionGuard& operator=(const ExpansionGuard&) = delete;
 
  private:
-  std::unordered_set<std::int32_t>& expanding_;
-  std::int64_t& path_cells_;
-  std::int64_t saved_cells_;
-  std::int32_t block_;
+  std::int32_t& expanding_;
+  std::int32_t outer_;
 };
-
-// An insert writes the attributes that are visible, hold a value and name an
-// entity below the entity count.
-bool written_attribute(const cad::AttributeRef& attribute, std::int64_t entity_count) {
-  return attribute.visible && !attribute.value.empty() && attribute.entity_index < entity_count;
-}
-
-std::int32_t clamped_count(std::int64_t count) {
-  return static_cast<std::int32_t>(std::min<std::int64_t>(count, INT32_MAX));
-}
 
 }  // namespace
 
 GeoJsonWriter::GeoJsonWriter(const cad::SceneGraph& graph, std::ostream& out)
     : graph_(graph),
-      stream_sink_(std::make_unique<StreamLineSink>(out, 0)),
-      sink_(stream_sink_.get()),
-      block_members_(std::make_shared<const BlockMembers>(compute_block_members(graph))) {}
+      stream_output_(std::make_unique<BoundedOutput>(out, BoundedOutput::kUnbounded)),
+      stream_sink_(std::make_unique<StreamLineSink>(*stream_output_, 0)),
+      sink_(*stream_sink_),
+      counts_(std::make_shared<const WriteCounts>(graph, compute_block_members(graph))) {}
 
 GeoJsonWriter::GeoJsonWriter(const cad::SceneGraph& graph, LineSink& sink,
-                             std::shared_ptr<const BlockMembers> block_members)
-    : graph_(graph), sink_(&sink), block_members_(std::move(block_members)) {}
-
-GeoJsonWriter::GeoJsonWriter(const cad::SceneGraph& graph,
-                             std::shared_ptr<const BlockMembers> block_members)
-    : graph_(graph), sink_(nullptr), block_members_(std::move(block_members)) {}
+                             std::shared_ptr<const WriteCounts> counts)
+    : graph_(graph), sink_(sink), counts_(std::move(counts)) {}
 
 void GeoJsonWriter::add_skipped(std::int32_t count) {
   add_saturating(skipped_, count);
 }
 
-bool GeoJsonWriter::take_member_write(std::int64_t calls) {
-  if (member_writes_left_ > 0) {
-    --member_writes_left_;
-    return true;
+void GeoJsonWriter::set_insert_work(std::int64_t work) {
+  work_left_ = work;
+  work_spent_ = false;
+}
+
+bool GeoJsonWriter::take_work(std::int64_t work) {
+  if (expanding_ == kTopLevel) return true;
+  if (work_spent_ || work > work_left_) {
+    work_spent_ = true;
+    return false;
   }
-  add_skipped(clamped_count(calls));
-  add_saturating(member_writes_cut_, clamped_count(calls));
-  return false;
+  work_left_ -= work;
+  return true;
+}
+
+void GeoJsonWriter::count_skip() {
+  if (take_work(1)) add_skipped(1);
 }
 
 ResolvedStyle GeoJsonWriter::resolve_style(const cad::Entity& entity,
@@ -116,76 +97,58 @@ ResolvedStyle GeoJsonWriter::resolve_style(const cad::Entity& entity,
 void GeoJsonWriter::write_entity(std::int32_t index, const AffineTransform& transform,
                                  std::int32_t depth, const InsertContext* context,
                                  bool include_attributes) {
+  ++entities_visited_;
   const std::vector<cad::Entity>& entities = graph_.entities();
   if (index < 0 || static_cast<std::size_t>(index) >= entities.size()) {
-    add_skipped(1);
+    count_skip();
     return;
   }
   const cad::Entity& entity = entities[static_cast<std::size_t>(index)];
-  if (!entity.visible || entity.space == cad::kPaperSpace) return;
-  const cad::TextGeometry* text = entity.text();
-  if (text != nullptr && text->is_attribute && !include_attributes) return;
+  if (passed_over(entity, include_attributes)) return;
   if (const cad::InsertGeometry* insert = entity.insert()) {
-    write_insert(entity, *insert, transform, depth, context);
+    write_insert(index, entity, *insert, transform, depth, context);
     return;
   }
-  if (sink_ == nullptr) return;
+  if (!take_work(counts_->leaf_work(index))) return;
   if (!write_geometry(entity, transform, context)) add_skipped(1);
 }
 
-void GeoJsonWriter::write_insert(const cad::Entity& entity, const cad::InsertGeometry& insert,
+void GeoJsonWriter::write_insert(std::int32_t index, const cad::Entity& entity,
+                                 const cad::InsertGeometry& insert,
                                  const AffineTransform& transform, std::int32_t depth,
                                  const InsertContext* context) {
-  const std::int32_t b = insert.block_index;
-  const std::vector<cad::Block>& blocks = graph_.blocks();
-  if (depth >= kMaxInsertDepth || b < 0 || static_cast<std::size_t>(b) >= blocks.size() ||
-      expanding_.contains(b)) {
-    add_skipped(1);
+  if (!counts_->expands(insert, depth, expanding_)) {
+    count_skip();
     return;
   }
-  const cad::Block& block = blocks[static_cast<std::size_t>(b)];
-  // A writer that writes nothing needs neither what the members inherit nor
-  // where they go.
-  std::optional<InsertContext> inner;
-  std::optional<InsertPlacement> placement;
-  if (sink_ != nullptr) {
-    ResolvedStyle style = resolve_style(entity, context);
-    inner.emplace(
-        InsertContext{std::move(style.layer_name), style.color, block.name, entity.handle, insert});
-    placement = placement_of(insert, block.base_point);
-  }
-  const InsertContext* const inherited = inner ? &*inner : nullptr;
-  const std::int32_t rows = std::clamp(insert.rows, 1, kMaxGridCells);
-  const std::int32_t columns = std::clamp(insert.columns, 1, kMaxGridCells);
-  // Cells beyond the path's bound are not written but counted.
-  const std::int64_t cells = std::int64_t{rows} * columns;
-  const std::int64_t kept_cells = std::min(cells, kMaxPathCells / path_cells_);
-  add_skipped(static_cast<std::int32_t>(cells - kept_cells));
-  const ExpansionGuard guard(expanding_, path_cells_, b, kept_cells);
-
-  const std::vector<std::int32_t>& members = (*block_members_)[static_cast<std::size_t>(b)];
-  const auto entity_count = static_cast<std::int64_t>(graph_.entities().size());
-  // The member writes of this insert not yet made.
-  std::int64_t calls =
-      kept_cells * static_cast<std::int64_t>(members.size()) +
-      std::count_if(insert.attributes.begin(), insert.attributes.end(),
-                    [&](const cad::AttributeRef& a) { return written_attribute(a, entity_count); });
-  for (std::int64_t cell_index = 0; cell_index < kept_cells && !members.empty(); ++cell_index) {
+  const std::int32_t b = insert.block_index;
+  const cad::Block& block = graph_.blocks()[static_cast<std::size_t>(b)];
+  const ResolvedStyle style = resolve_style(entity, context);
+  const InsertContext inner{style.layer_name, style.color, block.name, entity.handle, insert};
+  const InsertPlacement placement = placement_of(insert, block.base_point);
+  const ExpansionGuard guard(expanding_, b);
+  // Only what makes an outcome is visited: a grid of members that make none
+  // costs nothing.
+  const std::span<const std::int32_t> members = counts_->live_members(b, depth + 1);
+  const std::int32_t columns = grid_columns(insert);
+  const std::int64_t cells = members.empty() ? 0 : std::int64_t{grid_rows(insert)} * columns;
+  for (std::int64_t cell_index = 0; cell_index < cells; ++cell_index) {
     const auto r = static_cast<std::int32_t>(cell_index / columns);
     const auto k = static_cast<std::int32_t>(cell_index % columns);
-    const AffineTransform cell = placement ? compose(transform, placement->cell(r, k)) : transform;
+    const AffineTransform cell = compose(transform, placement.cell(r, k));
     for (const std::int32_t member : members) {
-      if (!take_member_write(calls--)) return;
-      write_entity(member, cell, depth + 1, inherited, false);
+      write_entity(member, cell, depth + 1, &inner, false);
+      if (work_spent_) return;
     }
   }
-  for (const cad::AttributeRef& attribute : insert.attributes) {
-    if (!written_attribute(attribute, entity_count)) continue;
-    if (!take_member_write(calls--)) return;
-    // A negative index stays negative (and is counted as skipped).
-    const auto index =
-        static_cast<std::int32_t>(std::max<std::int64_t>(attribute.entity_index, -1));
-    write_entity(index, transform, depth + 1, inherited, true);
+  for (const std::uint32_t position : counts_->live_attributes(index)) {
+    const std::int32_t text = counts_->attribute_text(insert.attributes[position]);
+    if (text < 0) {
+      count_skip();
+    } else {
+      write_entity(text, transform, depth + 1, &inner, true);
+    }
+    if (work_spent_) return;
   }
 }
 
@@ -203,7 +166,8 @@ bool GeoJsonWriter::write_geometry(const cad::Entity& entity, const AffineTransf
     return true;
   }
   if (const cad::PolylineGeometry* polyline = entity.polyline()) {
-    return write_polyline(entity, *polyline, transform, context);
+    write_polyline(entity, *polyline, transform, context);
+    return true;
   }
   if (entity.kind == cad::GeometryKind::circle) {
     const cad::EllipseGeometry* circle = entity.circle();
@@ -230,20 +194,12 @@ bool GeoJsonWriter::write_geometry(const cad::Entity& entity, const AffineTransf
   return false;
 }
 
-bool GeoJsonWriter::write_polyline(const cad::Entity& entity, const cad::PolylineGeometry& polyline,
+void GeoJsonWriter::write_polyline(const cad::Entity& entity, const cad::PolylineGeometry& polyline,
                                    const AffineTransform& transform, const InsertContext* context) {
-  const std::vector<cad::Point3f>& pool = graph_.points();
-  const std::int64_t first = polyline.first_point;
-  const std::int64_t count = polyline.point_count;
-  if (first < 0 || count < 0 || first + count > static_cast<std::int64_t>(pool.size())) {
-    return false;
-  }
-  const std::span<const cad::Point3f> vertices(pool.data() + first,
-                                               static_cast<std::size_t>(count));
   const std::vector<cad::Point3f> points =
-      expand_bulges(vertices, polyline.bulges, polyline.closed);
+      expand_bulges(polyline_vertices(polyline, graph_.points()), polyline.bulges, polyline.closed);
+  // A range outside the point pool has no points: a skip.
   write_feature(entity, transform, polyline.closed ? "Polygon" : "LineString", points, {}, context);
-  return true;
 }
 
 void GeoJsonWriter::write_feature(const cad::Entity& entity, const AffineTransform& transform,
@@ -256,7 +212,7 @@ void GeoJsonWriter::write_feature(const cad::Entity& entity, const AffineTransfo
   }
   // The line counts only when complete: an invalid coordinate throws before
   // it is, and what was built of it is taken back.
-  std::string& line = sink_->lines();
+  std::string& line = sink_.lines();
   const std::size_t start = line.size();
   try {
     append_line(line, entity, transform, type, points, text, context);
@@ -264,7 +220,7 @@ void GeoJsonWriter::write_feature(const cad::Entity& entity, const AffineTransfo
     line.resize(start);
     throw;
   }
-  sink_->line_done();
+  sink_.line_done();
   add_saturating(features_written_, 1);
 }
 

@@ -7,7 +7,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "cad/scene_graph.h"
@@ -15,11 +14,9 @@
 #include "export/insert_context.h"
 #include "export/line_sink.h"
 #include "export/style_resolution.h"
+#include "export/write_counts.h"
 
 namespace dwg {
-
-// Per block, the entities drawn when it is inserted.
-using BlockMembers = std::vector<std::vector<std::int32_t>>;
 
 // Writes a finished drawing as feature lines, one JSON object per line. It
 // only reads the drawing, so writers on several threads may share one.
@@ -27,17 +24,15 @@ class GeoJsonWriter {
  public:
   // Each line goes to the stream as soon as it is complete.
   GeoJsonWriter(const cad::SceneGraph& graph, std::ostream& out);
-  // Lines go to the sink; the block members are those computed for the graph.
+  // Lines go to the sink; the counts are those computed for the graph.
   GeoJsonWriter(const cad::SceneGraph& graph, LineSink& sink,
-                std::shared_ptr<const BlockMembers> block_members);
-  // Writes nothing: expands inserts only to take the member writes that
-  // writing would take.
-  GeoJsonWriter(const cad::SceneGraph& graph, std::shared_ptr<const BlockMembers> block_members);
+                std::shared_ptr<const WriteCounts> counts);
 
-  // Writes the lines of one entity, expanding inserts into their blocks.
-  // Throws InvalidCoordinate for a coordinate that is not a finite float32
-  // and std::runtime_error "Cannot write converted drawing" when the stream
-  // fails; lines already written stay.
+  // Writes the lines of one entity, expanding inserts into their blocks; it
+  // makes the outcomes that WriteCounts::tally counts, unless the work left
+  // runs out or it throws. Throws InvalidCoordinate for a coordinate that is
+  // not a finite float32 and std::runtime_error "Cannot write converted
+  // drawing" when the stream fails; lines already written stay.
   void write_entity(std::int32_t index, const AffineTransform& transform, std::int32_t depth,
                     const InsertContext* context, bool include_attributes);
 
@@ -55,25 +50,27 @@ class GeoJsonWriter {
   // Entities the caller could not hand to the writer.
   void add_skipped(std::int32_t count);
 
-  // The member writes left for what is written next: each entity an insert
-  // writes (a block member in each cell, an attribute) takes one; once none
-  // are left the rest are not made but counted as skipped and as cut.
-  // Unlimited until set.
-  void set_member_writes(std::int64_t count) { member_writes_left_ = count; }
-  std::int64_t member_writes_left() const { return member_writes_left_; }
-  std::int32_t member_writes_cut() const { return member_writes_cut_; }
+  // The work inserts may do for what is written next (WriteTally::work);
+  // once it is spent, the rest of the entity is not written. Unlimited until
+  // set.
+  void set_insert_work(std::int64_t work);
+  bool insert_work_spent() const { return work_spent_; }
+  // The calls of write_entity, a measure of the work done.
+  std::int64_t entities_visited() const { return entities_visited_; }
 
  private:
-  void write_insert(const cad::Entity& entity, const cad::InsertGeometry& insert,
-                    const AffineTransform& transform, std::int32_t depth,
-                    const InsertContext* context);
-  // Takes one member write; false, counting the `calls` not made from this
-  // one on, when none is left.
-  bool take_member_write(std::int64_t calls);
+  void write_insert(std::int32_t index, const cad::Entity& entity,
+                    const cad::InsertGeometry& insert, const AffineTransform& transform,
+                    std::int32_t depth, const InsertContext* context);
+  // Takes `work` from what is left inside an insert; false, once not enough
+  // is left, for this and every later take.
+  bool take_work(std::int64_t work);
+  // Counts one skip when its work can be taken.
+  void count_skip();
   // False when the entity has nothing this writer can draw.
   bool write_geometry(const cad::Entity& entity, const AffineTransform& transform,
                       const InsertContext* context);
-  bool write_polyline(const cad::Entity& entity, const cad::PolylineGeometry& polyline,
+  void write_polyline(const cad::Entity& entity, const cad::PolylineGeometry& polyline,
                       const AffineTransform& transform, const InsertContext* context);
   // Appends the text of one feature line; throws InvalidCoordinate.
   void append_line(std::string& line, const cad::Entity& entity, const AffineTransform& transform,
@@ -81,15 +78,16 @@ class GeoJsonWriter {
                    std::string_view text, const InsertContext* context) const;
 
   const cad::SceneGraph& graph_;
-  std::unique_ptr<StreamLineSink> stream_sink_;  // for a writer made with a stream
-  LineSink* sink_;                               // null for a writer that writes nothing
+  std::unique_ptr<BoundedOutput> stream_output_;  // for a writer made with a stream
+  std::unique_ptr<StreamLineSink> stream_sink_;
+  LineSink& sink_;
+  std::shared_ptr<const WriteCounts> counts_;
   std::int32_t features_written_ = 0;
   std::int32_t skipped_ = 0;
-  std::int64_t member_writes_left_ = std::numeric_limits<std::int64_t>::max();
-  std::int32_t member_writes_cut_ = 0;
-  std::unordered_set<std::int32_t> expanding_;  // blocks being expanded on the current path
-  std::int64_t path_cells_ = 1;                 // grid cells multiplied along the current path
-  std::shared_ptr<const BlockMembers> block_members_;
+  std::int64_t work_left_ = std::numeric_limits<std::int64_t>::max();
+  bool work_spent_ = false;
+  std::int32_t expanding_ = kTopLevel;  // the block whose members are being written
+  std::int64_t entities_visited_ = 0;
 };
 
 }  // namespace dwg

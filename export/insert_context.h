@@ -1,17 +1,18 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
+#include <string_view>
 
 #include "cad/geometry.h"
 
 namespace dwg {
 
-// What everything written inside one insert expansion inherits from it.
+// What everything written inside one insert expansion inherits from it. The
+// names are views of the drawing's.
 struct InsertContext {
-  std::string layer_name;   // the insert's resolved layer name
-  std::uint32_t color = 0;  // the insert's resolved colour, bytes R, G, B, A
-  std::string block_name;
+  std::string_view layer_name;  // the insert's resolved layer name
+  std::uint32_t color = 0;      // the insert's resolved colour, bytes R, G, B, A
+  std::string_view block_name;
   std::uint64_t insert_handle = 0;
   const cad::InsertGeometry& insert;  // for its attributes
 };

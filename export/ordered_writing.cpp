@@ -4,6 +4,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <exception>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <string>
@@ -17,6 +18,7 @@
 
 #include "dwg/bits/debug_log.h"
 #include "export/coordinate_format.h"
+#include "export/geojson_writer.h"
 #include "export/line_sink.h"
 #include "export/member_budget.h"
 #include "export/saturating_count.h"
@@ -34,8 +36,8 @@ constexpr std::size_t kPendingBytes = std::size_t{8} << 20;
 constexpr std::size_t kBufferRanges = 2;
 constexpr std::size_t kMaxBudgetPieces = 64;
 
-void write_top_level_entity(GeoJsonWriter& writer, std::int32_t index, std::int64_t member_writes) {
-  writer.set_member_writes(member_writes);
+void write_top_level_entity(GeoJsonWriter& writer, std::int32_t index, std::int64_t work) {
+  writer.set_insert_work(work);
   try {
     writer.write_entity(index, AffineTransform{}, 0, nullptr, false);
   } catch (const InvalidCoordinate&) {
@@ -43,10 +45,11 @@ void write_top_level_entity(GeoJsonWriter& writer, std::int32_t index, std::int6
   }
 }
 
+// What the writers made themselves, written or not.
 void add_counts(FeatureCounts& counts, const GeoJsonWriter& writer) {
   add_saturating(counts.written, writer.features_written());
   add_saturating(counts.skipped, writer.skipped());
-  add_saturating(counts.members_cut, writer.member_writes_cut());
+  counts.entities_visited += writer.entities_visited();
 }
 
 // The processors this process may run on.
@@ -74,11 +77,11 @@ struct WritingStopped {};
 // budget, except for the range to be written next, which always goes on.
 class OrderedWriting {
  public:
-  OrderedWriting(const cad::SceneGraph& graph, std::shared_ptr<const BlockMembers> block_members,
-                 std::span<const std::int32_t> top, const MemberWriteCut& cut,
+  OrderedWriting(const cad::SceneGraph& graph, std::shared_ptr<const WriteCounts> counts,
+                 std::span<const std::int32_t> top, const InsertWorkCut& cut,
                  const WriteOptions& options, int threads)
       : graph_(graph),
-        block_members_(std::move(block_members)),
+        counts_(std::move(counts)),
         top_(top),
         cut_(cut),
         range_entities_(std::max<std::size_t>(options.range_entities, 1)),
@@ -87,11 +90,16 @@ class OrderedWriting {
         threads_(threads),
         budget_(std::max(kPendingBytes, range_bytes_)) {}
 
-  FeatureCounts run(std::ostream& out);
+  FeatureCounts run(BoundedOutput& output);
 
  private:
+  // Whole lines, and how many.
+  struct Piece {
+    std::string lines;
+    std::int64_t count = 0;
+  };
   struct RangeOutput {
-    std::vector<std::string> pieces;
+    std::vector<Piece> pieces;
     bool last = false;         // the pieces end the range
     std::exception_ptr error;  // raised after the pieces, ending the writing
   };
@@ -100,7 +108,11 @@ class OrderedWriting {
   class RangeSink : public LineSink {
    public:
     RangeSink(OrderedWriting& owner, std::size_t limit) : LineSink(limit), owner_(owner) {}
-    void drain() override { owner_.hand_over(range, lines_, false, nullptr); }
+    void drain() override { hand_over(false, nullptr); }
+    void hand_over(bool last, std::exception_ptr error) {
+      owner_.hand_over(range, lines_, line_count_, last, std::move(error));
+      line_count_ = 0;
+    }
     std::size_t range = 0;
 
    private:
@@ -122,22 +134,23 @@ class OrderedWriting {
 
   void work(GeoJsonWriter& writer, RangeSink& sink);
   void format_range(GeoJsonWriter& writer, RangeSink& sink);
-  void hand_over(std::size_t range, std::string& lines, bool last, std::exception_ptr error);
+  void hand_over(std::size_t range, std::string& lines, std::int64_t count, bool last,
+                 std::exception_ptr error);
   // Writes the ready pieces in order while no other worker does.
   void write_ready(std::unique_lock<std::mutex>& lock);
   void write_pieces(RangeOutput& output);
   void stop(std::exception_ptr failure);
 
   const cad::SceneGraph& graph_;
-  std::shared_ptr<const BlockMembers> block_members_;
+  std::shared_ptr<const WriteCounts> counts_;
   std::span<const std::int32_t> top_;
-  MemberWriteCut cut_;
+  InsertWorkCut cut_;
   std::size_t range_entities_;
   std::size_t range_bytes_;
   std::size_t range_count_;
   int threads_;
   std::size_t budget_;
-  std::ostream* out_ = nullptr;
+  BoundedOutput* output_ = nullptr;
   std::atomic<std::size_t> next_range_{0};
 
   std::mutex mutex_;
@@ -154,7 +167,7 @@ class OrderedWriting {
   std::exception_ptr failure_;
 };
 
-void OrderedWriting::hand_over(std::size_t range, std::string& lines, bool last,
+void OrderedWriting::hand_over(std::size_t range, std::string& lines, std::int64_t count, bool last,
                                std::exception_ptr error) {
   std::unique_lock lock(mutex_);
   if (!may_hand_over(range)) {
@@ -166,7 +179,7 @@ void OrderedWriting::hand_over(std::size_t range, std::string& lines, bool last,
   if (stopped_) throw WritingStopped{};
   RangeOutput& output = pending_[range];
   pending_bytes_ += lines.size();
-  output.pieces.push_back(std::move(lines));
+  output.pieces.push_back({std::move(lines), count});
   output.last = last;
   output.error = std::move(error);
   lines.clear();
@@ -203,14 +216,14 @@ void OrderedWriting::write_ready(std::unique_lock<std::mutex>& lock) {
     } else {
       found->second = RangeOutput{};
     }
-    for (const std::string& piece : output.pieces) pending_bytes_ -= piece.size();
+    for (const Piece& piece : output.pieces) pending_bytes_ -= piece.lines.size();
     wake_waiters();
     lock.unlock();
     write_pieces(output);
     lock.lock();
-    for (std::string& piece : output.pieces) {
-      if (spare_.size() < spare_limit_ && piece.capacity() <= kBufferRanges * range_bytes_) {
-        spare_.push_back(std::move(piece));
+    for (Piece& piece : output.pieces) {
+      if (spare_.size() < spare_limit_ && piece.lines.capacity() <= kBufferRanges * range_bytes_) {
+        spare_.push_back(std::move(piece.lines));
       }
     }
   }
@@ -219,9 +232,13 @@ void OrderedWriting::write_ready(std::unique_lock<std::mutex>& lock) {
 
 void OrderedWriting::write_pieces(RangeOutput& output) {
   try {
-    for (std::string& piece : output.pieces) {
-      write_lines(*out_, piece);
-      piece.clear();
+    for (Piece& piece : output.pieces) {
+      // Once the output is cut, the writing ends without a failure.
+      if (!output_->write(piece.lines, piece.count)) {
+        stop(nullptr);
+        return;
+      }
+      piece.lines.clear();
     }
     if (output.error) std::rethrow_exception(output.error);
   } catch (...) {
@@ -232,7 +249,6 @@ void OrderedWriting::write_pieces(RangeOutput& output) {
 void OrderedWriting::format_range(GeoJsonWriter& writer, RangeSink& sink) {
   const std::size_t begin = sink.range * range_entities_;
   const std::size_t end = std::min(begin + range_entities_, top_.size());
-  std::string& lines = sink.lines();
   try {
     for (std::size_t i = begin; i < end; ++i) {
       write_top_level_entity(writer, top_[i], cut_.allowance_of(i));
@@ -241,10 +257,10 @@ void OrderedWriting::format_range(GeoJsonWriter& writer, RangeSink& sink) {
     throw;
   } catch (...) {
     // The lines before the entity are written, then the error ends the writing.
-    hand_over(sink.range, lines, true, std::current_exception());
+    sink.hand_over(true, std::current_exception());
     throw WritingStopped{};
   }
-  hand_over(sink.range, lines, true, nullptr);
+  sink.hand_over(true, nullptr);
 }
 
 void OrderedWriting::work(GeoJsonWriter& writer, RangeSink& sink) {
@@ -267,8 +283,8 @@ void OrderedWriting::stop(std::exception_ptr failure) {
   wake_waiters();
 }
 
-FeatureCounts OrderedWriting::run(std::ostream& out) {
-  out_ = &out;
+FeatureCounts OrderedWriting::run(BoundedOutput& output) {
+  output_ = &output;
   // Enough for the pieces the budget allows and one more per worker.
   spare_limit_ = std::min(budget_ / std::max<std::size_t>(range_bytes_, 1), kMaxBudgetPieces) +
                  static_cast<std::size_t>(threads_);
@@ -279,7 +295,7 @@ FeatureCounts OrderedWriting::run(std::ostream& out) {
   for (int i = 0; i < threads_; ++i) {
     sinks.push_back(std::make_unique<RangeSink>(*this, range_bytes_));
     sinks.back()->lines().reserve(kBufferRanges * range_bytes_);
-    writers.push_back(std::make_unique<GeoJsonWriter>(graph_, *sinks.back(), block_members_));
+    writers.push_back(std::make_unique<GeoJsonWriter>(graph_, *sinks.back(), counts_));
   }
   std::vector<std::thread> workers;
   try {
@@ -298,39 +314,62 @@ FeatureCounts OrderedWriting::run(std::ostream& out) {
 }
 
 FeatureCounts write_with_cut(const cad::SceneGraph& graph,
-                             std::shared_ptr<const BlockMembers> block_members,
-                             std::span<const std::int32_t> top, const MemberWriteCut& cut,
-                             std::ostream& out, const WriteOptions& options) {
+                             std::shared_ptr<const WriteCounts> counts,
+                             std::span<const std::int32_t> top, const InsertWorkCut& cut,
+                             BoundedOutput& output, const WriteOptions& options) {
   const int threads = thread_count(options, top.size());
   if (threads > 1) {
-    return OrderedWriting(graph, std::move(block_members), top, cut, options, threads).run(out);
+    return OrderedWriting(graph, std::move(counts), top, cut, options, threads).run(output);
   }
-  StreamLineSink sink(out, options.range_bytes);
-  GeoJsonWriter writer(graph, sink, std::move(block_members));
-  for (std::size_t i = 0; i < top.size(); ++i) {
-    write_top_level_entity(writer, top[i], cut.allowance_of(i));
+  StreamLineSink sink(output, options.range_bytes);
+  GeoJsonWriter writer(graph, sink, std::move(counts));
+  try {
+    for (std::size_t i = 0; i < top.size(); ++i) {
+      write_top_level_entity(writer, top[i], cut.allowance_of(i));
+    }
+    sink.drain();
+  } catch (const OutputFull&) {
   }
-  sink.drain();
-  FeatureCounts counts;
-  add_counts(counts, writer);
-  return counts;
+  FeatureCounts made;
+  add_counts(made, writer);
+  return made;
+}
+
+// Names the bounds that cut the writing.
+void log_cuts(const TopLevelPlan& plan, std::int64_t work_budget, const FeatureCounts& made,
+              const BoundedOutput& output, const FeatureCounts& counts) {
+  if (output.cut()) {
+    debug_log("[DWG] export: output bounded to %llu bytes, %d features written, %d skipped\n",
+              static_cast<unsigned long long>(output.bytes_written()), counts.written,
+              counts.skipped);
+  } else if (plan.cut.entity < std::numeric_limits<std::size_t>::max()) {
+    // All that was made was written: what was not made is the cut's.
+    const std::int64_t made_outcomes = std::int64_t{made.written} + made.skipped;
+    debug_log("[DWG] export: inserts bounded to %lld units of work, %lld more skipped\n",
+              static_cast<long long>(work_budget),
+              static_cast<long long>(plan.outcomes - made_outcomes));
+  }
 }
 
 }  // namespace
 
 FeatureCounts write_top_level(const cad::SceneGraph& graph,
-                              std::shared_ptr<const BlockMembers> block_members,
+                              std::shared_ptr<const WriteCounts> counts,
                               std::span<const std::int32_t> top, std::ostream& out,
                               const WriteOptions& options) {
-  const std::int64_t budget = member_write_budget(graph);
-  const MemberWriteCut cut = find_member_write_cut(graph, block_members, top, budget);
-  const FeatureCounts counts =
-      write_with_cut(graph, std::move(block_members), top, cut, out, options);
-  if (counts.members_cut > 0) {
-    debug_log("[DWG] export: inserts bounded to %lld member writes, %d more skipped\n",
-              static_cast<long long>(budget), counts.members_cut);
-  }
-  return counts;
+  const std::int64_t work_budget = insert_work_budget(graph);
+  const TopLevelPlan plan = plan_top_level(*counts, top, work_budget);
+  BoundedOutput output(out, options.output_bytes);
+  const FeatureCounts made =
+      write_with_cut(graph, std::move(counts), top, plan.cut, output, options);
+  // Every outcome not written, whichever bound or failure kept it from the
+  // output, is a skip.
+  FeatureCounts counts_written;
+  counts_written.written = clamped_count(output.lines_written());
+  counts_written.skipped = clamped_count(plan.outcomes - output.lines_written());
+  counts_written.entities_visited = made.entities_visited;
+  log_cuts(plan, work_budget, made, output, counts_written);
+  return counts_written;
 }
 
 }  // namespace dwg

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <string_view>
 #include <vector>
 
 #include "cad/entity.h"
@@ -13,8 +13,10 @@ namespace dwg {
 
 inline constexpr std::uint32_t kNoColor = 0xFFFFFFFF;
 
+// The layer name is a view of the drawing's layer name or of the insert
+// context's, which outlive it.
 struct ResolvedStyle {
-  std::string layer_name;
+  std::string_view layer_name;
   std::uint32_t color = kNoColor;  // bytes R, G, B, A
 };
 

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
+#include <optional>
 
 #include "export/float32_narrowing.h"
 
@@ -19,8 +21,6 @@ constexpr double kMinBulge = 1e-7;
 constexpr double kMinSweep = 1e-5;
 constexpr double kDegenerate = 1e-9;
 constexpr int kMaxSteps = 720;
-
-constexpr std::size_t kCirclePoints = 72;
 
 // The point at the angle whose cosine and sine are given.
 cad::Point3f point_at(double cx, double cy, double r, double cos_t, double sin_t, float z) {
@@ -57,42 +57,93 @@ int step_count(double sweep, int minimum, int maximum) {
   return steps > maximum ? maximum : static_cast<int>(steps);
 }
 
-// The points strictly between a and b on the arc of the given bulge.
-void append_bulge_arc(std::vector<cad::Point3f>& out, const cad::Point3f& a, const cad::Point3f& b,
-                      double bulge) {
+// The arc a bulged segment from a to b is drawn as; none for a bulge too
+// small or not finite, and for a segment too short or too flat.
+struct BulgeArc {
+  double cx, cy, r, a0, sweep;
+  int steps;
+};
+
+std::optional<BulgeArc> bulge_arc(const cad::Point3f& a, const cad::Point3f& b, double bulge) {
+  if (!std::isfinite(bulge) || std::fabs(bulge) < kMinBulge) return std::nullopt;
   const double q = std::atan(bulge);
   const double chord = std::hypot(static_cast<double>(b.x) - a.x, static_cast<double>(b.y) - a.y);
   const double t = std::tan(2.0 * q);
-  if (chord < kDegenerate || std::fabs(t) < kDegenerate) return;
+  if (chord < kDegenerate || std::fabs(t) < kDegenerate) return std::nullopt;
   const double l = chord / (2.0 * t);
   const double cx =
       (static_cast<double>(a.x) + b.x) / 2.0 - (static_cast<double>(b.y) - a.y) * l / chord;
   const double cy =
       (static_cast<double>(b.x) - a.x) * l / chord + (static_cast<double>(a.y) + b.y) / 2.0;
-  const double r = std::hypot(a.x - cx, a.y - cy);
-  const double a0 = std::atan2(a.y - cy, a.x - cx);
   const double sweep = 4.0 * q;
-  const int m = step_count(sweep, 2, kMaxSteps);
-  for (int j = 1; j < m; ++j) out.push_back(point_on_circle(cx, cy, r, a0 + j * sweep / m, a.z));
+  return BulgeArc{cx,
+                  cy,
+                  std::hypot(a.x - cx, a.y - cy),
+                  std::atan2(a.y - cy, a.x - cx),
+                  sweep,
+                  step_count(sweep, 2, kMaxSteps)};
+}
+
+// Calls `visit` with each vertex of the polyline and the bulge arc that
+// follows it, if any.
+template <typename Visit>
+void for_each_segment(std::span<const cad::Point3f> vertices, const std::vector<float>& bulges,
+                      bool closed, Visit visit) {
+  const std::size_t n = vertices.size();
+  const std::size_t segments = closed ? n : n - 1;
+  for (std::size_t i = 0; i < segments; ++i) {
+    const double bulge = i < bulges.size() ? bulges[i] : 0.0;
+    visit(vertices[i], bulge_arc(vertices[i], vertices[(i + 1) % n], bulge));
+  }
+}
+
+// The sweep of an arc: counter-clockwise from start to end, a full turn for
+// equal angles.
+double arc_sweep(const cad::ArcGeometry& arc) {
+  double sweep = std::fmod(static_cast<double>(arc.end_angle) - arc.start_angle + kTwoPi, kTwoPi);
+  // Angles are stored as read, so the difference may lie below -2 pi.
+  if (sweep < 0.0) sweep += kTwoPi;
+  return sweep < kMinSweep ? kTwoPi : sweep;
 }
 
 }  // namespace
 
+std::span<const cad::Point3f> polyline_vertices(const cad::PolylineGeometry& polyline,
+                                                const std::vector<cad::Point3f>& pool) {
+  const std::int64_t first = polyline.first_point;
+  const std::int64_t count = polyline.point_count;
+  if (first < 0 || count < 0 || first + count > static_cast<std::int64_t>(pool.size())) return {};
+  return {pool.data() + first, static_cast<std::size_t>(count)};
+}
+
 std::vector<cad::Point3f> expand_bulges(std::span<const cad::Point3f> vertices,
                                         const std::vector<float>& bulges, bool closed) {
   std::vector<cad::Point3f> out;
-  const std::size_t n = vertices.size();
-  if (n == 0) return out;
-  const std::size_t segments = closed ? n : n - 1;
-  for (std::size_t i = 0; i < segments; ++i) {
-    out.push_back(vertices[i]);
-    const double bulge = i < bulges.size() ? bulges[i] : 0.0;
-    if (std::isfinite(bulge) && std::fabs(bulge) >= kMinBulge) {
-      append_bulge_arc(out, vertices[i], vertices[(i + 1) % n], bulge);
-    }
-  }
-  if (!closed) out.push_back(vertices[n - 1]);
+  if (vertices.empty()) return out;
+  for_each_segment(
+      vertices, bulges, closed,
+      [&](const cad::Point3f& vertex, const std::optional<BulgeArc>& arc) {
+        out.push_back(vertex);
+        if (!arc) return;
+        for (int j = 1; j < arc->steps; ++j) {
+          out.push_back(point_on_circle(arc->cx, arc->cy, arc->r,
+                                        arc->a0 + j * arc->sweep / arc->steps, vertex.z));
+        }
+      });
+  if (!closed) out.push_back(vertices.back());
   return out;
+}
+
+std::size_t expanded_point_count(std::span<const cad::Point3f> vertices,
+                                 const std::vector<float>& bulges, bool closed) {
+  if (vertices.empty()) return 0;
+  if (bulges.empty()) return vertices.size();
+  std::size_t count = closed ? 0 : 1;
+  for_each_segment(vertices, bulges, closed,
+                   [&](const cad::Point3f&, const std::optional<BulgeArc>& arc) {
+                     count += arc ? static_cast<std::size_t>(arc->steps) : 1;
+                   });
+  return count;
 }
 
 std::vector<cad::Point3f> circle_points(const cad::Point3f& center, float radius) {
@@ -104,12 +155,13 @@ std::vector<cad::Point3f> circle_points(const cad::Point3f& center, float radius
   return out;
 }
 
+std::size_t arc_point_count(const cad::ArcGeometry& arc) {
+  return static_cast<std::size_t>(step_count(arc_sweep(arc), 2, kMaxSteps)) + 1;
+}
+
 std::vector<cad::Point3f> arc_points(const cad::ArcGeometry& arc) {
   const double start = arc.start_angle;
-  double sweep = std::fmod(static_cast<double>(arc.end_angle) - start + kTwoPi, kTwoPi);
-  // Angles are stored as read, so the difference may lie below -2 pi.
-  if (sweep < 0.0) sweep += kTwoPi;
-  if (sweep < kMinSweep) sweep = kTwoPi;
+  const double sweep = arc_sweep(arc);
   const int n = step_count(sweep, 2, kMaxSteps);
   std::vector<cad::Point3f> out(static_cast<std::size_t>(n) + 1);
   for (int i = 0; i <= n; ++i) {

@@ -433,6 +433,38 @@ std::vector<WriterCase> writer_cases() {
                        walls_member_line("[[10,0],[11,0]]", 112, "Loop", 115),
                    2});
 
+  // Ping and Pong insert each other: met inside Ping, an insert of Pong is on
+  // Ping's cycle and counts as skipped, as it does below Start, whose insert
+  // of Ping is on no cycle.
+  cases.push_back({"two_block_cycle",
+                   [](Drawing& d) {
+                     const std::int32_t ping = d.add_block("Ping");
+                     const std::int32_t pong = d.add_block("Pong");
+                     const std::int32_t start = d.add_block("Start");
+                     d.add_member(make_line({0, 0, 0}, {1, 0, 0}, kLayer0, 116), ping);
+                     d.add_member(make_insert(pong, {0, 0, 0}, 1, kLayer0, 117), ping);
+                     d.add_member(make_line({0, 0, 0}, {1, 0, 0}, kLayer0, 118), pong);
+                     d.add_member(make_insert(ping, {0, 0, 0}, 1, kLayer0, 119), pong);
+                     d.add_member(make_insert(ping, {10, 0, 0}, 1, kLayer0, 120), start);
+                     return Top{d.add(make_insert(ping, {0, 0, 0}, 1, kWalls, 121)),
+                                d.add(make_insert(start, {0, 0, 0}, 1, kWalls, 122))};
+                   },
+                   walls_member_line("[[0,0],[1,0]]", 116, "Ping", 121) +
+                       walls_member_line("[[10,0],[11,0]]", 116, "Ping", 120),
+                   2});
+  // Without a cycle a block is expanded on every path that reaches it.
+  cases.push_back({"block_reached_twice",
+                   [](Drawing& d) {
+                     const std::int32_t leaf = d.add_block("Leaf");
+                     const std::int32_t pair = d.add_block("Pair");
+                     d.add_member(make_line({0, 0, 0}, {1, 0, 0}, kLayer0, 123), leaf);
+                     d.add_member(make_insert(leaf, {0, 0, 0}, 1, kLayer0, 124), pair);
+                     d.add_member(make_insert(leaf, {10, 0, 0}, 1, kLayer0, 125), pair);
+                     return Top{d.add(make_insert(pair, {0, 0, 0}, 1, kWalls, 126))};
+                   },
+                   walls_member_line("[[0,0],[1,0]]", 123, "Leaf", 124) +
+                       walls_member_line("[[10,0],[11,0]]", 123, "Leaf", 125)});
+
   // Candidates: the block's entities, then its members, then by block header
   // handle; each once, none far from the base point, no attribute texts.
   cases.push_back(
@@ -480,12 +512,10 @@ std::vector<WriterCase> writer_cases() {
                        dot_line(1, 10) + dot_line(2, 10)});
   std::string thousand;
   for (int k = 0; k < 1000; ++k) thousand += dot_line(k, 0);
-  // Along one path at most 1000 x 1000 cells: the inner grid keeps one of
-  // its three cells in each outer cell, the others are counted.
-  cases.push_back({"nested_minsert_bounded",
-                   [](Drawing& d) { return build_nested_minsert(d, 1000, 1000); }, "", 2000000});
-  cases.push_back({"nested_minsert_partly_bounded",
-                   [](Drawing& d) { return build_nested_minsert(d, 500, 1000); }, "", 500000});
+  // Grids of grids of a block that draws nothing make nothing and count
+  // nothing, however many cells they multiply to.
+  cases.push_back({"nested_minsert_of_an_empty_block",
+                   [](Drawing& d) { return build_nested_minsert(d, 1000, 1000); }, ""});
   cases.push_back(
       {"minsert_clamped", [](Drawing& d) { return build_minsert(d, 0, 5000); }, thousand});
 
@@ -840,11 +870,10 @@ TEST(GeoJsonWriter, NumbersIgnoreTheGlobalLocale) {
   EXPECT_NE(run.output.find("\"cadLineweight\":0.35,"), std::string::npos) << run.output;
 }
 
-// Every entity an insert writes, a block member in each cell or an
-// attribute, takes one member write in expansion order; once none are left
-// the writes not made are counted, each once, at the insert that would make
-// them.
-TEST(GeoJsonWriter, MemberWritesRunOutInExpansionOrder) {
+// Inserts spend one unit of work for each outcome they make and each 64
+// points it reads, in expansion order; once too little is left the rest of
+// the entity is not written, nor counted by the writer.
+TEST(GeoJsonWriter, InsertWorkRunsOutInExpansionOrder) {
   Drawing d;
   const std::int32_t leaf = d.add_block("Leaf");
   d.add_member(make_line({0, 0, 0}, {1, 0, 0}, kLayer0, 1), leaf);
@@ -852,6 +881,12 @@ TEST(GeoJsonWriter, MemberWritesRunOutInExpansionOrder) {
   const std::int32_t pair = d.add_block("Pair");
   d.add_member(make_insert(leaf, {0, 0, 0}, 1, kLayer0, 3), pair);
   d.add_member(make_insert(leaf, {10, 0, 0}, 1, kLayer0, 4), pair);
+  // 640 points: 1 + 10 units.
+  std::vector<cad::Point3f> vertices;
+  for (int i = 0; i < 640; ++i) vertices.push_back({static_cast<float>(i), 0, 0});
+  cad::Entity long_line = polyline(d, vertices, false, {}, kLayer0, 7);
+  long_line.bounds.expand(vertices.front());
+  d.add_member(std::move(long_line), pair);
   const std::int32_t tag = d.add(make_attrib("Tag", "A", {0, 5, 0}, kLayer0, 6));
   const std::int32_t top = d.add(make_insert(pair, {0, 0, 0}, 1, kWalls, 5));
   cad::AttributeRef attribute;
@@ -860,26 +895,47 @@ TEST(GeoJsonWriter, MemberWritesRunOutInExpansionOrder) {
   attribute.visible = true;
   attribute.entity_index = tag;
   d.insert_of(top).attributes = {attribute};
-  // Member writes in order: insert 3, lines 1 and 2, insert 4, lines 1 and 2, the attribute.
+  // In order: lines 1 and 2 in insert 3, in insert 4, the polyline, the attribute.
   const std::vector<std::string> all = split_lines(run_writer(d.graph, {top}).output);
-  ASSERT_EQ(all.size(), 5u);
+  ASSERT_EQ(all.size(), 6u);
   const struct {
-    std::int64_t allowance;
+    std::int64_t work;
     std::size_t lines;
-    std::int32_t cut;
-  } cases[] = {{7, 5, 0}, {6, 4, 1}, {5, 3, 2}, {3, 2, 2}, {1, 0, 4}, {0, 0, 3}};
+  } cases[] = {{0, 0}, {1, 1}, {4, 4}, {14, 4}, {15, 5}, {16, 6}, {17, 6}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.allowance);
+    SCOPED_TRACE(c.work);
     std::ostringstream out;
     dwg::GeoJsonWriter writer(d.graph, out);
-    writer.set_member_writes(c.allowance);
+    writer.set_insert_work(c.work);
     writer.write_entity(top, {}, 0, nullptr, false);
     EXPECT_EQ(split_lines(out.str()),
               std::vector<std::string>(all.begin(), all.begin() + static_cast<long>(c.lines)));
     EXPECT_EQ(writer.features_written(), static_cast<std::int32_t>(c.lines));
-    EXPECT_EQ(writer.member_writes_cut(), c.cut);
-    EXPECT_EQ(writer.skipped(), c.cut);
-    EXPECT_EQ(writer.member_writes_left(), 0);
+    EXPECT_EQ(writer.skipped(), 0);
+    EXPECT_EQ(writer.insert_work_spent(), c.work < 16);
+  }
+}
+
+// What makes no outcome is not visited: a grid of a block whose members
+// draw nothing costs one visit, one of drawn members one per member drawn.
+TEST(GeoJsonWriter, VisitsOnlyWhatMakesAnOutcome) {
+  const struct {
+    bool drawn_line;
+    std::int64_t visits;
+  } cases[] = {{false, 1}, {true, 1 + 100 * 100}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.drawn_line);
+    Drawing d;
+    const Top top = build_nested_minsert(d, 100, 100);
+    cad::Entity hidden = make_line({0, 0, 0}, {1, 0, 0}, kLayer0, 152);
+    hidden.visible = false;
+    d.add_member(std::move(hidden), 1);
+    if (c.drawn_line) d.add_member(make_line({0, 0, 0}, {1, 0, 0}, kLayer0, 153), 1);
+    std::ostringstream out;
+    dwg::GeoJsonWriter writer(d.graph, out);
+    writer.write_entity(top[0], {}, 0, nullptr, false);
+    EXPECT_EQ(writer.features_written(), c.drawn_line ? 100 * 100 : 0);
+    EXPECT_EQ(writer.entities_visited(), c.visits);
   }
 }
 

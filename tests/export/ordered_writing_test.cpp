@@ -1,6 +1,7 @@
 // Features written on several threads are the bytes written on one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -48,6 +49,17 @@ void build_mixed_drawing(Drawing& d) {
   }
 }
 
+// Each of the 60 rounds makes a line, a point, a circle, 2 x 3 cells of two
+// members and a text; every fifth a line that is not finite, every ninth an
+// arc without geometry.
+constexpr std::int32_t kMixedOutcomes = 60 * (4 + 2 * 3 * 2) + 12 + 7;
+
+const struct {
+  int threads;
+  std::size_t range_entities;
+  std::size_t range_bytes;  // 1: every line handed on by itself
+} kThreadCases[] = {{2, 1, 1}, {3, 7, 200}, {5, 3, 1 << 20}, {8, 1000, 64}, {4, 2, 4096}};
+
 TEST(OrderedWriting, AnyThreadCountAndRangeSizeGivesTheOneThreadBytes) {
   Drawing d;
   build_mixed_drawing(d);
@@ -63,13 +75,12 @@ TEST(OrderedWriting, AnyThreadCountAndRangeSizeGivesTheOneThreadBytes) {
   EXPECT_EQ(one.error, "");
   EXPECT_EQ(one.bytes, reference.output);
   EXPECT_EQ(one.written, reference.features_written);
-  EXPECT_EQ(one.skipped, reference.skipped + static_cast<std::int32_t>(reference.errors.size()));
-  const struct {
-    int threads;
-    std::size_t range_entities;
-    std::size_t range_bytes;  // 1: every line handed on by itself
-  } cases[] = {{2, 1, 1}, {3, 7, 200}, {5, 3, 1 << 20}, {8, 1000, 64}, {4, 2, 4096}};
-  for (const auto& c : cases) {
+  // What an insert leaving the float range does not make is counted too.
+  EXPECT_EQ(one.written + one.skipped, kMixedOutcomes);
+  EXPECT_LT(reference.features_written + reference.skipped +
+                static_cast<std::int32_t>(reference.errors.size()),
+            kMixedOutcomes);
+  for (const auto& c : kThreadCases) {
     SCOPED_TRACE(testing::Message() << c.threads << " threads, ranges of " << c.range_entities);
     const testsupport::FeatureOutput many = write_to_string(
         d.graph,
@@ -80,18 +91,48 @@ TEST(OrderedWriting, AnyThreadCountAndRangeSizeGivesTheOneThreadBytes) {
   }
 }
 
-// 300 inserts of a block of 999 hidden lines and one drawn line take 1000
-// member writes each; the conversion allows 262,144 for its 1300 entities:
-// 262 inserts write their line, the 263rd stops 144 writes in, the others
-// write nothing; the same on any thread count.
-TEST(OrderedWriting, InsertsShareTheMemberWritesOfTheConversion) {
+// The output ends at the last whole line within its bytes, on any thread
+// count; every line not written is counted as skipped.
+TEST(OrderedWriting, TheOutputBytesCutAfterTheLastWholeLineThatFits) {
+  Drawing d;
+  build_mixed_drawing(d);
+  const std::string whole = write_to_string(d.graph, {.threads = 1}).bytes;
+  const std::size_t line_end = whole.find('\n', whole.size() / 3) + 1;
+  for (const std::size_t budget : {std::size_t{0}, std::size_t{100}, line_end, line_end - 1,
+                                   whole.size() / 2, whole.size() - 1, whole.size()}) {
+    SCOPED_TRACE(budget);
+    const std::string kept = whole.substr(0, whole.substr(0, budget).rfind('\n') + 1);
+    const auto lines = static_cast<std::int32_t>(std::count(kept.begin(), kept.end(), '\n'));
+    const testsupport::FeatureOutput one =
+        write_to_string(d.graph, {.threads = 1, .output_bytes = budget});
+    EXPECT_TRUE(one.bytes == kept);
+    EXPECT_EQ(one.written, lines);
+    EXPECT_EQ(one.skipped, kMixedOutcomes - lines);
+    for (const auto& c : kThreadCases) {
+      SCOPED_TRACE(c.threads);
+      const testsupport::FeatureOutput many =
+          write_to_string(d.graph, {.threads = c.threads,
+                                    .range_entities = c.range_entities,
+                                    .range_bytes = c.range_bytes,
+                                    .output_bytes = budget});
+      EXPECT_TRUE(many.bytes == kept);
+      EXPECT_EQ(many.written, lines);
+      EXPECT_EQ(many.skipped, one.skipped);
+    }
+  }
+}
+
+// 300 inserts of a block of 999 empty texts and one line do 1000 units of
+// work each; the conversion allows 262,144 for its 1300 entities: 262
+// inserts write their line, the 263rd stops 144 skips in, the others make
+// nothing; the same on any thread count.
+TEST(OrderedWriting, InsertsShareTheWorkOfTheConversion) {
   Drawing d;
   const std::int32_t block = d.add_block("Row");
-  for (std::uint64_t h = 1; h <= 1000; ++h) {
-    cad::Entity line = make_line({0, 0, 0}, {1, 0, 0}, kLayer0, h);
-    line.visible = h == 1000;
-    d.add_member(std::move(line), block);
+  for (std::uint64_t h = 1; h < 1000; ++h) {
+    d.add_member(make_text(cad::GeometryKind::text, "", {0, 0, 0}, kLayer0, h, kTypeText), block);
   }
+  d.add_member(make_line({0, 0, 0}, {1, 0, 0}, kLayer0, 1000), block);
   for (std::uint64_t i = 0; i < 300; ++i) {
     d.add(make_insert(block, {static_cast<float>(i), 0, 0}, 1, kWalls, 2000 + i));
   }
@@ -105,7 +146,7 @@ TEST(OrderedWriting, InsertsShareTheMemberWritesOfTheConversion) {
     const testsupport::FeatureOutput output = write_to_string(
         d.graph, {.threads = c.threads, .range_entities = c.range_entities, .range_bytes = 200});
     EXPECT_EQ(output.written, 262);
-    EXPECT_EQ(output.skipped, 300 * 1000 - 262144);
+    EXPECT_EQ(output.skipped, 300 * 1000 - 262);
     if (bytes.empty()) bytes = output.bytes;
     EXPECT_TRUE(output.bytes == bytes);
   }
