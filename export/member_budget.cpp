@@ -8,7 +8,7 @@ namespace dwg {
 
 namespace {
 
-// Of the samples Dynblocks.dwg does most: 36,000 units for its 47,174
+// Of the samples Dynblocks.dwg does most: 33,209 units for its 47,174
 // entities; the others take fewer than one per entity.
 constexpr std::int64_t kWorkPerEntity = 16;
 constexpr std::int64_t kMinWork = std::int64_t{1} << 18;
