@@ -3,9 +3,10 @@
 # and runs them.
 set(fuzz_dir ${CMAKE_SOURCE_DIR}/tests/fuzz)
 
-# The heap bound of the targets and the input layouts of the object targets,
-# which the seed tool writes.
-add_library(morlix_fuzz_support STATIC ${fuzz_dir}/heap_limit.cpp ${fuzz_dir}/object_inputs.cpp)
+# The heap bound of the targets and the input layouts of the object and
+# writer targets, which the seed tool writes.
+add_library(morlix_fuzz_support STATIC ${fuzz_dir}/heap_limit.cpp ${fuzz_dir}/object_inputs.cpp
+  ${fuzz_dir}/writer_inputs.cpp)
 target_link_libraries(morlix_fuzz_support PUBLIC morlix_container)
 
 # morlix_fuzz_target(NAME SOURCE LIBRARY...): the binary morlix-fuzz-NAME.
@@ -21,6 +22,7 @@ morlix_fuzz_target(r2007 r2007_fuzzer.cpp morlix_container)
 morlix_fuzz_target(object-map object_map_fuzzer.cpp)
 morlix_fuzz_target(object object_fuzzer.cpp morlix_objects)
 morlix_fuzz_target(font font_fuzzer.cpp morlix_cad)
+morlix_fuzz_target(writer writer_fuzzer.cpp morlix_export)
 
 file(GLOB seed_sources CONFIGURE_DEPENDS ${fuzz_dir}/seeds/*.cpp)
 add_executable(morlix-fuzz-seeds ${seed_sources}

@@ -2,8 +2,8 @@
 # Builds the libFuzzer targets with clang (address and undefined sanitizers)
 # in build/fuzz, writes their seeds from the sample drawings, and runs each
 # target in turn for SECONDS: export (the whole conversion), r2004 and r2007
-# (the containers), object-map, object (one object through the object loop)
-# and font.
+# (the containers), object-map, object (one object through the object loop),
+# font and writer (the feature writer on a drawing model made from the input).
 # Usage: scripts/fuzz.sh [SECONDS [TARGET...] [libFuzzer options...]]
 # (default 60 s and every target; the arguments that start with '-' go to
 # libFuzzer). An input is a finding, like a crash or a sanitizer report,
@@ -23,7 +23,7 @@ for arg in "$@"; do
     *) targets+=("$arg") ;;
   esac
 done
-[ ${#targets[@]} -ne 0 ] || targets=(export r2004 r2007 object-map object font)
+[ ${#targets[@]} -ne 0 ] || targets=(export r2004 r2007 object-map object font writer)
 
 # Per target: its dictionary, if any, and the seconds one input may take. A
 # damaged copy of the largest sample has its 2 MB of object data scanned for

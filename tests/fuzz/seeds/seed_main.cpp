@@ -21,6 +21,7 @@ constexpr SeedTarget kTargets[] = {
     {"export", fuzz::write_export_seeds}, {"r2004", fuzz::write_r2004_seeds},
     {"r2007", fuzz::write_r2007_seeds},   {"object-map", fuzz::write_object_map_seeds},
     {"object", fuzz::write_object_seeds}, {"font", fuzz::write_font_seeds},
+    {"writer", fuzz::write_writer_seeds},
 };
 
 const SeedTarget* find_target(const char* name) {

@@ -14,5 +14,7 @@ void write_object_map_seeds(const std::vector<Sample>& samples, SeedFolder& fold
 void write_object_seeds(const std::vector<Sample>& samples, SeedFolder& folder);
 // Fonts built in the reader's container, one glyph per kind of shape code.
 void write_font_seeds(const std::vector<Sample>& samples, SeedFolder& folder);
+// Drawing models built by hand.
+void write_writer_seeds(const std::vector<Sample>& samples, SeedFolder& folder);
 
 }  // namespace fuzz
