@@ -118,8 +118,10 @@ std::span<const cad::Point3f> polyline_vertices(const cad::PolylineGeometry& pol
 
 std::vector<cad::Point3f> expand_bulges(std::span<const cad::Point3f> vertices,
                                         const std::vector<float>& bulges, bool closed) {
+  // Without bulges the points are the vertices.
+  if (vertices.empty() || bulges.empty()) return {vertices.begin(), vertices.end()};
   std::vector<cad::Point3f> out;
-  if (vertices.empty()) return out;
+  out.reserve(vertices.size());
   for_each_segment(
       vertices, bulges, closed,
       [&](const cad::Point3f& vertex, const std::optional<BulgeArc>& arc) {
