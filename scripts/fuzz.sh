@@ -27,7 +27,9 @@ done
 
 # Per target: its dictionary, if any, and the seconds one input may take. A
 # damaged copy of the largest sample has its 2 MB of object data scanned for
-# objects byte by byte, which takes up to 14 s in this build.
+# objects byte by byte, which takes up to 14 s in this build. The writer
+# target writes each model three times, and the work its inserts may do
+# (2^18 units, 0.2 s in a release build) takes up to 2 s each time here.
 dictionary() {
   case $1 in
     export | r2004 | r2007) echo tests/fuzz/dwg.dict ;;
@@ -37,6 +39,7 @@ dictionary() {
 time_bound() {
   case $1 in
     export) echo 30 ;;
+    writer) echo 10 ;;
     *) echo 2 ;;
   esac
 }

@@ -235,6 +235,34 @@ TEST(OutputBudget, NestedInsertsCountEveryLineTheyDoNotWrite) {
   EXPECT_LE(cut.entities_visited, 3 * std::int64_t{cut.written});
 }
 
+// Found by the writer target (a timeout): a grid at scale 0 of an empty text
+// and a bulged outline, which collapses to a point, makes only skips; they
+// stop once the inserts' work is spent, every visit inside the grid spending
+// at least one unit.
+TEST(OutputBudget, SkipsInsideInsertsStopWhenTheirWorkIsSpent) {
+  Drawing d;
+  const std::int32_t block = d.add_block("Collapsed");
+  d.add_member(make_text(cad::GeometryKind::text, "", {0, 0, 0}, kLayer0, 3, kTypeText), block);
+  const std::vector<cad::Point3f> vertices{{0, 0, 0}, {4, 0, 0}, {4, 3, 0}, {16, 1392, 0}};
+  cad::Entity outline = base_entity(kLayer0, 4, kTypeLwPolyline);
+  cad::PolylineGeometry geometry;
+  geometry.first_point = d.graph.add_points(vertices.data(), vertices.size());
+  geometry.point_count = 4;
+  geometry.closed = true;
+  geometry.bulges = {1728.0f};
+  outline.set_geometry<cad::GeometryKind::lw_polyline>(std::move(geometry));
+  outline.bounds.expand({0, 0, 0});
+  d.add_member(std::move(outline), block);
+  const std::int32_t grid = add_grid(d, block);
+  d.insert_of(grid).scale_x = 0;
+  d.insert_of(grid).scale_y = 0;
+  const BoundedRun run = run_bounded(d.graph, dwg::output_budget(0));
+  EXPECT_EQ(run.bytes, "");
+  EXPECT_EQ(run.counts.written, 0);
+  EXPECT_EQ(run.counts.skipped, 2 * kGridCells);
+  EXPECT_LE(run.counts.entities_visited, (1 << 18) + 2);
+}
+
 // In a fresh process with the switch on: writes `graph` within `bytes`, then
 // exits.
 [[noreturn]] void write_with_debug_and_exit(const cad::SceneGraph& graph, std::uint64_t bytes) {
