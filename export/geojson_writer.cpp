@@ -109,7 +109,8 @@ void GeoJsonWriter::write_entity(std::int32_t index, const AffineTransform& tran
     write_insert(index, entity, *insert, transform, depth, context);
     return;
   }
-  if (!take_work(counts_->leaf_work(index))) return;
+  // The work of what is written outside every insert is not counted.
+  if (expanding_ != kTopLevel && !take_work(counts_->leaf_work(index))) return;
   if (!write_geometry(entity, transform, context)) add_skipped(1);
 }
 

@@ -343,7 +343,8 @@ void log_cuts(const TopLevelPlan& plan, std::int64_t work_budget, const FeatureC
               static_cast<unsigned long long>(output.bytes_written()), counts.written,
               counts.skipped);
   } else if (plan.cut.entity < std::numeric_limits<std::size_t>::max()) {
-    // All that was made was written: what was not made is the cut's.
+    // All that was made was written: the rest was not made, the cut's but
+    // for what a coordinate beyond float32 ended.
     const std::int64_t made_outcomes = std::int64_t{made.written} + made.skipped;
     debug_log("[DWG] export: inserts bounded to %lld units of work, %lld more skipped\n",
               static_cast<long long>(work_budget),
@@ -364,12 +365,12 @@ FeatureCounts write_top_level(const cad::SceneGraph& graph,
       write_with_cut(graph, std::move(counts), top, plan.cut, output, options);
   // Every outcome not written, whichever bound or failure kept it from the
   // output, is a skip.
-  FeatureCounts counts_written;
-  counts_written.written = clamped_count(output.lines_written());
-  counts_written.skipped = clamped_count(plan.outcomes - output.lines_written());
-  counts_written.entities_visited = made.entities_visited;
-  log_cuts(plan, work_budget, made, output, counts_written);
-  return counts_written;
+  FeatureCounts result;
+  result.written = clamped_count(output.lines_written());
+  result.skipped = clamped_count(plan.outcomes - output.lines_written());
+  result.entities_visited = made.entities_visited;
+  log_cuts(plan, work_budget, made, output, result);
+  return result;
 }
 
 }  // namespace dwg
