@@ -145,18 +145,10 @@ Top build_attributes(Drawing& d) {
   const std::int32_t room = d.add(make_attrib("Room", "101", {3, 4, 0}, kLayer0, 82));
   const std::int32_t layer = d.add(make_attrib("cadLayer", "X", {5, 6, 0}, kLayer0, 83));
   const std::int32_t insert = d.add(make_insert(block, {0, 0, 0}, 1, kWalls, 80));
-  auto ref = [](std::string tag, std::string value, bool visible, std::int64_t index) {
-    cad::AttributeRef attribute;
-    attribute.tag = std::move(tag);
-    attribute.value = std::move(value);
-    attribute.visible = visible;
-    attribute.entity_index = index;
-    return attribute;
-  };
-  d.insert_of(insert).attributes = {ref("Room", "101", true, room),
-                                    ref("cadLayer", "X", true, layer),
-                                    ref("__morlixFeatureId", "7", false, room),
-                                    ref("ca", "2", false, room), ref("", "v", false, room)};
+  d.insert_of(insert).attributes = {
+      attribute_ref("Room", "101", true, room), attribute_ref("cadLayer", "X", true, layer),
+      attribute_ref("__morlixFeatureId", "7", false, room), attribute_ref("ca", "2", false, room),
+      attribute_ref("", "v", false, room)};
   // The attribute texts themselves are not written at the top level.
   return {room, insert};
 }
@@ -889,12 +881,7 @@ TEST(GeoJsonWriter, InsertWorkRunsOutInExpansionOrder) {
   d.add_member(std::move(long_line), pair);
   const std::int32_t tag = d.add(make_attrib("Tag", "A", {0, 5, 0}, kLayer0, 6));
   const std::int32_t top = d.add(make_insert(pair, {0, 0, 0}, 1, kWalls, 5));
-  cad::AttributeRef attribute;
-  attribute.tag = "Tag";
-  attribute.value = "A";
-  attribute.visible = true;
-  attribute.entity_index = tag;
-  d.insert_of(top).attributes = {attribute};
+  d.insert_of(top).attributes = {attribute_ref("Tag", "A", true, tag)};
   // In order: lines 1 and 2 in insert 3, in insert 4, the polyline, the attribute.
   const std::vector<std::string> all = split_lines(run_writer(d.graph, {top}).output);
   ASSERT_EQ(all.size(), 6u);

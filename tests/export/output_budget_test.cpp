@@ -8,7 +8,6 @@
 #include <functional>
 #include <memory>
 #include <sstream>
-#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "export/ordered_writing.h"
 #include "export/write_counts.h"
 #include "tests/export/writer_drawing.h"
+#include "tests/support/hashing_buffer.h"
 
 namespace output_budget_test {
 namespace {
@@ -25,25 +25,7 @@ using namespace writer_test;
 
 constexpr std::int64_t kGridCells = 1000 * 1000;
 
-// Counts what it is given and keeps only the last byte.
-class CountingBuffer : public std::streambuf {
- public:
-  std::uint64_t size = 0;
-  char last = 0;
-
- protected:
-  int_type overflow(int_type c) override {
-    if (c == traits_type::eof()) return traits_type::not_eof(c);
-    const char byte = traits_type::to_char_type(c);
-    xsputn(&byte, 1);
-    return c;
-  }
-  std::streamsize xsputn(const char* data, std::streamsize count) override {
-    if (count > 0) last = data[count - 1];
-    size += static_cast<std::uint64_t>(count);
-    return count;
-  }
-};
+using testsupport::HashingBuffer;
 
 struct BoundedRun {
   std::string bytes;
@@ -74,12 +56,7 @@ BoundedRun run_bounded(const cad::SceneGraph& graph, std::uint64_t output_bytes,
 
 cad::AttributeRef attribute_of(Drawing& d, std::string tag, std::string value) {
   const std::int32_t text = d.add(make_attrib(tag, value, {0, 0, 0}, kLayer0, 0));
-  cad::AttributeRef attribute;
-  attribute.tag = std::move(tag);
-  attribute.value = std::move(value);
-  attribute.visible = true;
-  attribute.entity_index = text;
-  return attribute;
+  return attribute_ref(std::move(tag), std::move(value), true, text);
 }
 
 // A 1000 x 1000 MINSERT of `block`.
@@ -225,13 +202,14 @@ TEST(OutputBudget, NestedInsertsCountEveryLineTheyDoNotWrite) {
   EXPECT_LE(small.counts.entities_visited, 3 * std::int64_t{small.counts.written});
   // Within the bytes allowed without a file, the inserts' work cuts: one
   // unit per line, 2^18 for this drawing of 58 entities.
-  CountingBuffer counted;
+  HashingBuffer counted;
   std::ostream out(&counted);
   const dwg::FeatureCounts cut = write_bounded(d.graph, out, dwg::output_budget(0)).counts;
   EXPECT_EQ(cut.written, 1 << 18);
   EXPECT_EQ(std::int64_t{cut.written} + cut.skipped, nested_lines(15));
   EXPECT_LE(counted.size, dwg::output_budget(0));
   EXPECT_EQ(counted.last, '\n');
+  EXPECT_EQ(counted.lines, cut.written);
   EXPECT_LE(cut.entities_visited, 3 * std::int64_t{cut.written});
 }
 
@@ -267,7 +245,7 @@ TEST(OutputBudget, SkipsInsideInsertsStopWhenTheirWorkIsSpent) {
 // exits.
 [[noreturn]] void write_with_debug_and_exit(const cad::SceneGraph& graph, std::uint64_t bytes) {
   setenv("VQ_DWG_DEBUG", "1", 1);
-  CountingBuffer counted;
+  HashingBuffer counted;
   std::ostream out(&counted);
   write_bounded(graph, out, bytes);
   std::_Exit(0);

@@ -102,6 +102,16 @@ inline cad::Entity make_attrib(std::string tag, std::string value, cad::Point3f 
   return e;
 }
 
+inline cad::AttributeRef attribute_ref(std::string tag, std::string value, bool visible,
+                                       std::int64_t entity_index) {
+  cad::AttributeRef attribute;
+  attribute.tag = std::move(tag);
+  attribute.value = std::move(value);
+  attribute.visible = visible;
+  attribute.entity_index = entity_index;
+  return attribute;
+}
+
 // A drawing under construction, with the three standard layers.
 struct Drawing {
   cad::SceneGraph graph;

@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <memory>
 #include <ostream>
-#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -23,6 +22,7 @@
 #include "export/write_counts.h"
 #include "tests/fuzz/heap_limit.h"
 #include "tests/fuzz/writer_inputs.h"
+#include "tests/support/hashing_buffer.h"
 
 namespace {
 
@@ -31,31 +31,7 @@ namespace {
 constexpr std::uint64_t kBaseBytes = std::uint64_t{1} << 20;
 constexpr std::uint64_t kBytesPerInputByte = 128;
 
-// Hashes and counts what it is given (64-bit FNV-1a), keeping nothing.
-class HashingBuffer : public std::streambuf {
- public:
-  std::uint64_t hash = 0xcbf29ce484222325;
-  std::uint64_t size = 0;
-  std::int64_t lines = 0;
-  char last = '\n';
-
- protected:
-  int_type overflow(int_type c) override {
-    if (c == traits_type::eof()) return traits_type::not_eof(c);
-    const char byte = traits_type::to_char_type(c);
-    xsputn(&byte, 1);
-    return c;
-  }
-  std::streamsize xsputn(const char* data, std::streamsize count) override {
-    for (std::streamsize i = 0; i < count; ++i) {
-      hash = (hash ^ static_cast<unsigned char>(data[i])) * 0x100000001b3;
-      if (data[i] == '\n') ++lines;
-    }
-    if (count > 0) last = data[count - 1];
-    size += static_cast<std::uint64_t>(count);
-    return count;
-  }
-};
+using testsupport::HashingBuffer;
 
 struct Written {
   HashingBuffer bytes;

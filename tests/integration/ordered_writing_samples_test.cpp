@@ -3,13 +3,13 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <streambuf>
 #include <string>
 
 #include "cad/scene_graph.h"
 #include "dwg/objects/dwg_parser.h"
 #include "export/drawing_export.h"
 #include "tests/support/feature_output.h"
+#include "tests/support/hashing_buffer.h"
 #include "tests/support/samples.h"
 #include "tests/support/truth_drawing.h"
 
@@ -45,27 +45,7 @@ TEST(OrderedWritingSamples, EverySampleWritesTheSameBytesOnSeveralThreads) {
   EXPECT_GT(written, 0);
 }
 
-// Counts and hashes what it is given (64-bit FNV-1a), keeping nothing.
-class HashingBuffer : public std::streambuf {
- public:
-  std::uint64_t hash = 0xcbf29ce484222325;
-  std::uint64_t size = 0;
-
- protected:
-  int_type overflow(int_type c) override {
-    if (c == traits_type::eof()) return traits_type::not_eof(c);
-    const char byte = traits_type::to_char_type(c);
-    xsputn(&byte, 1);
-    return c;
-  }
-  std::streamsize xsputn(const char* data, std::streamsize count) override {
-    for (std::streamsize i = 0; i < count; ++i) {
-      hash = (hash ^ static_cast<unsigned char>(data[i])) * 0x100000001b3;
-    }
-    size += static_cast<std::uint64_t>(count);
-    return count;
-  }
-};
+using testsupport::HashingBuffer;
 
 HashingBuffer hash_features(const cad::SceneGraph& graph, const dwg::WriteOptions& options) {
   HashingBuffer buffer;
