@@ -139,9 +139,15 @@ std::int32_t WriteCounts::attribute_text(const cad::AttributeRef& attribute) con
 
 std::int64_t WriteCounts::leaf_work(std::int32_t index) const {
   const cad::Entity& entity = graph_.entities()[static_cast<std::size_t>(index)];
-  const auto found = bulged_points_.find(index);
-  const std::int64_t points =
-      found != bulged_points_.end() ? found->second : leaf_points(entity, graph_.points());
+  const cad::PolylineGeometry* polyline = entity.polyline();
+  std::int64_t points = 0;
+  if (polyline != nullptr && !polyline->bulges.empty()) {
+    const auto found = bulged_points_.find(index);
+    points =
+        found != bulged_points_.end() ? found->second : polyline_points(*polyline, graph_.points());
+  } else {
+    points = leaf_points(entity, graph_.points());
+  }
   return points_work(leaf_outcomes(entity), points);
 }
 
