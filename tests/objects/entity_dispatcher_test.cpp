@@ -131,14 +131,9 @@ Fixture mesh_header(std::uint16_t m, std::uint16_t n) {
   };
 }
 
-void write_polyline_2d(BitWriter& w) {
-  w.write_bs(0);
-  w.write_bs(0);
-  w.write_bd(0);
-  w.write_bd(0);
-  w.write_bt(0);
-  w.write_bd(0);
-  w.write_be(0, 0, 1);
+void write_polyline_3d(BitWriter& w) {
+  w.write_rc(0);
+  w.write_rc(1);  // closed
 }
 
 void write_polyface_face(BitWriter& w) {
@@ -241,9 +236,9 @@ TEST(EntityDispatcher, CountsTheDecodersOutcome) {
       {"mesh header of no rows", kTypePolylineMesh, mesh_header(0, 3), 0, nullptr, 0, 0},
       {"mesh header waits for its vertices", kTypePolylineMesh, mesh_header(2, 3), 0, nullptr, 1,
        0},
-      {"2D polyline header waits for its vertices", kTypePolyline2d, write_polyline_2d, 0, nullptr,
+      {"3D polyline header waits for its vertices", kTypePolyline3d, write_polyline_3d, 0, nullptr,
        1, 0},
-      {"2D polyline header read past its end", kTypePolyline2d, write_polyline_2d, 1, nullptr, 0,
+      {"3D polyline header read past its end", kTypePolyline3d, write_polyline_3d, 1, nullptr, 0,
        0},
       {"2D vertex", kTypeVertex2d, write_vertex_2d, 0, nullptr, 1, 0},
       {"2D vertex read past its end", kTypeVertex2d, write_vertex_2d, 1, nullptr, 0, 0},
