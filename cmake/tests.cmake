@@ -78,7 +78,7 @@ foreach(component IN LISTS test_folders)
     endif()
     math(EXPR index "${shard} - 1")
     add_test(NAME ${name} COMMAND test_${component} --gtest_brief=1)
-    # The shards start first, the longest tests among them.
+    # The shards start before the other test programs: they take longer.
     set_tests_properties(${name} PROPERTIES TIMEOUT 600 COST ${shards}
       ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}")
   endforeach()
@@ -117,3 +117,5 @@ add_test(NAME unity_names_tests
                  ${CMAKE_CXX_COMPILER} ${MORLIX_UNITY_BATCH} ${test_options} ${definitions}
                  tests/support
                  ${test_unity_folders})
+# The two checks start first: they take longest.
+set_tests_properties(unity_names unity_names_tests PROPERTIES COST 20)
