@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Converts one drawing: scripts/convert.sh INPUT.dwg OUTPUT.jsonl
-# Builds the converter in build/convert first when it is missing or out of
-# date, with what it needs installed, its progress on standard error.
+# Brings the converter in build/convert up to date first, with what it needs
+# installed; when that builds anything, it says so on standard error and
+# shows the build's progress there.
 set -euo pipefail
 if [ $# -ne 2 ]; then
   echo "usage: scripts/convert.sh INPUT.dwg OUTPUT.jsonl" >&2
@@ -9,14 +10,9 @@ if [ $# -ne 2 ]; then
 fi
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build/convert
-converter=$build/morlix-dwg-convert
-# True when the converter is missing or Ninja has something to build for it.
-stale() {
-  [ ! -x "$converter" ] || [ ! -f "$build/build.ninja" ] ||
-    [ "$(cd "$build" && ninja -n morlix-dwg-convert)" != "ninja: no work to do." ]
-}
-if stale; then
-  echo "convert.sh: building the converter in $build (the first time takes a few minutes)" >&2
-  "$root/scripts/build.sh" "$build" -DMORLIX_TESTS=OFF -- morlix-dwg-convert >&2
-fi
-exec "$converter" "$1" "$2"
+"$root/scripts/build.sh" "$build" -DMORLIX_TESTS=OFF -- morlix-dwg-convert 2>&1 |
+  awk -v build="$build" '
+    /Re-checking globbed directories|^ninja: no work to do/ { next }
+    !said { print "convert.sh: building the converter in " build; said = 1 }
+    { print; fflush() }' >&2
+exec "$build/morlix-dwg-convert" "$1" "$2"
