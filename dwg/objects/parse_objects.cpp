@@ -79,7 +79,10 @@ class ObjectLoop {
     context_.references.entity_handles.reserve(expected);
   }
 
-  // The object of `handle` framed at its offset, or found again.
+  // The object of `handle` framed at its offset, or found again. An object
+  // counts only with `handle` as its own absolute handle, so the handles of
+  // the map, each listed once, read each offset at most once: an entry that
+  // names an offset read under another handle is lost.
   bool frame(std::uint64_t handle, std::uint64_t offset, PreparedObject& object) {
     const FramingError error =
         parser_.prepare_object(data_, size_, version_.from_r2010, offset, object, kLenientFraming);
@@ -99,7 +102,7 @@ class ObjectLoop {
     }
     if (!object.framing_ok) ++counters_.framing_invalid_count;
     if (object.has_string_stream) ++counters_.string_streams_prepared;
-    if (resolve_handle_ref(handle, object.self_handle) == handle) return true;
+    if (is_own_handle(handle, object.self_handle)) return true;
     if (version_.r2007 && parser_.recover_from_candidates(handle, offset, data_, size_,
                                                           version_.from_r2010, object)) {
       ++counters_.r2007_self_handle_recoveries;

@@ -77,13 +77,15 @@ class TablePrescan {
     if (fields.complete) base_points_[entry.first] = fields.base_point;
   }
 
-  // The object at `offset` when it frames and stores a plausible main-data
+  // The object at `offset` when it frames with `handle` as its own absolute
+  // handle, as the object loop reads it, and stores a plausible main-data
   // size; no recovery is tried.
   std::optional<ScannedObject> scan(std::uint64_t handle, std::uint64_t offset) const {
     const ObjectLocator* locator = parser_.locator.get();
     PreparedObject framing;
     if (locator->prepare_object(data_, size_, version_.from_r2010, offset, framing,
-                                kLenientFraming) != FramingError::none) {
+                                kLenientFraming) != FramingError::none ||
+        !is_own_handle(handle, framing.self_handle)) {
       return std::nullopt;
     }
     // Before R2010 the main-data size follows the type; R14 stores it later.
