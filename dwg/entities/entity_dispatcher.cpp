@@ -16,7 +16,7 @@ namespace {
 // Render class and class-flag bits of a kind.
 struct KindClass {
   cad::EntityClass render_class;
-  std::uint16_t flags;
+  std::uint8_t flags;
 };
 
 KindClass classify(cad::GeometryKind kind) {

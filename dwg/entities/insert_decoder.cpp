@@ -64,7 +64,6 @@ void EntityDecoder::read_insert(const cad::Entity& tmpl, cad::EntitySink& sink,
       !std::isfinite(rotation)) {
     return;
   }
-  insert.block_index = tmpl.insert_block_index;
   insert.insertion = OcsPlacement(extrusion).place(insertion);
   insert.scale_x = clamp_to_float(scale.x);
   insert.scale_y = clamp_to_float(scale.y);

@@ -10,6 +10,7 @@ void add_pool_polyline(cad::GeometryKind kind, const cad::Entity& tmpl, cad::Ent
   polyline.first_point = static_cast<std::int32_t>(first);
   polyline.point_count = static_cast<std::int32_t>(count);
   polyline.closed = shape.closed;
+  polyline.edges = shape.edges;
   polyline.bulges = std::move(shape.bulges);
   cad::Entity entity = tmpl;
   entity.bounds = cad::BoundingBox{};

@@ -33,7 +33,7 @@ void apply_sort_keys(const std::unordered_map<std::uint64_t, std::int32_t>& sort
                      cad::PostProcessSink& sink) {
   if (sort_keys.empty()) return;
   for (cad::Entity& entity : sink.entities()) {
-    const auto found = sort_keys.find(static_cast<std::uint64_t>(entity.id));
+    const auto found = sort_keys.find(entity.handle);
     if (found != sort_keys.end()) entity.sort_key = found->second;
   }
 }

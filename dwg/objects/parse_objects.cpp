@@ -31,10 +31,6 @@ namespace {
 
 constexpr std::uint64_t kProgressStep = 10000;
 constexpr std::uint64_t kMaxInvalidOffsetLines = 20;
-// Object-data bytes per object of the densest drawings (about 68 in a
-// drawing of 100,000 small entities): caps the entity reservation, so that
-// an object map full of entries reserves at most a few times the data.
-constexpr std::uint64_t kMinEntityBytes = 64;
 
 class ObjectLoop {
  public:
@@ -55,9 +51,9 @@ class ObjectLoop {
           return annotation_object_type(parser, context, handle);
         }) {}
 
-  void run() {
+  void run(const MapCensus& census) {
     const HandleOffsets& objects = parser_.sections.handle_offsets;
-    reserve_records(objects.size());
+    reserve_records(census);
     for (const auto& [handle, offset] : objects) {
       if (++counters_.progress_count % kProgressStep == 0) {
         debug_log("[DWG] parse_objects progress: %zu / %zu\n",
@@ -72,11 +68,13 @@ class ObjectLoop {
   }
 
  private:
-  // Sizes the per-object maps once for the objects the data can hold.
-  void reserve_records(std::uint64_t listed) {
-    const std::uint64_t expected = std::min(listed, size_ / kMinObjectBytes);
-    counters_.object_types_by_handle.reserve(expected);
-    context_.references.entity_handles.reserve(expected);
+  // Sizes the per-object records once, for the objects that frame: most
+  // graphic objects make one entity. Reserving once avoids holding two
+  // copies of a record while it grows.
+  void reserve_records(const MapCensus& census) {
+    counters_.object_types_by_handle.reserve(census.objects);
+    context_.references.entity_handles.reserve(census.graphic);
+    sink_.reserve(census.graphic, 0);
   }
 
   // The object of `handle` framed at its offset, or found again. An object
@@ -193,9 +191,8 @@ class ObjectLoop {
 
   static cad::Entity entity_template(std::uint64_t handle, std::int32_t type) {
     cad::Entity tmpl;
-    tmpl.id = static_cast<std::int64_t>(handle);
     tmpl.handle = handle;
-    tmpl.type_code = type;
+    tmpl.type_code = static_cast<std::uint16_t>(type);
     tmpl.layer = -1;
     return tmpl;
   }
@@ -302,16 +299,12 @@ void report_object_map_damage(const ObjectMapReading& reading, DwgVersion versio
 
 DwgStatus DwgParser::parse_objects(cad::PostProcessSink& sink) {
   if (sections.object_data.empty()) return make_status(kStatusMissingData, "No object data");
-  const std::uint64_t size = sections.object_data.size();
 
   ParseContext context;
   context.counters.start_time_ns = monotonic_ns();
   locator->reset_counters();
-  prescan_tables(*this, sink, context.blocks);
-  // Most objects of a drawing are entities; reserving for them once avoids
-  // holding two copies of the entity vector while it grows.
-  sink.reserve(std::min<std::uint64_t>(sections.handle_offsets.size(), size / kMinEntityBytes), 0);
-  ObjectLoop(*this, context, sink).run();
+  const MapCensus census = prescan_tables(*this, sink, context.blocks);
+  ObjectLoop(*this, context, sink).run(census);
   // A map with no entry, or none that could be read, leaves nothing to convert.
   const std::uint64_t lost = lost_objects(context.counters);
   if (lost == sections.handle_offsets.size()) {

@@ -62,7 +62,6 @@ TEST_P(LineObjects, BecomeLineEntitiesWithTheirHandles) {
   ASSERT_EQ(graph.entities().size(), 2u);
   const cad::Entity& first = graph.entities()[0];
   EXPECT_EQ(first.handle, 0x20u);
-  EXPECT_EQ(first.id, 0x20);
   EXPECT_EQ(first.type_code, 19);
   ASSERT_NE(first.line(), nullptr);
   EXPECT_EQ(first.line()->start, cad::Point3f(1.5f, 2.0f, 0.0f));
@@ -265,20 +264,6 @@ TEST(ObjectLoop, NoReadableObjectIsAnError) {
   }
 }
 
-// A map of many more entries than the data can hold objects reserves
-// entities for no more than a few times the object data.
-TEST(ObjectLoop, ReservesEntitiesByTheObjectData) {
-  ObjectImage image;
-  image.add(0x20, testsupport::line_object(DwgVersion::r2000, 0x20, 0, 0, 1, 1));
-  image.data.resize(6400, 0);
-  for (std::uint64_t handle = 0x100; handle < 0x100 + 5000; ++handle) image.offsets[handle] = 1;
-  DwgParser parser;
-  cad::SceneGraph graph;
-  ASSERT_EQ(run_loop(parser, graph, DwgVersion::r2000, image).code, 0);
-  ASSERT_EQ(graph.entities().size(), 1u);
-  EXPECT_LE(graph.entities().capacity() * sizeof(cad::Entity), 4 * image.data.size());
-}
-
 TEST(ObjectLoop, EmptyObjectDataIsAnError) {
   DwgParser parser;
   cad::SceneGraph graph;
@@ -475,6 +460,26 @@ TEST(BlockHeaders, PrescanReadsTableObjectsUnderTheirOwnHandleOnly) {
   const auto& names = parser.sections.block_header_names;
   EXPECT_EQ(names.size(), 1u);
   EXPECT_EQ(names.at(0x50), "SITE");
+}
+
+// Entities are reserved once, for the graphic objects that frame under their
+// own handle, however many entries the map lists.
+TEST(ObjectLoop, ReservesEntitiesForTheGraphicObjectsThatFrame) {
+  ObjectImage image;
+  for (std::uint64_t handle = 0x20; handle < 0x23; ++handle) {
+    image.add(handle, testsupport::line_object(DwgVersion::r2000, handle, 0, 0, 1, 1));
+  }
+  image.add(0x50, block_header(DwgVersion::r2000, 0x50, "SITE", false, false));
+  image.data.resize(6400, 0);
+  for (std::uint64_t handle = 0x100; handle < 0x100 + 1000; ++handle) image.offsets[handle] = 1;
+  for (std::uint64_t handle = 0x500; handle < 0x500 + 1000; ++handle) {
+    image.offsets[handle] = image.offsets[0x20];
+  }
+  DwgParser parser;
+  cad::SceneGraph graph;
+  ASSERT_EQ(run_loop(parser, graph, DwgVersion::r2000, image).code, 0);
+  ASSERT_EQ(graph.entities().size(), 3u);
+  EXPECT_EQ(graph.entities().capacity(), 3u);
 }
 
 // A BLOCK or ENDBLK whose handle stream names the block's BLOCK_HEADER.
