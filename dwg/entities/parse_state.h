@@ -108,12 +108,11 @@ struct LoopCounters {
 };
 
 // Handles read during the loop that post-processing resolves; the first
-// five are keyed by entity index.
+// four are keyed by entity index.
 struct PendingReferences {
   HandleListMap insert_handles;
   HandleListMap fallback_candidates;
-  HandleListMap owner_candidates;
-  std::unordered_map<std::uint64_t, std::uint64_t> entity_owners;
+  EntityHandleIndex entity_owners;  // the owner the entity's handle stream names
   EntityHandleIndex entity_handles;
   std::unordered_map<std::int32_t, std::vector<std::uint64_t>> layout_handles;
   std::uint64_t insert_fallback_count = 0;

@@ -74,6 +74,7 @@ class ObjectLoop {
   void reserve_records(const MapCensus& census) {
     counters_.object_types_by_handle.reserve(census.objects);
     context_.references.entity_handles.reserve(census.graphic);
+    context_.references.entity_owners.reserve(census.graphic);
     sink_.reserve(census.graphic, 0);
   }
 
