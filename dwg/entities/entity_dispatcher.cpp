@@ -170,6 +170,7 @@ void EntityDecoder::decode_entity(BitReader& reader, std::int32_t type, const ca
     return;
   }
   const std::uint64_t before = sink.entity_count();
+  const std::uint64_t refused = sink.entities_refused();
   EntityDecoder decoder(reader);
   const TypeCall call{tmpl, sink, version, context.polylines, type};
   if (type >= kFirstClassType && class_name != nullptr) {
@@ -180,8 +181,10 @@ void EntityDecoder::decode_entity(BitReader& reader, std::int32_t type, const ca
     }
     const ReportedOutcome outcome = decode(decoder, call);
     const bool added = sink.entity_count() > before;
-    // A class-based object that gives nothing is counted neither way.
-    if (outcome ? *outcome == DecodeOutcome::decoded : added) {
+    // A class-based object that gives nothing is counted neither way; what
+    // the model's budget refused, the sink counts.
+    if ((outcome ? *outcome == DecodeOutcome::decoded : added) ||
+        sink.entities_refused() > refused) {
       ++stats.entities_decoded_by_type[type];
     }
     if (added) classify_new_entities(sink, before);
@@ -189,8 +192,11 @@ void EntityDecoder::decode_entity(BitReader& reader, std::int32_t type, const ca
   }
   const ReportedOutcome outcome = dispatch_by_type(decoder, call);
   const bool added = sink.entity_count() > before;
-  const bool succeeded = outcome ? *outcome == DecodeOutcome::decoded
-                                 : added || (succeeds_without_entity(type) && !reader.has_error());
+  // What the model's budget refused is no decode failure: the sink counts it.
+  const bool succeeded =
+      (outcome ? *outcome == DecodeOutcome::decoded
+               : added || (succeeds_without_entity(type) && !reader.has_error())) ||
+      sink.entities_refused() > refused;
   ++stats.entities_decoded_by_type[succeeded ? type : failure_key(type)];
   if (added) classify_new_entities(sink, before);
 }

@@ -24,14 +24,15 @@ bool in_range(std::uint32_t value, std::uint32_t low, std::uint32_t high) {
   return value >= low && value <= high;
 }
 
-// The edges of one mesh, gathered in the point pool as pairs of vertices.
+// The edges of one mesh, gathered in the point pool as pairs of vertices;
+// none when the model's budget cannot take them.
 class EdgeSet {
  public:
-  EdgeSet(cad::EntitySink& sink, std::uint64_t edges) : sink_(sink), first_(sink.points().size()) {
-    cad::reserve_more_points(sink, 2 * edges);
-  }
+  EdgeSet(cad::EntitySink& sink, std::uint64_t edges)
+      : sink_(sink), first_(sink.points().size()), room_(sink.reserve_points(2 * edges)) {}
 
   void add(const cad::Point3f& start, const cad::Point3f& end) {
+    if (!room_) return;
     std::vector<cad::Point3f>& pool = sink_.points();
     pool.push_back(start);
     pool.push_back(end);
@@ -48,6 +49,7 @@ class EdgeSet {
  private:
   cad::EntitySink& sink_;
   std::uint64_t first_;
+  bool room_;
 };
 
 // Starts a polyface or mesh header that takes at most `vertices` vertices.

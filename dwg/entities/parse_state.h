@@ -80,7 +80,9 @@ struct ParserState {
   std::unordered_map<std::uint64_t, bool> xref_blocks;  // BLOCK_HEADER handle -> is xref
   TableHandles tables;
   std::unique_ptr<ObjectLocator> locator;
-  DispatchStats dispatch;  // of the last object loop
+  DispatchStats dispatch;         // of the last object loop
+  std::uint64_t file_size = 0;    // bytes of the file parsed
+  std::uint64_t image_bytes = 0;  // of its image, those still held while its objects are read
 };
 
 // Counters and per-type statistics of the object loop.

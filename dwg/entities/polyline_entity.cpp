@@ -27,6 +27,7 @@ void add_pool_polyline(cad::GeometryKind kind, const cad::Entity& tmpl, cad::Ent
 void add_polyline_entity(cad::GeometryKind kind, const cad::Entity& tmpl, cad::EntitySink& sink,
                          const std::vector<cad::Point3f>& vertices, PolylineShape shape) {
   const std::int32_t first = sink.add_points(vertices.data(), vertices.size());
+  if (first < 0) return;  // the budget refused the points, and counted the polyline
   add_pool_polyline(kind, tmpl, sink, static_cast<std::uint64_t>(first), vertices.size(),
                     std::move(shape));
 }

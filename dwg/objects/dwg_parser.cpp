@@ -107,6 +107,8 @@ DwgStatus DwgParser::parse_image(const std::uint8_t* data, std::uint64_t size,
   }
   // Every later step reads the sections; a file image of our own goes now.
   if (owned != nullptr) ByteVector().swap(*owned);
+  file_size = size;
+  image_bytes = owned != nullptr ? 0 : size;
 
   status = probe_header_variables(sink);
   if (!status.ok()) return status;

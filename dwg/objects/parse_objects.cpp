@@ -30,6 +30,14 @@ namespace dwg {
 namespace {
 
 constexpr std::uint64_t kProgressStep = 10000;
+// Every conversion holds at most 10 x its file + 64 MiB at once.
+constexpr std::uint64_t kPeakPerFileByte = 10;
+constexpr std::uint64_t kPeakSlack = std::uint64_t{64} << 20;
+// Of that, what the model's budget leaves to what it does not charge: the
+// program itself, the parse's smaller records and post-processing.
+constexpr std::uint64_t kUnchargedBytes = std::uint64_t{16} << 20;
+// The record of one object's type, by handle.
+constexpr std::uint64_t kObjectRecordBytes = 16;
 constexpr std::uint64_t kMaxInvalidOffsetLines = 20;
 
 class ObjectLoop {
@@ -54,6 +62,8 @@ class ObjectLoop {
   void run(const MapCensus& census) {
     const HandleOffsets& objects = parser_.sections.handle_offsets;
     reserve_records(census);
+    const std::uint64_t budget = model_budget(census);
+    sink_.limit_model(budget);
     for (const auto& [handle, offset] : objects) {
       if (++counters_.progress_count % kProgressStep == 0) {
         debug_log("[DWG] parse_objects progress: %zu / %zu\n",
@@ -65,9 +75,27 @@ class ObjectLoop {
       read_object(object);
     }
     finish_polylines();
+    debug_log("[DWG] model budget: %llu of %llu bytes taken, %llu entities refused\n",
+              static_cast<unsigned long long>(sink_.model_bytes()),
+              static_cast<unsigned long long>(budget),
+              static_cast<unsigned long long>(sink_.entities_refused()));
   }
 
  private:
+  // The bytes the model may take while its objects are read: the peak every
+  // conversion keeps, less what the parse holds then (the sections, the file
+  // image when it is still held, the records of the objects) and what the
+  // budget does not charge. The writer later holds the model alone.
+  std::uint64_t model_budget(const MapCensus& census) const {
+    const std::uint64_t file = parser_.file_size;
+    const std::uint64_t peak = file > (UINT64_MAX - kPeakSlack) / kPeakPerFileByte
+                                   ? UINT64_MAX
+                                   : file * kPeakPerFileByte + kPeakSlack;
+    const std::uint64_t held = parser_.sections.held_bytes() + parser_.image_bytes +
+                               census.objects * kObjectRecordBytes + kUnchargedBytes;
+    return peak > held ? peak - held : 0;
+  }
+
   // Sizes the per-object records once, for the objects that frame: most
   // graphic objects make one entity. Reserving once avoids holding two
   // copies of a record while it grows.
@@ -334,10 +362,18 @@ DwgStatus DwgParser::parse_objects(cad::PostProcessSink& sink) {
         "Some DWG objects of the object map could be neither framed nor found again.", lost,
         version_display_name(version), "Object"));
   }
+  const std::uint64_t refused = sink.entities_refused();
+  if (refused != 0) {
+    sink.add_diagnostic(cad::make_diagnostic(
+        "dwg_model_budget_exceeded", "Parse gap",
+        "Some DWG entities were not kept: the drawing would have held more memory than its file "
+        "size allows.",
+        refused, version_display_name(version), "Entity"));
+  }
   report_object_map_damage(sections.object_map_reading, version, sink);
   cad::DrawingInfo& info = sink.drawing_info();
   info.unread_objects =
-      failures + without_decoder + lost + sections.object_map_reading.objects_ambiguous;
+      failures + without_decoder + lost + refused + sections.object_map_reading.objects_ambiguous;
   info.object_map_damaged =
       sections.object_map_reading.ended_early || sections.object_map_reading.bytes_cut != 0;
   report_parse_summary(*this, context, sink);

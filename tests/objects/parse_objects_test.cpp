@@ -446,6 +446,40 @@ TEST(BlockHeaders, RecordNamesAndExternalReferences) {
   }
 }
 
+// An LWPOLYLINE of 5,000,000 repeated vertices, 2.5 MB of object data,
+// would hold 60 MB of points, more than the budget of a drawing this size:
+// it is refused before its points take any memory, and counted as skipped;
+// the objects after it are read.
+TEST(ModelBudget, AnEntityTheModelCannotHoldIsRefusedAndCounted) {
+  constexpr std::uint32_t kVertices = 5'000'000;
+  ObjectImage image;
+  ObjectParts parts = testsupport::object_start(DwgVersion::r2000, kTypeLwPolyline, 0x20, true);
+  testsupport::write_entity_common(DwgVersion::r2000, parts.after_size);
+  BitWriter& data = parts.after_size;
+  data.write_bs(0);
+  data.write_bl(kVertices);
+  data.write_rd(1.0);
+  data.write_rd(2.0);
+  for (std::uint32_t i = 1; i < kVertices; ++i) {
+    data.write_dd(1.0, 1.0);
+    data.write_dd(2.0, 2.0);
+  }
+  parts.handles.write_handle(4, testsupport::kLineOwner);
+  image.add(0x20, parts);
+  image.add(0x30, testsupport::line_object(DwgVersion::r2000, 0x30, 0, 0, 1, 1));
+  DwgParser parser;
+  cad::SceneGraph graph;
+  ASSERT_EQ(run_loop(parser, graph, DwgVersion::r2000, image).code, 0);
+  ASSERT_EQ(graph.entities().size(), 1u);
+  EXPECT_EQ(graph.entities()[0].handle, 0x30u);
+  EXPECT_EQ(static_cast<const cad::SceneGraph&>(graph).points().capacity(), 0u);
+  const cad::Diagnostic* refused = diagnostic_of(graph, "dwg_model_budget_exceeded");
+  ASSERT_NE(refused, nullptr);
+  EXPECT_EQ(refused->count, 1);
+  EXPECT_EQ(diagnostic_of(graph, "dwg_entity_decode_failed"), nullptr);
+  EXPECT_EQ(graph.drawing_info().unread_objects, 1u);
+}
+
 // The table pre-scan reads a block header under its own handle only, as the
 // loop does.
 TEST(BlockHeaders, PrescanReadsTableObjectsUnderTheirOwnHandleOnly) {
