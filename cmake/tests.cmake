@@ -58,3 +58,11 @@ list(TRANSFORM layer_rules REPLACE "=.*" "" OUTPUT_VARIABLE layer_folders)
 add_test(NAME unity_names
          COMMAND ${CMAKE_SOURCE_DIR}/scripts/check_unity_names.sh ${CMAKE_SOURCE_DIR}
                  ${CMAKE_CXX_COMPILER} ${layer_folders})
+
+# The command-line converter's messages on bad inputs and outputs, and its
+# summary on standard error.
+add_test(NAME convert_driver
+         COMMAND bash ${CMAKE_SOURCE_DIR}/tests/tools/convert_driver_test.sh
+                 $<TARGET_FILE:morlix-dwg-convert> ${MORLIX_SAMPLES_DEFAULT}
+                 ${CMAKE_BINARY_DIR}/convert_driver_test)
+set_tests_properties(convert_driver PROPERTIES SKIP_RETURN_CODE 77)

@@ -97,14 +97,16 @@ DecodeOutcome EntityDecoder::decode_polyface(const cad::Entity& tmpl,
   return DecodeOutcome::decoded;
 }
 
-void EntityDecoder::decode_polyface_face(const cad::Entity& tmpl, PolylineAssembly& polylines) {
+DecodeOutcome EntityDecoder::decode_polyface_face(const cad::Entity& tmpl,
+                                                  PolylineAssembly& polylines) {
   PolyfaceFace face{};
   for (std::uint32_t& index : face) {
     // A negative number marks the edge from it as invisible; it is drawn.
     index = static_cast<std::uint32_t>(std::abs(static_cast<std::int16_t>(reader_.read_bs())));
   }
-  if (reader_.has_error()) return;
+  if (reader_.has_error()) return DecodeOutcome::read_past_end;
   polylines.decoded = {tmpl.handle, kTypeVertexPfaceFace, {}, 0.0f, face};
+  return DecodeOutcome::decoded;
 }
 
 void add_polyface_edges(const PendingPolyline& header, const std::vector<cad::Point3f>& vertices,

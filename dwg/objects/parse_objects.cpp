@@ -276,7 +276,8 @@ std::int64_t monotonic_ns() {
       .count();
 }
 
-// Graphic objects whose decoder added nothing, summed over all types.
+// Graphic objects dispatched but not decoded, less those that no decoder
+// converts, summed over all types.
 std::uint64_t decode_failures(const DispatchStats& stats) {
   std::uint64_t sum = 0;
   for (const auto& [type, dispatched] : stats.entities_dispatched_by_type) {
