@@ -36,8 +36,6 @@ constexpr std::uint64_t kPeakSlack = std::uint64_t{64} << 20;
 // Of that, what the model's budget leaves to what it does not charge: the
 // program itself, the parse's smaller records and post-processing.
 constexpr std::uint64_t kUnchargedBytes = std::uint64_t{16} << 20;
-// The record of one object's type, by handle.
-constexpr std::uint64_t kObjectRecordBytes = 16;
 constexpr std::uint64_t kMaxInvalidOffsetLines = 20;
 
 class ObjectLoop {
@@ -92,7 +90,7 @@ class ObjectLoop {
                                    ? UINT64_MAX
                                    : file * kPeakPerFileByte + kPeakSlack;
     const std::uint64_t held = parser_.sections.held_bytes() + parser_.image_bytes +
-                               census.objects * kObjectRecordBytes + kUnchargedBytes;
+                               census.objects * HandleTypeIndex::kRecordBytes + kUnchargedBytes;
     return peak > held ? peak - held : 0;
   }
 
@@ -102,7 +100,6 @@ class ObjectLoop {
   void reserve_records(const MapCensus& census) {
     counters_.object_types_by_handle.reserve(census.objects);
     context_.references.entity_handles.reserve(census.graphic);
-    context_.references.entity_owners.reserve(census.graphic);
     sink_.reserve(census.graphic, 0);
   }
 
