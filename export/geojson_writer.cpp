@@ -78,7 +78,35 @@ std::int32_t clamped_count(std::int64_t count) {
   return static_cast<std::int32_t>(std::min<std::int64_t>(count, INT32_MAX));
 }
 
+// The polyline's vertices, or none when they do not lie in the point pool.
+std::optional<std::span<const cad::Point3f>> pool_vertices(const cad::PolylineGeometry& polyline,
+                                                           std::span<const cad::Point3f> pool) {
+  const std::int64_t first = polyline.first_point;
+  const std::int64_t count = polyline.point_count;
+  if (first < 0 || count < 0 || first + count > static_cast<std::int64_t>(pool.size())) {
+    return std::nullopt;
+  }
+  return pool.subspan(static_cast<std::size_t>(first), static_cast<std::size_t>(count));
+}
+
+// The edges of an edge set, a pair of vertices each; a last lone vertex is
+// one too.
+std::int64_t edge_count(std::span<const cad::Point3f> vertices) {
+  return static_cast<std::int64_t>((vertices.size() + 1) / 2);
+}
+
 }  // namespace
+
+std::int64_t feature_outcomes(const cad::Entity& entity, std::span<const cad::Point3f> pool) {
+  if (const cad::PolylineGeometry* polyline = entity.polyline(); polyline && polyline->edges) {
+    const auto vertices = pool_vertices(*polyline, pool);
+    return vertices && !vertices->empty() ? edge_count(*vertices) : 1;
+  }
+  if (const cad::HatchGeometry* hatch = entity.hatch(); hatch && !hatch->loops.empty()) {
+    return static_cast<std::int64_t>(hatch->loops.size());
+  }
+  return 1;
+}
 
 GeoJsonWriter::GeoJsonWriter(const cad::SceneGraph& graph, std::ostream& out)
     : graph_(graph),
@@ -232,17 +260,28 @@ bool GeoJsonWriter::write_geometry(const cad::Entity& entity, const AffineTransf
 
 bool GeoJsonWriter::write_polyline(const cad::Entity& entity, const cad::PolylineGeometry& polyline,
                                    const AffineTransform& transform, const InsertContext* context) {
-  const std::vector<cad::Point3f>& pool = graph_.points();
-  const std::int64_t first = polyline.first_point;
-  const std::int64_t count = polyline.point_count;
-  if (first < 0 || count < 0 || first + count > static_cast<std::int64_t>(pool.size())) {
-    return false;
-  }
-  const std::span<const cad::Point3f> vertices(pool.data() + first,
-                                               static_cast<std::size_t>(count));
+  const auto vertices = pool_vertices(polyline, graph_.points());
+  if (!vertices) return false;
+  if (polyline.edges) return write_edges(entity, *vertices, transform, context);
   const std::vector<cad::Point3f> points =
-      expand_bulges(vertices, polyline.bulges, polyline.closed);
+      expand_bulges(*vertices, polyline.bulges, polyline.closed);
   write_feature(entity, transform, polyline.closed ? "Polygon" : "LineString", points, {}, context);
+  return true;
+}
+
+bool GeoJsonWriter::write_edges(const cad::Entity& entity, std::span<const cad::Point3f> vertices,
+                                const AffineTransform& transform, const InsertContext* context) {
+  if (vertices.empty()) return false;
+  for (std::int64_t edge = 0; edge < edge_count(vertices); ++edge) {
+    const auto at = static_cast<std::size_t>(2 * edge);
+    try {
+      write_feature(entity, transform, "LineString",
+                    vertices.subspan(at, std::min<std::size_t>(2, vertices.size() - at)), {},
+                    context);
+    } catch (const InvalidCoordinate&) {
+      add_skipped(1);
+    }
+  }
   return true;
 }
 

@@ -21,6 +21,11 @@ namespace dwg {
 // Per block, the entities drawn when it is inserted.
 using BlockMembers = std::vector<std::vector<std::int32_t>>;
 
+// The features the writer makes of one drawn entity that is not an insert,
+// each written or skipped: one per ring of a hatch, one per edge of an edge
+// set, else one. `pool` is the drawing's point pool.
+std::int64_t feature_outcomes(const cad::Entity& entity, std::span<const cad::Point3f> pool);
+
 // Writes a finished drawing as feature lines, one JSON object per line. It
 // only reads the drawing, so writers on several threads may share one.
 class GeoJsonWriter {
@@ -75,6 +80,10 @@ class GeoJsonWriter {
                       const InsertContext* context);
   bool write_polyline(const cad::Entity& entity, const cad::PolylineGeometry& polyline,
                       const AffineTransform& transform, const InsertContext* context);
+  // Each edge a "LineString" of its own; one whose coordinate cannot be
+  // written is skipped, the others are written.
+  bool write_edges(const cad::Entity& entity, std::span<const cad::Point3f> vertices,
+                   const AffineTransform& transform, const InsertContext* context);
   // Appends the text of one feature line; throws InvalidCoordinate.
   void append_line(std::string& line, const cad::Entity& entity, const AffineTransform& transform,
                    std::string_view type, std::span<const cad::Point3f> points,

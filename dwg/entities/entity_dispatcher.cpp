@@ -14,7 +14,7 @@ namespace {
 // Render class and class-flag bits of a kind.
 struct KindClass {
   cad::EntityClass render_class;
-  std::uint16_t flags;
+  std::uint8_t flags;
 };
 
 KindClass classify(cad::GeometryKind kind) {
@@ -143,8 +143,10 @@ void EntityDecoder::decode_entity(BitReader& reader, std::int32_t type, const ca
   EntityDecoder decoder(reader);
   const DecodeOutcome outcome =
       decode(decoder, {tmpl, sink, context.version, context.polylines, type});
-  // One rule for every type, fixed or class-based: the outcome.
-  ++stats.entities_decoded_by_type[outcome == DecodeOutcome::decoded ? type : failure_key(type)];
+  // One rule for every type, fixed or class-based: the outcome. What the
+  // model's budget refused is no decode failure: the sink counts it.
+  const bool counted = outcome == DecodeOutcome::decoded || outcome == DecodeOutcome::over_budget;
+  ++stats.entities_decoded_by_type[counted ? type : failure_key(type)];
   classify_new_entities(sink, before);
 }
 

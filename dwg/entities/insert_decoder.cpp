@@ -64,7 +64,6 @@ DecodeOutcome EntityDecoder::read_insert(const cad::Entity& tmpl, cad::EntitySin
       !valid_scale(scale.x) || !valid_scale(scale.y) || !std::isfinite(rotation)) {
     return DecodeOutcome::implausible_value;
   }
-  insert.block_index = tmpl.insert_block_index;
   insert.insertion = OcsPlacement(extrusion).place(insertion);
   insert.scale_x = clamp_to_float(scale.x);
   insert.scale_y = clamp_to_float(scale.y);

@@ -314,7 +314,7 @@ TEST(CustomAnnotation, WipeoutFrameFromItsInsertionAndPixelVectors) {
   ASSERT_EQ(run.entities().size(), 1u);
   const cad::Entity& wipeout = run.entities()[0];
   ASSERT_EQ(wipeout.kind, GeometryKind::solid);
-  const auto& solid = std::get<static_cast<std::size_t>(GeometryKind::solid)>(wipeout.geometry);
+  const auto& solid = *wipeout.payload<GeometryKind::solid>();
   EXPECT_EQ(solid.corner_count, 4);
   const float x = 271.921129f;
   const float y = 3.988123f;

@@ -174,7 +174,7 @@ struct Dispatcher {
       reader.set_limit(w.bit_size() - cut);
     }
     cad::Entity tmpl;
-    tmpl.class_flags = 0x100;
+    tmpl.class_flags = 0x80;
     const dwg::VersionFeatures version(DwgVersion::r2000);
     dwg::DecodeContext decode{version, graph, context.dispatch, context.polylines};
     dwg::EntityDecoder::decode_entity(reader, type, tmpl, class_name, decode);
@@ -296,12 +296,12 @@ TEST(EntityDispatcher, ClassifiesNewEntitiesByKind) {
     std::int32_t type;
     Fixture fixture;
     cad::EntityClass render_class;
-    std::uint16_t flags;
+    std::uint8_t flags;
   };
   const Case cases[] = {
-      {19, write_line, cad::EntityClass::curve, 0x100},
-      {27, write_point, cad::EntityClass::construction, 0x100},
-      {31, write_solid, cad::EntityClass::fill, 0x100},
+      {19, write_line, cad::EntityClass::curve, 0x80},
+      {27, write_point, cad::EntityClass::construction, 0x80},
+      {31, write_solid, cad::EntityClass::fill, 0x80},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
