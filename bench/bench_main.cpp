@@ -84,8 +84,14 @@ void reset_peak_memory() {
   std::ofstream("/proc/self/clear_refs") << "5";
 }
 
+// Input sizes in MB (10^6 bytes); memory in MiB (2^20 bytes), as the kernel
+// counts it in KiB.
 double megabytes(double bytes) {
   return bytes / 1e6;
+}
+
+double mebibytes(long kib) {
+  return static_cast<double>(kib) / 1024.0;
 }
 
 // Converts one drawing `iterations` times; false when a conversion fails.
@@ -124,10 +130,10 @@ bool bench_drawing(const std::string& drawing, const Options& options, Totals& t
   const double all_lines = static_cast<double>(lines) * options.iterations;
   std::printf(
       "%s\n  %.2f MB, %d lines, %d skipped; %d runs, mean %.1f ms, best %.1f ms\n"
-      "  %.1f MB/s input, %.0f lines/s output; peak RSS %.1f MB (%.1f MB before)\n",
+      "  %.1f MB/s input, %.0f lines/s output; peak RSS %.1f MiB (%.1f MiB before)\n",
       drawing.c_str(), megabytes(static_cast<double>(size)), lines, skipped, options.iterations,
       1e3 * seconds / options.iterations, 1e3 * best, megabytes(bytes) / seconds,
-      all_lines / seconds, peak_kb / 1024.0, baseline_kb / 1024.0);
+      all_lines / seconds, mebibytes(peak_kb), mebibytes(baseline_kb));
   totals.seconds += seconds;
   totals.bytes += bytes;
   totals.lines += all_lines;

@@ -7,21 +7,12 @@ namespace cad {
 
 namespace {
 
-template <GeometryKind K>
-constexpr std::size_t index_of = static_cast<std::size_t>(K);
-
-// The record of alternative K, or null when the geometry holds another.
-template <GeometryKind K, typename E>
-auto held_record(E& entity) {
-  return StoredRecord<StoredPayload<K>>::get(std::get_if<index_of<K>>(&entity.geometry));
-}
-
 // The payload when the entity's kind is one of Ks and the geometry holds the
 // alternative of that same number.
 template <typename T, GeometryKind... Ks, typename E>
 auto held_for_kind(E& entity) {
   std::conditional_t<std::is_const_v<E>, const T*, T*> result = nullptr;
-  static_cast<void>(((entity.kind == Ks && (result = held_record<Ks>(entity), true)) || ...));
+  static_cast<void>(((entity.kind == Ks && (result = entity.template payload<Ks>(), true)) || ...));
   return result;
 }
 
@@ -55,28 +46,28 @@ const TextGeometry* Entity::text() const {
 }
 
 ArcGeometry* Entity::arc() {
-  return held_record<GeometryKind::arc>(*this);
+  return payload<GeometryKind::arc>();
 }
 const ArcGeometry* Entity::arc() const {
-  return held_record<GeometryKind::arc>(*this);
+  return payload<GeometryKind::arc>();
 }
 InsertGeometry* Entity::insert() {
-  return held_record<GeometryKind::insert>(*this);
+  return payload<GeometryKind::insert>();
 }
 const InsertGeometry* Entity::insert() const {
-  return held_record<GeometryKind::insert>(*this);
+  return payload<GeometryKind::insert>();
 }
 PointGeometry* Entity::point() {
-  return held_record<GeometryKind::point>(*this);
+  return payload<GeometryKind::point>();
 }
 const PointGeometry* Entity::point() const {
-  return held_record<GeometryKind::point>(*this);
+  return payload<GeometryKind::point>();
 }
 HatchGeometry* Entity::hatch() {
-  return held_record<GeometryKind::hatch>(*this);
+  return payload<GeometryKind::hatch>();
 }
 const HatchGeometry* Entity::hatch() const {
-  return held_record<GeometryKind::hatch>(*this);
+  return payload<GeometryKind::hatch>();
 }
 
 }  // namespace cad

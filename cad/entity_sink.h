@@ -1,6 +1,5 @@
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,13 +13,19 @@ namespace cad {
 
 // What the decoders use to add to and look up in the drawing. Adds return the
 // new element's index (the first new point's for add_points); finds return -1
-// when absent.
+// when absent. The model's bytes may be budgeted: an add the budget cannot
+// take returns -1, adds nothing and counts one entity refused; so does an
+// entity over points the pool refused (its first point -1), whose refusal
+// counted it.
 class EntitySink {
  public:
   virtual ~EntitySink() = default;
 
   virtual std::int32_t add_entity(Entity&& entity) = 0;
   virtual std::int32_t add_points(const Point3f* points, std::uint64_t count) = 0;
+  // Room in the point pool for `count` more points, taken from the budget;
+  // false when it cannot take them.
+  virtual bool reserve_points(std::uint64_t count) = 0;
   virtual std::vector<Point3f>& points() = 0;
   virtual const std::vector<Entity>& entities() const = 0;
   virtual std::uint64_t entity_count() const = 0;
@@ -40,14 +45,11 @@ class EntitySink {
   virtual std::int32_t find_text_style(const std::string& name) const = 0;
   virtual DrawingInfo& drawing_info() = 0;
   virtual void reserve(std::uint64_t entity_count, std::uint64_t point_count) = 0;
+  // Budgets the bytes the model may still take from now on.
+  virtual void limit_model(std::uint64_t bytes) = 0;
+  // Entities the budget refused, and the bytes it took.
+  virtual std::uint64_t entities_refused() const = 0;
+  virtual std::uint64_t model_bytes() const = 0;
 };
-
-// Room in the point pool for `count` more points. Capacity grows to at least
-// twice the pool's size, so a run of appends moves the pool only a few times.
-inline void reserve_more_points(EntitySink& sink, std::uint64_t count) {
-  const std::vector<Point3f>& pool = sink.points();
-  if (count <= pool.capacity() - pool.size()) return;
-  sink.reserve(0, pool.size() + std::max<std::uint64_t>(pool.size(), count));
-}
 
 }  // namespace cad

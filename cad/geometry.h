@@ -78,11 +78,14 @@ struct ArcGeometry {
 
 // polyline, lw_polyline: vertices first_point .. first_point + point_count - 1
 // of the point pool; bulges[i] belongs to the segment starting at vertex i,
-// a missing entry counting as 0.
+// a missing entry counting as 0. An edge set (the edges of a mesh) holds its
+// edges as pairs of vertices instead, each pair a line of its own, without
+// bulges.
 struct PolylineGeometry {
   std::int32_t first_point = 0;
   std::int32_t point_count = 0;
   bool closed = false;
+  bool edges = false;
   std::vector<float> bulges;
 };
 
@@ -282,8 +285,9 @@ class HeapPayload {
 };
 
 // One alternative per GeometryKind, in kind order; kinds that share a record
-// are still distinct alternatives. Records above the size of an insert are
-// held on the heap. Set it with Entity::set_geometry.
+// are still distinct alternatives. Records larger than an ellipse are held
+// on the heap, so that the geometry of every entity is no larger than its
+// own. Set it with Entity::set_geometry.
 using EntityGeometry = std::variant<LineGeometry,                      // line
                                     EllipseGeometry,                   // circle
                                     ArcGeometry,                       // arc
@@ -294,18 +298,18 @@ using EntityGeometry = std::variant<LineGeometry,                      // line
                                     HeapPayload<TextGeometry>,         // mtext
                                     HeapPayload<DimensionGeometry>,    // dimension
                                     HeapPayload<HatchGeometry>,        // hatch
-                                    InsertGeometry,                    // insert
+                                    HeapPayload<InsertGeometry>,       // insert
                                     PointGeometry,                     // point
                                     EllipseGeometry,                   // ellipse
                                     LineGeometry,                      // ray
                                     LineGeometry,                      // xline
-                                    ViewportGeometry,                  // viewport
-                                    SolidGeometry,                     // solid
+                                    HeapPayload<ViewportGeometry>,     // viewport
+                                    HeapPayload<SolidGeometry>,        // solid
                                     LeaderGeometry,                    // leader
                                     HeapPayload<TextGeometry>,         // tolerance
                                     HeapPayload<MLineGeometry>,        // mline
                                     HeapPayload<MultiLeaderGeometry>,  // multileader
-                                    FaceGeometry,                      // face3d
+                                    HeapPayload<FaceGeometry>,         // face3d
                                     ShapeGeometry>;                    // shape
 
 static_assert(std::variant_size_v<EntityGeometry> == kGeometryKindCount);

@@ -56,16 +56,34 @@ SceneGraph::SceneGraph() : data_(std::make_unique<SceneData>()) {}
 SceneGraph::~SceneGraph() = default;
 
 std::int32_t SceneGraph::add_entity(Entity&& entity) {
-  return append(data_->entities, std::move(entity));
+  std::vector<Entity>& entities = data_->entities;
+  if (first_pool_point(entity) < 0) return -1;
+  // A full vector moves to a larger one, holding both for a moment.
+  const std::uint64_t moved =
+      entities.size() == entities.capacity() ? entities.size() * sizeof(Entity) : 0;
+  if (!data_->budget.take(entity_cost(entity), moved)) return -1;
+  return append(entities, std::move(entity));
 }
 
 std::int32_t SceneGraph::add_points(const Point3f* points, std::uint64_t count) {
   auto& pool = data_->points;
   const auto first = static_cast<std::int32_t>(pool.size());
   if (count == 0) return first;
-  reserve_more_points(*this, count);
+  if (!reserve_points(count)) return -1;
   pool.insert(pool.end(), points, points + count);
   return first;
+}
+
+bool SceneGraph::reserve_points(std::uint64_t count) {
+  std::vector<Point3f>& pool = data_->points;
+  const bool grows = count > pool.capacity() - pool.size();
+  if (!data_->budget.take(count * sizeof(Point3f), grows ? pool.size() * sizeof(Point3f) : 0)) {
+    return false;
+  }
+  // Capacity grows to at least twice the pool's size, so that a run of
+  // appends moves the pool only a few times.
+  if (grows) reserve_advised(pool, pool.size() + std::max<std::uint64_t>(pool.size(), count));
+  return true;
 }
 
 std::vector<Point3f>& SceneGraph::points() {
@@ -149,6 +167,18 @@ const DrawingInfo& SceneGraph::drawing_info() const {
 void SceneGraph::reserve(std::uint64_t entity_count, std::uint64_t point_count) {
   reserve_advised(data_->entities, entity_count);
   reserve_advised(data_->points, point_count);
+}
+
+void SceneGraph::limit_model(std::uint64_t bytes) {
+  data_->budget.limit(bytes);
+}
+
+std::uint64_t SceneGraph::entities_refused() const {
+  return data_->budget.refused();
+}
+
+std::uint64_t SceneGraph::model_bytes() const {
+  return data_->budget.taken();
 }
 
 std::vector<Entity>& SceneGraph::entities() {

@@ -12,6 +12,7 @@
 #include "cad/entity.h"
 #include "cad/entity_sink.h"
 #include "cad/geometry.h"
+#include "cad/model_budget.h"
 #include "cad/point3f.h"
 #include "cad/post_process_sink.h"
 #include "cad/records.h"
@@ -37,6 +38,7 @@ struct SceneData {
   NameIndex text_styles_by_name;
   NameIndex blocks_by_name;
   DrawingInfo info;
+  ModelBudget budget;
 };
 
 // The in-memory drawing of one conversion. Nothing is ever removed from it.
@@ -50,6 +52,7 @@ class SceneGraph final : public PostProcessSink, public SceneDataProvider {
   // EntitySink
   std::int32_t add_entity(Entity&& entity) override;
   std::int32_t add_points(const Point3f* points, std::uint64_t count) override;
+  bool reserve_points(std::uint64_t count) override;
   std::vector<Point3f>& points() override;
   const std::vector<Entity>& entities() const override;
   std::uint64_t entity_count() const override;
@@ -67,6 +70,9 @@ class SceneGraph final : public PostProcessSink, public SceneDataProvider {
   std::int32_t find_text_style(const std::string& name) const override;
   DrawingInfo& drawing_info() override;
   void reserve(std::uint64_t entity_count, std::uint64_t point_count) override;
+  void limit_model(std::uint64_t bytes) override;
+  std::uint64_t entities_refused() const override;
+  std::uint64_t model_bytes() const override;
 
   // PostProcessSink
   std::vector<Entity>& entities() override;

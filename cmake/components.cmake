@@ -3,6 +3,11 @@
 # shared library and the core library are both built from them.
 set_property(GLOBAL PROPERTY MORLIX_LAYER_RULES "")
 
+# Up to eight sources of a folder compile as one unit, which takes about a
+# third of the time: names at file scope must differ between the files of a
+# folder (the unity_names test checks it). The tests take the same batches.
+set(MORLIX_UNITY_BATCH 8)
+
 # morlix_component(NAME FOLDER [DEPENDS lib...])
 function(morlix_component name dir)
   cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "DEPENDS")
@@ -11,10 +16,8 @@ function(morlix_component name dir)
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/export/include)
   target_link_libraries(${name} PUBLIC ${arg_DEPENDS})
-  # Up to eight sources compile as one, which takes about a third of the time:
-  # names at file scope must differ between the files of a folder (the
-  # unity_names test compiles each folder as one unit).
-  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  target_compile_options(${name} PRIVATE ${MORLIX_COVERAGE_OPTIONS})
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${MORLIX_UNITY_BATCH})
   # The folders this one may include: its own and those of its libraries.
   set(allowed ${dir})
   foreach(dep IN LISTS arg_DEPENDS)
@@ -43,11 +46,14 @@ target_link_libraries(morlix_export PUBLIC Threads::Threads)
 
 set(MORLIX_ENTRY ${CMAKE_SOURCE_DIR}/export/morlix_dwg_export.cpp)
 
-add_library(morlix_dwg_core STATIC ${MORLIX_ENTRY})
+# The static library is built only for what links it: the tests.
+add_library(morlix_dwg_core STATIC EXCLUDE_FROM_ALL ${MORLIX_ENTRY})
+target_compile_options(morlix_dwg_core PRIVATE ${MORLIX_COVERAGE_OPTIONS})
 target_compile_definitions(morlix_dwg_core PUBLIC MORLIX_DWG_STATIC)
 target_link_libraries(morlix_dwg_core PUBLIC morlix_export)
 
 add_library(morlix_dwg SHARED ${MORLIX_ENTRY})
+target_compile_options(morlix_dwg PRIVATE ${MORLIX_COVERAGE_OPTIONS})
 target_compile_definitions(morlix_dwg PRIVATE MORLIX_DWG_BUILDING)
 target_link_libraries(morlix_dwg PRIVATE morlix_export)
 if(WIN32)
@@ -55,7 +61,7 @@ if(WIN32)
 else()
   target_link_options(morlix_dwg PRIVATE -Wl,--exclude-libs,ALL)
   # Clang leaves the sanitizer runtime to the executable that loads the library.
-  if(NOT ((MORLIX_SANITIZE OR MORLIX_FUZZ) AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang"))
+  if(NOT (MORLIX_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang"))
     target_link_options(morlix_dwg PRIVATE -Wl,--no-undefined)
   endif()
 endif()

@@ -50,7 +50,8 @@ void append_common_properties(std::string& line, const cad::Entity& entity,
   chunk.put("},\"properties\":{\"cadLayer\":");
   chunk.put_quoted(style.layer_name);
   chunk.put(",\"cadEntityId\":");
-  chunk.put_integer(entity.id);
+  // An entity's id is its handle, written signed.
+  chunk.put_integer(static_cast<std::int64_t>(entity.handle));
   chunk.put(",\"cadHandle\":");
   chunk.put_integer(entity.handle);
   chunk.put(",\"cadType\":");

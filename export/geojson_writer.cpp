@@ -197,10 +197,33 @@ bool GeoJsonWriter::write_geometry(const cad::Entity& entity, const AffineTransf
 
 void GeoJsonWriter::write_polyline(const cad::Entity& entity, const cad::PolylineGeometry& polyline,
                                    const AffineTransform& transform, const InsertContext* context) {
-  const std::vector<cad::Point3f> points =
-      expand_bulges(polyline_vertices(polyline, graph_.points()), polyline.bulges, polyline.closed);
+  const std::span<const cad::Point3f> vertices = polyline_vertices(polyline, graph_.points());
+  if (polyline.edges) {
+    write_edges(entity, vertices, transform, context);
+    return;
+  }
   // A range outside the point pool has no points: a skip.
+  const std::vector<cad::Point3f> points =
+      expand_bulges(vertices, polyline.bulges, polyline.closed);
   write_feature(entity, transform, polyline.closed ? "Polygon" : "LineString", points, {}, context);
+}
+
+void GeoJsonWriter::write_edges(const cad::Entity& entity, std::span<const cad::Point3f> vertices,
+                                const AffineTransform& transform, const InsertContext* context) {
+  if (vertices.empty()) {
+    add_skipped(1);
+    return;
+  }
+  for (std::int64_t edge = 0; edge < edge_count(vertices); ++edge) {
+    const auto at = static_cast<std::size_t>(2 * edge);
+    try {
+      write_feature(entity, transform, "LineString",
+                    vertices.subspan(at, std::min<std::size_t>(2, vertices.size() - at)), {},
+                    context);
+    } catch (const InvalidCoordinate&) {
+      add_skipped(1);
+    }
+  }
 }
 
 void GeoJsonWriter::write_feature(const cad::Entity& entity, const AffineTransform& transform,

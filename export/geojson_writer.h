@@ -72,6 +72,10 @@ class GeoJsonWriter {
                       const InsertContext* context);
   void write_polyline(const cad::Entity& entity, const cad::PolylineGeometry& polyline,
                       const AffineTransform& transform, const InsertContext* context);
+  // Each edge a "LineString" of its own; one whose coordinate cannot be
+  // written is skipped, the others are written; none is one skip.
+  void write_edges(const cad::Entity& entity, std::span<const cad::Point3f> vertices,
+                   const AffineTransform& transform, const InsertContext* context);
   // Appends the text of one feature line; throws InvalidCoordinate.
   void append_line(std::string& line, const cad::Entity& entity, const AffineTransform& transform,
                    std::string_view type, std::span<const cad::Point3f> points,

@@ -18,15 +18,6 @@ bool is_attribute_text(const cad::Entity& entity) {
   return text != nullptr && text->is_attribute;
 }
 
-// The features an entity other than an insert makes: one per hatch loop,
-// else one, written or skipped.
-std::int64_t leaf_outcomes(const cad::Entity& entity) {
-  const cad::HatchGeometry* hatch = entity.hatch();
-  if (hatch != nullptr && !hatch->loops.empty())
-    return static_cast<std::int64_t>(hatch->loops.size());
-  return 1;
-}
-
 std::int64_t polyline_points(const cad::PolylineGeometry& polyline,
                              const std::vector<cad::Point3f>& pool) {
   return static_cast<std::int64_t>(
@@ -58,6 +49,17 @@ std::int64_t points_work(std::int64_t outcomes, std::int64_t points) {
 }
 
 }  // namespace
+
+std::int64_t feature_outcomes(const cad::Entity& entity, const std::vector<cad::Point3f>& pool) {
+  if (const cad::PolylineGeometry* polyline = entity.polyline(); polyline && polyline->edges) {
+    const std::span<const cad::Point3f> vertices = polyline_vertices(*polyline, pool);
+    return vertices.empty() ? 1 : edge_count(vertices);
+  }
+  if (const cad::HatchGeometry* hatch = entity.hatch(); hatch && !hatch->loops.empty()) {
+    return static_cast<std::int64_t>(hatch->loops.size());
+  }
+  return 1;
+}
 
 void WriteTally::add(const WriteTally& other) {
   outcomes = saturating_sum(outcomes, other.outcomes);
@@ -148,7 +150,7 @@ std::int64_t WriteCounts::leaf_work(std::int32_t index) const {
   } else {
     points = leaf_points(entity, graph_.points());
   }
-  return points_work(leaf_outcomes(entity), points);
+  return points_work(feature_outcomes(entity, graph_.points()), points);
 }
 
 std::int32_t WriteCounts::expanded_block(std::int32_t member) const {
@@ -286,7 +288,7 @@ WriteTally WriteCounts::tally(std::int32_t index, std::int32_t depth, bool inclu
     if (!expands(*insert, depth, expanding)) return {1, skip_work};
     return insert_tally(index, *insert, depth);
   }
-  return {leaf_outcomes(entity), expanding == kTopLevel ? 0 : leaf_work(index)};
+  return {feature_outcomes(entity, graph_.points()), expanding == kTopLevel ? 0 : leaf_work(index)};
 }
 
 WriteTally WriteCounts::insert_tally(std::int32_t index, const cad::InsertGeometry& insert,

@@ -13,6 +13,17 @@ namespace dwg {
 // Per block, the entities drawn when it is inserted.
 using BlockMembers = std::vector<std::vector<std::int32_t>>;
 
+// The edges of an edge set, a pair of vertices each; a last lone vertex is
+// one too.
+inline std::int64_t edge_count(std::span<const cad::Point3f> vertices) {
+  return static_cast<std::int64_t>((vertices.size() + 1) / 2);
+}
+
+// The features the writer makes of one drawn entity that is not an insert,
+// each written or skipped: one per ring of a hatch, one per edge of an edge
+// set, else one. `pool` is the drawing's point pool.
+std::int64_t feature_outcomes(const cad::Entity& entity, const std::vector<cad::Point3f>& pool);
+
 // What one write of an entity makes: outcomes, each a feature written or a
 // skip counted, and work, what inserts spend of their budget: one unit per
 // outcome made inside an insert and per 64 points it reads. Both saturate at

@@ -1,18 +1,17 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the release and sanitizer trees (and the
-# Windows tree), runs every test, then fuzzes each layer and the conversion for ten
-# seconds each. Exits non-zero on any failure.
+# Installs what is missing, builds the release tree and the sanitizer tree
+# (with the fuzz targets) and the Windows tree, runs every test, then fuzzes
+# each layer and the conversion for ten seconds each. Exits non-zero on any
+# failure.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
-scripts/deps.sh g++ clang libclang-rt-14-dev cmake make ninja-build libgtest-dev googletest \
+scripts/deps.sh g++ clang libclang-rt-14-dev cmake ninja-build libgtest-dev googletest \
   nlohmann-json3-dev clang-format binutils
 
 echo "== format check"
 git ls-files '*.cpp' '*.h' | xargs -r clang-format --dry-run --Werror
-
-jobs=$(nproc)
 
 echo "== release build"
 # The library and its tools only: the tests run once, in the sanitizer tree,
@@ -20,19 +19,14 @@ echo "== release build"
 scripts/build.sh build/release -DCMAKE_BUILD_TYPE=Release -DMORLIX_WERROR=ON -DMORLIX_TESTS=OFF
 
 echo "== sanitizer build"
-# Clang, which compiles this tree in about two thirds of GCC's time and checks
-# the test code's warnings too; line tables only (-g1): sanitizer reports keep
-# their file and line.
-CC=clang CXX=clang++ scripts/build.sh build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DMORLIX_WERROR=ON -DMORLIX_SANITIZE=ON "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
+scripts/build_sanitize.sh
+echo "== sanitizer tests"
 (cd build/sanitize && ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
-  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --output-on-failure -j "$jobs")
+  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --output-on-failure -j "$(nproc)")
 
-if [ -x scripts/windows_test.sh ]; then
-  echo "== windows build"
-  scripts/windows_test.sh
-fi
-echo "== fuzzing"
+echo "== windows build"
+scripts/windows_test.sh
+
 # A fixed seed, so that a failing run can be repeated.
 scripts/fuzz.sh 10 -seed=1
 echo "== all tests passed"

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "dwg/bits/text_samples.h"
+
 namespace dwg {
 
 namespace {
@@ -49,7 +51,7 @@ DwgStatus detect_dwg_version(const std::uint8_t* data, std::size_t size, DwgVers
   const std::size_t shown =
       nul == nullptr ? kVersionStringLength : static_cast<const char*>(nul) - chars;
   return make_status(kStatusInvalidStructure,
-                     "Unsupported DWG version: " + std::string(chars, shown));
+                     "Unsupported DWG version: " + escape_unprintable({chars, shown}));
 }
 
 }  // namespace dwg

@@ -32,4 +32,11 @@ inline std::uint64_t resolve_handle_ref(std::uint64_t handle, const HandleRef& r
   }
 }
 
+// True when `ref`, read as the own handle of the object mapped to `handle`,
+// stores that handle absolutely. A relative code with a zero offset would
+// otherwise match any handle.
+inline bool is_own_handle(std::uint64_t handle, const HandleRef& ref) {
+  return ref.value == handle && resolve_handle_ref(handle, ref) == handle;
+}
+
 }  // namespace dwg

@@ -21,7 +21,7 @@
   X(3, Attdef, "ATTDEF", unconverted_entity)                          \
   X(4, Block, "BLOCK", entity)                                        \
   X(5, EndBlock, "ENDBLK", entity)                                    \
-  X(6, Seqend, "SEQEND", entity)                                      \
+  X(6, Seqend, "SEQEND", entity, seqend)                              \
   X(7, Insert, "INSERT", entity, insert)                              \
   X(8, Minsert, "MINSERT", entity, minsert)                           \
   X(10, Vertex2d, "VERTEX_2D", entity, vertex_2d)                     \

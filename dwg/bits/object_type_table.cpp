@@ -50,10 +50,6 @@ bool is_graphic_type(std::int32_t code) {
   return kind == TypeKind::entity || kind == TypeKind::unconverted_entity;
 }
 
-bool is_unconverted_type(std::int32_t code) {
-  return kind_of(code) == TypeKind::unconverted_entity;
-}
-
 bool is_table_record_type(std::int32_t code) {
   return kind_of(code) == TypeKind::table_record;
 }

@@ -23,9 +23,6 @@ bool is_fixed_type(std::int32_t code);
 // True for the types the object loop reads as entities.
 bool is_graphic_type(std::int32_t code);
 
-// True for the entity types that no decoder converts.
-bool is_unconverted_type(std::int32_t code);
-
 // True for the table records the table-record decoders read.
 bool is_table_record_type(std::int32_t code);
 

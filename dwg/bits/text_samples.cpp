@@ -15,6 +15,25 @@ bool is_control(unsigned char byte) {
   return byte < 0x20 || byte == 0x7F;
 }
 
+// The text with each byte for which `escaped` holds written as \xNN.
+template <typename Escaped>
+std::string escape_bytes(std::string_view text, Escaped escaped) {
+  const auto needs_escape = [&](char c) { return escaped(static_cast<unsigned char>(c)); };
+  if (std::none_of(text.begin(), text.end(), needs_escape)) return std::string(text);
+  std::string out;
+  out.reserve(text.size() + 8);
+  for (const char c : text) {
+    if (!needs_escape(c)) {
+      out += c;
+      continue;
+    }
+    char hex[5];
+    std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned char>(c));
+    out += hex;
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string shortened_sample(std::string_view text, std::size_t max_bytes, std::size_t kept_bytes) {
@@ -38,23 +57,11 @@ void append_quoted_samples(std::string& out, const std::vector<std::string>& ite
 }
 
 std::string escape_controls(std::string_view text) {
-  if (std::none_of(text.begin(), text.end(),
-                   [](char c) { return is_control(static_cast<unsigned char>(c)); })) {
-    return std::string(text);
-  }
-  std::string out;
-  out.reserve(text.size() + 8);
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (!is_control(byte)) {
-      out += c;
-      continue;
-    }
-    char escaped[5];
-    std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
-    out += escaped;
-  }
-  return out;
+  return escape_bytes(text, is_control);
+}
+
+std::string escape_unprintable(std::string_view bytes) {
+  return escape_bytes(bytes, [](unsigned char byte) { return byte < 0x20 || byte > 0x7E; });
 }
 
 }  // namespace dwg

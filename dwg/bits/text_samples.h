@@ -26,4 +26,8 @@ void append_quoted_samples(std::string& out, const std::vector<std::string>& ite
 // debug lines that show text from the file.
 std::string escape_controls(std::string_view text);
 
+// The bytes with each one outside printable ASCII (0x20 to 0x7E) written as
+// \xNN, for messages that show bytes of a file that may be no text at all.
+std::string escape_unprintable(std::string_view bytes);
+
 }  // namespace dwg

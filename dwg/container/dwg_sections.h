@@ -122,6 +122,14 @@ struct DwgSections {
   DwgSections& operator=(DwgSections&&) = default;
   DwgSections(const DwgSections&) = delete;
   DwgSections& operator=(const DwgSections&) = delete;
+
+  // The bytes the sections and the object map's entries hold.
+  std::uint64_t held_bytes() const {
+    std::uint64_t bytes = header_vars.capacity() + classes.capacity() + object_map.capacity() +
+                          object_data.capacity() + handle_offsets.size() * sizeof(HandleOffset);
+    for (const AuxSection& aux : aux_sections) bytes += aux.bytes.capacity();
+    return bytes;
+  }
 };
 
 }  // namespace dwg

@@ -54,12 +54,6 @@ bool is_known_type(std::uint16_t type, const DwgSections* sections) {
   return sections != nullptr && sections->classes_by_number.count(type) != 0;
 }
 
-// An object stores its own handle as an absolute reference; a relative code
-// with a zero offset would otherwise match any wanted handle.
-bool is_own_handle(std::uint64_t handle, const HandleRef& self) {
-  return self.value == handle && resolve_handle_ref(handle, self) == handle;
-}
-
 // The size fields of the object at `offset`: its MS size and, from R2010
 // on, the handle-stream size in bits (`umc`).
 struct ObjectSizes {

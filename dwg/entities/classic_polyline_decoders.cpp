@@ -26,8 +26,9 @@ PendingPolyline& start_pending_polyline(PolylineAssembly& polylines, const cad::
   return header;
 }
 
-void EntityDecoder::decode_polyline_2d(const cad::Entity& tmpl, const VersionFeatures& version,
-                                       PolylineAssembly& polylines) {
+DecodeOutcome EntityDecoder::decode_polyline_2d(const cad::Entity& tmpl,
+                                                const VersionFeatures& version,
+                                                PolylineAssembly& polylines) {
   const std::uint16_t flags = reader_.read_bs();
   reader_.read_bs();  // curve type
   reader_.read_bd();  // start width
@@ -36,14 +37,16 @@ void EntityDecoder::decode_polyline_2d(const cad::Entity& tmpl, const VersionFea
   reader_.read_bd();  // elevation: the vertices carry their own
   const Vec3d extrusion = reader_.read_be();
   const std::uint32_t owned = version.from_r2004 ? reader_.read_bl() : 0;
-  if (reader_.has_error()) return;
+  if (reader_.has_error()) return DecodeOutcome::read_past_end;
   start_pending_polyline(polylines, tmpl, PendingShape::polyline,
                          (flags & kPolylineFlagClosed) != 0, extrusion)
       .owned_count = owned;
+  return DecodeOutcome::decoded;
 }
 
-void EntityDecoder::decode_vertex_2d(const cad::Entity& tmpl, const VersionFeatures& version,
-                                     PolylineAssembly& polylines) {
+DecodeOutcome EntityDecoder::decode_vertex_2d(const cad::Entity& tmpl,
+                                              const VersionFeatures& version,
+                                              PolylineAssembly& polylines) {
   reader_.read_rc();  // flags
   const Vec3d point = reader_.read_3bd();
   const double start_width = reader_.read_bd();
@@ -51,28 +54,37 @@ void EntityDecoder::decode_vertex_2d(const cad::Entity& tmpl, const VersionFeatu
   const double bulge = reader_.read_bd();
   if (version.from_r2010) reader_.read_bl();  // vertex id
   reader_.read_bd();                          // tangent direction
-  if (reader_.has_error()) return;
+  if (reader_.has_error()) return DecodeOutcome::read_past_end;
   polylines.decoded = {tmpl.handle, kTypeVertex2d, point, static_cast<float>(bulge), {}};
+  return DecodeOutcome::decoded;
 }
 
-void EntityDecoder::decode_polyline_3d(const cad::Entity& tmpl, const VersionFeatures& version,
-                                       PolylineAssembly& polylines) {
+DecodeOutcome EntityDecoder::decode_polyline_3d(const cad::Entity& tmpl,
+                                                const VersionFeatures& version,
+                                                PolylineAssembly& polylines) {
   reader_.read_rc();  // curve flags
   const std::uint8_t flags = reader_.read_rc();
   const std::uint32_t owned = version.from_r2004 ? reader_.read_bl() : 0;
-  if (reader_.has_error()) return;
+  if (reader_.has_error()) return DecodeOutcome::read_past_end;
   start_pending_polyline(polylines, tmpl, PendingShape::polyline,
                          (flags & kPolylineFlagClosed) != 0, Vec3d{0.0, 0.0, 1.0})
       .owned_count = owned;
+  return DecodeOutcome::decoded;
 }
 
-void EntityDecoder::decode_vertex_3d(const cad::Entity& tmpl, std::int32_t type,
-                                     PolylineAssembly& polylines) {
+DecodeOutcome EntityDecoder::decode_vertex_3d(const cad::Entity& tmpl, std::int32_t type,
+                                              PolylineAssembly& polylines) {
   reader_.read_rc();  // flags
   const Vec3d point = reader_.read_3bd();
-  if (reader_.has_error()) return;
+  if (reader_.has_error()) return DecodeOutcome::read_past_end;
   // World coordinates, without bulges.
   polylines.decoded = {tmpl.handle, type, point, 0.0f, {}};
+  return DecodeOutcome::decoded;
+}
+
+// Nothing to read: it fails only with a reader that has failed before.
+DecodeOutcome EntityDecoder::decode_seqend() {
+  return reader_.has_error() ? DecodeOutcome::read_past_end : DecodeOutcome::decoded;
 }
 
 }  // namespace dwg

@@ -8,12 +8,11 @@ namespace dwg {
 namespace {
 
 // In the enumerators' order.
-constexpr std::array<const char*, 7> kOutcomeReasons = {
+constexpr std::array<const char*, 8> kOutcomeReasons = {
     "decoded",      "num_points",     "num_points_bounds", "bulge_width_bounds",
-    "reader_error", "empty_vertices", "implausible_value",
+    "reader_error", "empty_vertices", "implausible_value", "over_budget",
 };
-static_assert(kOutcomeReasons.size() ==
-              static_cast<std::size_t>(DecodeOutcome::implausible_value) + 1);
+static_assert(kOutcomeReasons.size() == static_cast<std::size_t>(DecodeOutcome::over_budget) + 1);
 
 }  // namespace
 

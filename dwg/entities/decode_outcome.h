@@ -13,6 +13,7 @@ enum class DecodeOutcome : std::uint8_t {
   read_past_end,
   empty,              // no vertex or ring to draw
   implausible_value,  // a coordinate, radius, ratio or angle out of its range
+  over_budget,        // the model's budget refused it, and counted it
 };
 
 // The outcome as the reject debug lines name it.

@@ -101,7 +101,7 @@ cad::DimensionGeometry make_dimension(const DimensionCommon& common, const Dimen
 
 }  // namespace
 
-bool EntityDecoder::read_dimension_points(std::int32_t type, DimensionPoints& slots) {
+DecodeOutcome EntityDecoder::read_dimension_points(std::int32_t type, DimensionPoints& slots) {
   slots = {};
   switch (type) {
     case kTypeDimensionOrdinate:
@@ -137,22 +137,24 @@ bool EntityDecoder::read_dimension_points(std::int32_t type, DimensionPoints& sl
       reader_.read_bd();  // leader length
       break;
     default:
-      return false;
+      return DecodeOutcome::implausible_value;
   }
-  return !reader_.has_error();
+  return reader_.has_error() ? DecodeOutcome::read_past_end : DecodeOutcome::decoded;
 }
 
-void EntityDecoder::decode_dimension(const cad::Entity& tmpl, cad::EntitySink& sink,
-                                     const VersionFeatures& version, std::int32_t type) {
+DecodeOutcome EntityDecoder::decode_dimension(const cad::Entity& tmpl, cad::EntitySink& sink,
+                                              const VersionFeatures& version, std::int32_t type) {
   const DimensionCommon common = read_dimension_common(reader_, version);
-  if (reader_.has_error()) return;
+  if (reader_.has_error()) return DecodeOutcome::read_past_end;
   DimensionPoints slots;
-  if (!read_dimension_points(type, slots)) return;
+  const DecodeOutcome points = read_dimension_points(type, slots);
+  if (points != DecodeOutcome::decoded) return points;
   cad::Entity entity = tmpl;
   const cad::DimensionGeometry& dimension =
       entity.set_geometry<cad::GeometryKind::dimension>(make_dimension(common, slots));
   entity.bounds = line_bounds({dimension.points[0], dimension.points[1]});
   sink.add_entity(std::move(entity));
+  return DecodeOutcome::decoded;
 }
 
 }  // namespace dwg

@@ -3,11 +3,9 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
-#include <optional>
 #include <type_traits>
 
 #include "dwg/bits/object_type_codes.h"
-#include "dwg/bits/object_type_table.h"
 
 namespace dwg {
 
@@ -16,7 +14,7 @@ namespace {
 // Render class and class-flag bits of a kind.
 struct KindClass {
   cad::EntityClass render_class;
-  std::uint16_t flags;
+  std::uint8_t flags;
 };
 
 KindClass classify(cad::GeometryKind kind) {
@@ -56,27 +54,6 @@ void classify_new_entities(cad::PostProcessSink& sink, std::uint64_t first) {
   }
 }
 
-// Types whose objects add no entity of their own, or have no decoder: they
-// succeed when they read cleanly.
-bool succeeds_without_entity(std::int32_t type) {
-  switch (type) {
-    case kTypeAttrib:
-    case kTypeBlock:
-    case kTypeEndBlock:
-    case kTypeSeqend:
-    case kTypeVertex2d:
-    case kTypeVertex3d:
-    case kTypeVertexMesh:
-    case kTypeVertexPface:
-    case kTypeVertexPfaceFace:
-    case kTypePolyline2d:
-    case kTypePolyline3d:
-      return true;
-    default:
-      return false;
-  }
-}
-
 std::uint64_t count_of(const TypeCountMap& counts, std::int32_t key) {
   const auto it = counts.find(key);
   return it == counts.end() ? 0 : it->second;
@@ -107,23 +84,15 @@ Param argument(const TypeCall& call) {
   }
 }
 
-// A decoder's outcome; none from a decoder that returns none.
-using ReportedOutcome = std::optional<DecodeOutcome>;
-
 // Calls a decoder with the arguments its parameters name.
 template <auto decode>
-ReportedOutcome call_decoder(EntityDecoder& decoder, const TypeCall& call) {
-  return [&]<typename Result, typename... Params>(Result (EntityDecoder::*)(Params...)) {
-    if constexpr (std::is_void_v<Result>) {
-      (decoder.*decode)(argument<Params>(call)...);
-      return ReportedOutcome{};
-    } else {
-      return ReportedOutcome{(decoder.*decode)(argument<Params>(call)...)};
-    }
+DecodeOutcome call_decoder(EntityDecoder& decoder, const TypeCall& call) {
+  return [&]<typename... Params>(DecodeOutcome (EntityDecoder::*)(Params...)) {
+    return (decoder.*decode)(argument<Params>(call)...);
   }(decode);
 }
 
-using TypeDecoder = ReportedOutcome (*)(EntityDecoder&, const TypeCall&);
+using TypeDecoder = DecodeOutcome (*)(EntityDecoder&, const TypeCall&);
 
 // The decoder of each fixed type code, null where it has none.
 constexpr auto kTypeDecoders = [] {
@@ -134,12 +103,6 @@ constexpr auto kTypeDecoders = [] {
 #undef DWG_TYPE_DECODER
   return decoders;
 }();
-
-ReportedOutcome dispatch_by_type(EntityDecoder& decoder, const TypeCall& call) {
-  if (call.type < 0 || call.type >= kFirstClassType) return std::nullopt;
-  const TypeDecoder decode = kTypeDecoders[call.type];
-  return decode != nullptr ? decode(decoder, call) : std::nullopt;
-}
 
 // The decoder of a class-based type by its class name; null when no name matches.
 TypeDecoder class_decoder(const char* class_name) {
@@ -157,42 +120,34 @@ TypeDecoder class_decoder(const char* class_name) {
   return nullptr;
 }
 
+// The decoder of a fixed type by its code, of a class-based one by its class
+// name; null for a type that no decoder converts.
+TypeDecoder decoder_of(std::int32_t type, const char* class_name) {
+  if (type >= kFirstClassType) return class_name != nullptr ? class_decoder(class_name) : nullptr;
+  return type >= 0 ? kTypeDecoders[type] : nullptr;
+}
+
 }  // namespace
 
 void EntityDecoder::decode_entity(BitReader& reader, std::int32_t type, const cad::Entity& tmpl,
                                   const char* class_name, DecodeContext& context) {
-  cad::PostProcessSink& sink = context.sink;
-  const VersionFeatures& version = context.version;
   DispatchStats& stats = context.dispatch;
   ++stats.entities_dispatched_by_type[type];
-  if (is_unconverted_type(type)) {
+  const TypeDecoder decode = decoder_of(type, class_name);
+  if (decode == nullptr) {
     ++stats.entities_without_decoder;
     return;
   }
+  cad::PostProcessSink& sink = context.sink;
   const std::uint64_t before = sink.entity_count();
   EntityDecoder decoder(reader);
-  const TypeCall call{tmpl, sink, version, context.polylines, type};
-  if (type >= kFirstClassType && class_name != nullptr) {
-    const TypeDecoder decode = class_decoder(class_name);
-    if (decode == nullptr) {
-      ++stats.entities_without_decoder;
-      return;
-    }
-    const ReportedOutcome outcome = decode(decoder, call);
-    const bool added = sink.entity_count() > before;
-    // A class-based object that gives nothing is counted neither way.
-    if (outcome ? *outcome == DecodeOutcome::decoded : added) {
-      ++stats.entities_decoded_by_type[type];
-    }
-    if (added) classify_new_entities(sink, before);
-    return;
-  }
-  const ReportedOutcome outcome = dispatch_by_type(decoder, call);
-  const bool added = sink.entity_count() > before;
-  const bool succeeded = outcome ? *outcome == DecodeOutcome::decoded
-                                 : added || (succeeds_without_entity(type) && !reader.has_error());
-  ++stats.entities_decoded_by_type[succeeded ? type : failure_key(type)];
-  if (added) classify_new_entities(sink, before);
+  const DecodeOutcome outcome =
+      decode(decoder, {tmpl, sink, context.version, context.polylines, type});
+  // One rule for every type, fixed or class-based: the outcome. What the
+  // model's budget refused is no decode failure: the sink counts it.
+  const bool counted = outcome == DecodeOutcome::decoded || outcome == DecodeOutcome::over_budget;
+  ++stats.entities_decoded_by_type[counted ? type : failure_key(type)];
+  classify_new_entities(sink, before);
 }
 
 void EntityDecoder::count_unreadable(std::int32_t type, DispatchStats& stats) {
@@ -207,24 +162,24 @@ void EntityDecoder::count_dropped(std::int32_t type, DispatchStats& stats) {
 }
 
 // Entries of the decoders that several types share.
-void EntityDecoder::decode_text(const cad::Entity& tmpl, cad::EntitySink& sink,
-                                const VersionFeatures& version) {
-  read_text(tmpl, sink, version, false);
+DecodeOutcome EntityDecoder::decode_text(const cad::Entity& tmpl, cad::EntitySink& sink,
+                                         const VersionFeatures& version) {
+  return read_text(tmpl, sink, version, false);
 }
 
-void EntityDecoder::decode_attrib(const cad::Entity& tmpl, cad::EntitySink& sink,
-                                  const VersionFeatures& version) {
-  read_text(tmpl, sink, version, true);
+DecodeOutcome EntityDecoder::decode_attrib(const cad::Entity& tmpl, cad::EntitySink& sink,
+                                           const VersionFeatures& version) {
+  return read_text(tmpl, sink, version, true);
 }
 
-void EntityDecoder::decode_insert(const cad::Entity& tmpl, cad::EntitySink& sink,
-                                  const VersionFeatures& version) {
-  read_insert(tmpl, sink, version, false);
+DecodeOutcome EntityDecoder::decode_insert(const cad::Entity& tmpl, cad::EntitySink& sink,
+                                           const VersionFeatures& version) {
+  return read_insert(tmpl, sink, version, false);
 }
 
-void EntityDecoder::decode_minsert(const cad::Entity& tmpl, cad::EntitySink& sink,
-                                   const VersionFeatures& version) {
-  read_insert(tmpl, sink, version, true);
+DecodeOutcome EntityDecoder::decode_minsert(const cad::Entity& tmpl, cad::EntitySink& sink,
+                                            const VersionFeatures& version) {
+  return read_insert(tmpl, sink, version, true);
 }
 
 void EntityDecoder::print_parse_stats(const DispatchStats& stats) {

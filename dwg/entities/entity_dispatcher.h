@@ -14,9 +14,9 @@ namespace dwg {
 
 // Turns the type-specific data of one graphic object into entities. Each
 // decoder reads from the entity reader, starts every new entity from a copy of
-// the template, and adds zero or more entities to the sink. A decoder that
-// rejects objects returns its outcome; for the others the entities added show
-// success.
+// the template, and adds zero or more entities to the sink. Each returns its
+// outcome: decoded, also where success adds nothing (a vertex that waits for
+// its polyline), or the reason the object gave nothing.
 class EntityDecoder {
  public:
   explicit EntityDecoder(BitReader& reader) : reader_(reader) {}
@@ -66,60 +66,66 @@ class EntityDecoder {
                                    const VersionFeatures& version);
   // Classic polyline headers start a record in the assembly; vertex and face
   // objects wait there until their handle streams name their owner.
-  void decode_polyline_2d(const cad::Entity& tmpl, const VersionFeatures& version,
-                          PolylineAssembly& polylines);
-  void decode_vertex_2d(const cad::Entity& tmpl, const VersionFeatures& version,
-                        PolylineAssembly& polylines);
-  void decode_polyline_3d(const cad::Entity& tmpl, const VersionFeatures& version,
-                          PolylineAssembly& polylines);
+  DecodeOutcome decode_polyline_2d(const cad::Entity& tmpl, const VersionFeatures& version,
+                                   PolylineAssembly& polylines);
+  DecodeOutcome decode_vertex_2d(const cad::Entity& tmpl, const VersionFeatures& version,
+                                 PolylineAssembly& polylines);
+  DecodeOutcome decode_polyline_3d(const cad::Entity& tmpl, const VersionFeatures& version,
+                                   PolylineAssembly& polylines);
   // A vertex of flags and a world point: of a 3D polyline, a mesh or a
   // polyface, by its type.
-  void decode_vertex_3d(const cad::Entity& tmpl, std::int32_t type, PolylineAssembly& polylines);
+  DecodeOutcome decode_vertex_3d(const cad::Entity& tmpl, std::int32_t type,
+                                 PolylineAssembly& polylines);
   // A mesh or polyface header whose counts are out of range is rejected.
   DecodeOutcome decode_polyline_mesh(const cad::Entity& tmpl, const VersionFeatures& version,
                                      PolylineAssembly& polylines);
   DecodeOutcome decode_polyface(const cad::Entity& tmpl, const VersionFeatures& version,
                                 PolylineAssembly& polylines);
-  void decode_polyface_face(const cad::Entity& tmpl, PolylineAssembly& polylines);
-  void decode_spline(const cad::Entity& tmpl, cad::EntitySink& sink,
-                     const VersionFeatures& version);
-  void decode_mline(const cad::Entity& tmpl, cad::EntitySink& sink, const VersionFeatures& version);
+  DecodeOutcome decode_polyface_face(const cad::Entity& tmpl, PolylineAssembly& polylines);
+  // The SEQEND after a classic polyline's parts holds no data.
+  DecodeOutcome decode_seqend();
+  DecodeOutcome decode_spline(const cad::Entity& tmpl, cad::EntitySink& sink,
+                              const VersionFeatures& version);
+  DecodeOutcome decode_mline(const cad::Entity& tmpl, cad::EntitySink& sink,
+                             const VersionFeatures& version);
 
   // Texts, tolerances and inserts.
-  void decode_text(const cad::Entity& tmpl, cad::EntitySink& sink, const VersionFeatures& version);
-  void decode_attrib(const cad::Entity& tmpl, cad::EntitySink& sink,
-                     const VersionFeatures& version);
-  void decode_mtext(const cad::Entity& tmpl, cad::EntitySink& sink, const VersionFeatures& version);
-  void decode_tolerance(const cad::Entity& tmpl, cad::EntitySink& sink,
-                        const VersionFeatures& version);
-  void decode_insert(const cad::Entity& tmpl, cad::EntitySink& sink,
-                     const VersionFeatures& version);
-  void decode_minsert(const cad::Entity& tmpl, cad::EntitySink& sink,
-                      const VersionFeatures& version);
+  DecodeOutcome decode_text(const cad::Entity& tmpl, cad::EntitySink& sink,
+                            const VersionFeatures& version);
+  DecodeOutcome decode_attrib(const cad::Entity& tmpl, cad::EntitySink& sink,
+                              const VersionFeatures& version);
+  DecodeOutcome decode_mtext(const cad::Entity& tmpl, cad::EntitySink& sink,
+                             const VersionFeatures& version);
+  DecodeOutcome decode_tolerance(const cad::Entity& tmpl, cad::EntitySink& sink,
+                                 const VersionFeatures& version);
+  DecodeOutcome decode_insert(const cad::Entity& tmpl, cad::EntitySink& sink,
+                              const VersionFeatures& version);
+  DecodeOutcome decode_minsert(const cad::Entity& tmpl, cad::EntitySink& sink,
+                               const VersionFeatures& version);
 
   // Hatches.
   DecodeOutcome decode_hatch(const cad::Entity& tmpl, cad::EntitySink& sink,
                              const VersionFeatures& version);
 
   // Dimensions, leaders, multileaders and viewports.
-  void decode_dimension(const cad::Entity& tmpl, cad::EntitySink& sink,
-                        const VersionFeatures& version, std::int32_t type);
-  // The definition points P0 to P4 of a dimension type; false for another
-  // type or a read past the end.
-  bool read_dimension_points(std::int32_t type, std::array<cad::Point3f, 5>& slots);
-  void decode_leader(const cad::Entity& tmpl, cad::EntitySink& sink,
-                     const VersionFeatures& version);
-  void decode_multileader(const cad::Entity& tmpl, cad::EntitySink& sink,
-                          const VersionFeatures& version);
-  void decode_viewport(const cad::Entity& tmpl, cad::EntitySink& sink,
-                       const VersionFeatures& version);
+  DecodeOutcome decode_dimension(const cad::Entity& tmpl, cad::EntitySink& sink,
+                                 const VersionFeatures& version, std::int32_t type);
+  // The definition points P0 to P4 of a dimension type; implausible_value
+  // for another type.
+  DecodeOutcome read_dimension_points(std::int32_t type, std::array<cad::Point3f, 5>& slots);
+  DecodeOutcome decode_leader(const cad::Entity& tmpl, cad::EntitySink& sink,
+                              const VersionFeatures& version);
+  DecodeOutcome decode_multileader(const cad::Entity& tmpl, cad::EntitySink& sink,
+                                   const VersionFeatures& version);
+  DecodeOutcome decode_viewport(const cad::Entity& tmpl, cad::EntitySink& sink,
+                                const VersionFeatures& version);
 
  private:
   // A TEXT or an ATTRIB; an INSERT or a MINSERT.
-  void read_text(const cad::Entity& tmpl, cad::EntitySink& sink, const VersionFeatures& version,
-                 bool is_attribute);
-  void read_insert(const cad::Entity& tmpl, cad::EntitySink& sink, const VersionFeatures& version,
-                   bool is_minsert);
+  DecodeOutcome read_text(const cad::Entity& tmpl, cad::EntitySink& sink,
+                          const VersionFeatures& version, bool is_attribute);
+  DecodeOutcome read_insert(const cad::Entity& tmpl, cad::EntitySink& sink,
+                            const VersionFeatures& version, bool is_minsert);
 
   BitReader& reader_;
 };

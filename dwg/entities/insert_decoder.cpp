@@ -43,8 +43,8 @@ bool valid_scale(double value) {
 
 }  // namespace
 
-void EntityDecoder::read_insert(const cad::Entity& tmpl, cad::EntitySink& sink,
-                                const VersionFeatures& version, bool is_minsert) {
+DecodeOutcome EntityDecoder::read_insert(const cad::Entity& tmpl, cad::EntitySink& sink,
+                                         const VersionFeatures& version, bool is_minsert) {
   const Vec3d insertion = reader_.read_3bd();
   // R13/R14 store the three factors as plain bit doubles.
   const Vec3d scale = version.r14 ? reader_.read_3bd() : read_flagged_scale(reader_);
@@ -59,12 +59,11 @@ void EntityDecoder::read_insert(const cad::Entity& tmpl, cad::EntitySink& sink,
     insert.column_spacing = clamp_to_float(reader_.read_bd());
     insert.row_spacing = clamp_to_float(reader_.read_bd());
   }
-  if (reader_.has_error() || !is_plausible_coordinate(insertion.x) ||
-      !is_plausible_coordinate(insertion.y) || !valid_scale(scale.x) || !valid_scale(scale.y) ||
-      !std::isfinite(rotation)) {
-    return;
+  if (reader_.has_error()) return DecodeOutcome::read_past_end;
+  if (!is_plausible_coordinate(insertion.x) || !is_plausible_coordinate(insertion.y) ||
+      !valid_scale(scale.x) || !valid_scale(scale.y) || !std::isfinite(rotation)) {
+    return DecodeOutcome::implausible_value;
   }
-  insert.block_index = tmpl.insert_block_index;
   insert.insertion = OcsPlacement(extrusion).place(insertion);
   insert.scale_x = clamp_to_float(scale.x);
   insert.scale_y = clamp_to_float(scale.y);
@@ -73,6 +72,7 @@ void EntityDecoder::read_insert(const cad::Entity& tmpl, cad::EntitySink& sink,
   entity.bounds = insert_bounds(insert);
   entity.set_geometry<cad::GeometryKind::insert>(std::move(insert));
   sink.add_entity(std::move(entity));
+  return DecodeOutcome::decoded;
 }
 
 }  // namespace dwg

@@ -51,28 +51,29 @@ LeaderTail read_leader_tail(BitReader& reader, const VersionFeatures& version) {
 
 }  // namespace
 
-void EntityDecoder::decode_leader(const cad::Entity& tmpl, cad::EntitySink& sink,
-                                  const VersionFeatures& version) {
+DecodeOutcome EntityDecoder::decode_leader(const cad::Entity& tmpl, cad::EntitySink& sink,
+                                           const VersionFeatures& version) {
   reader_.read_b();
   reader_.read_bs();  // annotation type
   const std::uint16_t path_type = reader_.read_bs();
   const std::uint32_t count = reader_.read_bl();
-  if (reader_.has_error() || count == 0 ||
-      !count_fits(reader_, count, kMin3bdBits, kMaxLeaderVertices)) {
-    return;
+  if (reader_.has_error()) return DecodeOutcome::read_past_end;
+  if (count == 0) return DecodeOutcome::empty;
+  if (!count_fits(reader_, count, kMin3bdBits, kMaxLeaderVertices)) {
+    return DecodeOutcome::count_out_of_range;
   }
   std::vector<cad::Point3f> vertices;
   vertices.reserve(count);
   for (std::uint32_t i = 0; i < count; ++i) {
     const Vec3d vertex = reader_.read_3bd();
-    if (reader_.has_error() || !is_plausible_coordinate(vertex.x) ||
-        !is_plausible_coordinate(vertex.y)) {
-      return;
+    if (reader_.has_error()) return DecodeOutcome::read_past_end;
+    if (!is_plausible_coordinate(vertex.x) || !is_plausible_coordinate(vertex.y)) {
+      return DecodeOutcome::implausible_value;
     }
     vertices.push_back(clamp_point(vertex));
   }
   const LeaderTail tail = read_leader_tail(reader_, version);
-  if (reader_.has_error()) return;
+  if (reader_.has_error()) return DecodeOutcome::read_past_end;
 
   cad::LeaderGeometry leader;
   leader.first_point = sink.add_points(vertices.data(), vertices.size());
@@ -85,6 +86,7 @@ void EntityDecoder::decode_leader(const cad::Entity& tmpl, cad::EntitySink& sink
   for (const cad::Point3f& p : vertices) entity.bounds.expand(p);
   entity.set_geometry<cad::GeometryKind::leader>(leader);
   sink.add_entity(std::move(entity));
+  return DecodeOutcome::decoded;
 }
 
 }  // namespace dwg

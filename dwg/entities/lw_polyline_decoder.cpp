@@ -102,14 +102,17 @@ class PoolRun {
 // Appends the vertices to the pool, stopping at the first reader error; room
 // is made only for what the remaining bits can hold. R14 stores every vertex
 // as raw doubles; later versions store each one after the first as a
-// difference-coded pair defaulting to the previous vertex.
-void read_vertices(BitReader& reader, const LwHeader& h, bool raw_only, cad::EntitySink& sink) {
-  if (h.point_count == 0) return;
+// difference-coded pair defaulting to the previous vertex. False, appending
+// nothing, when the model's budget cannot take the room.
+bool read_vertices(BitReader& reader, const LwHeader& h, bool raw_only, cad::EntitySink& sink) {
+  if (h.point_count == 0) return true;
   const float z = static_cast<float>(h.elevation);
   double x = reader.read_rd();
   double y = reader.read_rd();
-  cad::reserve_more_points(sink, 1 + fitting_count(reader, h.point_count - 1,
-                                                   raw_only ? kMinRdPointBits : kMinDdPointBits));
+  if (!sink.reserve_points(1 + fitting_count(reader, h.point_count - 1,
+                                             raw_only ? kMinRdPointBits : kMinDdPointBits))) {
+    return false;
+  }
   std::vector<cad::Point3f>& pool = sink.points();
   pool.push_back({static_cast<float>(x), static_cast<float>(y), z});
   for (std::uint32_t i = 1; i < h.point_count && !reader.has_error(); ++i) {
@@ -122,6 +125,7 @@ void read_vertices(BitReader& reader, const LwHeader& h, bool raw_only, cad::Ent
     }
     pool.push_back({static_cast<float>(x), static_cast<float>(y), z});
   }
+  return true;
 }
 
 std::vector<float> read_bulges(BitReader& reader, std::uint32_t count) {
@@ -163,7 +167,7 @@ DecodeOutcome EntityDecoder::decode_lw_polyline(const cad::Entity& tmpl, cad::En
     return log_body_failure(DecodeOutcome::count_out_of_range, h, trace, reader_);
   }
   PoolRun run(sink);
-  read_vertices(reader_, h, !version.from_r2000, sink);
+  if (!read_vertices(reader_, h, !version.from_r2000, sink)) return DecodeOutcome::over_budget;
   std::vector<float> bulges = read_bulges(reader_, h.bulge_count);
   skip_ids_and_widths(reader_, h);
   if (reader_.has_error() || h.point_count == 0) {

@@ -1,5 +1,5 @@
 // Polygon meshes and polyface meshes: a header, its vertex (and face)
-// objects and a SEQEND, drawn as one line entity per edge.
+// objects and a SEQEND, drawn as one edge set of all their edges.
 #include <array>
 #include <cstdlib>
 #include <tuple>
@@ -10,6 +10,7 @@
 #include "dwg/entities/entity_dispatcher.h"
 #include "dwg/entities/geometry_helpers.h"
 #include "dwg/entities/pending_polyline.h"
+#include "dwg/entities/polyline_entity.h"
 
 namespace dwg {
 
@@ -23,13 +24,33 @@ bool in_range(std::uint32_t value, std::uint32_t low, std::uint32_t high) {
   return value >= low && value <= high;
 }
 
-void add_edge(const cad::Entity& tmpl, cad::EntitySink& sink, const cad::Point3f& start,
-              const cad::Point3f& end) {
-  cad::Entity entity = tmpl;
-  const cad::LineGeometry& line = entity.set_geometry<cad::GeometryKind::line>({start, end});
-  entity.bounds = line_bounds(line);
-  sink.add_entity(std::move(entity));
-}
+// The edges of one mesh, gathered in the point pool as pairs of vertices;
+// none when the model's budget cannot take them.
+class EdgeSet {
+ public:
+  EdgeSet(cad::EntitySink& sink, std::uint64_t edges)
+      : sink_(sink), first_(sink.points().size()), room_(sink.reserve_points(2 * edges)) {}
+
+  void add(const cad::Point3f& start, const cad::Point3f& end) {
+    if (!room_) return;
+    std::vector<cad::Point3f>& pool = sink_.points();
+    pool.push_back(start);
+    pool.push_back(end);
+  }
+
+  // One polyline entity that draws each pair as a line of its own; none
+  // when no edge was added.
+  void finish(const cad::Entity& tmpl) {
+    const std::uint64_t count = sink_.points().size() - first_;
+    if (count == 0) return;
+    add_pool_polyline(cad::GeometryKind::polyline, tmpl, sink_, first_, count, {{}, false, true});
+  }
+
+ private:
+  cad::EntitySink& sink_;
+  std::uint64_t first_;
+  bool room_;
+};
 
 // Starts a polyface or mesh header that takes at most `vertices` vertices.
 PendingPolyline& start_pending_mesh(PolylineAssembly& polylines, const cad::Entity& tmpl,
@@ -76,19 +97,22 @@ DecodeOutcome EntityDecoder::decode_polyface(const cad::Entity& tmpl,
   return DecodeOutcome::decoded;
 }
 
-void EntityDecoder::decode_polyface_face(const cad::Entity& tmpl, PolylineAssembly& polylines) {
+DecodeOutcome EntityDecoder::decode_polyface_face(const cad::Entity& tmpl,
+                                                  PolylineAssembly& polylines) {
   PolyfaceFace face{};
   for (std::uint32_t& index : face) {
     // A negative number marks the edge from it as invisible; it is drawn.
     index = static_cast<std::uint32_t>(std::abs(static_cast<std::int16_t>(reader_.read_bs())));
   }
-  if (reader_.has_error()) return;
+  if (reader_.has_error()) return DecodeOutcome::read_past_end;
   polylines.decoded = {tmpl.handle, kTypeVertexPfaceFace, {}, 0.0f, face};
+  return DecodeOutcome::decoded;
 }
 
 void add_polyface_edges(const PendingPolyline& header, const std::vector<cad::Point3f>& vertices,
                         const std::vector<PolyfaceFace>& faces, cad::EntitySink& sink,
                         DispatchStats& stats) {
+  EdgeSet edges(sink, std::tuple_size_v<PolyfaceFace> * faces.size());
   for (const PolyfaceFace& face : faces) {
     std::array<std::size_t, std::tuple_size_v<PolyfaceFace>> kept{};
     std::size_t count = 0;
@@ -99,28 +123,29 @@ void add_polyface_edges(const PendingPolyline& header, const std::vector<cad::Po
       EntityDecoder::count_dropped(kTypeVertexPfaceFace, stats);
       continue;
     }
-    for (std::size_t t = 1; t < count; ++t) {
-      add_edge(header.tmpl, sink, vertices[kept[t - 1]], vertices[kept[t]]);
-    }
-    add_edge(header.tmpl, sink, vertices[kept[count - 1]], vertices[kept[0]]);
+    for (std::size_t t = 1; t < count; ++t) edges.add(vertices[kept[t - 1]], vertices[kept[t]]);
+    edges.add(vertices[kept[count - 1]], vertices[kept[0]]);
   }
+  edges.finish(header.tmpl);
 }
 
 void add_mesh_edges(const PendingPolyline& header, const std::vector<cad::Point3f>& vertices,
                     cad::EntitySink& sink) {
   const std::size_t n = header.columns;
   // Only a whole grid is drawn.
-  if (n == 0 || vertices.size() != header.vertex_limit) return;
+  if (n == 0 || vertices.size() != header.vertex_limit || vertices.size() < n) return;
   const std::size_t m = vertices.size() / n;
   const auto at = [&](std::size_t row, std::size_t column) -> const cad::Point3f& {
     return vertices[row * n + column];
   };
+  EdgeSet edges(sink, m * (n - 1) + n * (m - 1));
   for (std::size_t i = 0; i < m; ++i) {
-    for (std::size_t j = 0; j + 1 < n; ++j) add_edge(header.tmpl, sink, at(i, j), at(i, j + 1));
+    for (std::size_t j = 0; j + 1 < n; ++j) edges.add(at(i, j), at(i, j + 1));
   }
   for (std::size_t i = 0; i < n; ++i) {
-    for (std::size_t j = 0; j + 1 < m; ++j) add_edge(header.tmpl, sink, at(j, i), at(j + 1, i));
+    for (std::size_t j = 0; j + 1 < m; ++j) edges.add(at(j, i), at(j + 1, i));
   }
+  edges.finish(header.tmpl);
 }
 
 }  // namespace dwg

@@ -40,12 +40,13 @@ MTextFields read_mtext_fields(BitReader& reader, const VersionFeatures& version)
   return f;
 }
 
-void EntityDecoder::decode_mtext(const cad::Entity& tmpl, cad::EntitySink& sink,
-                                 const VersionFeatures& version) {
+DecodeOutcome EntityDecoder::decode_mtext(const cad::Entity& tmpl, cad::EntitySink& sink,
+                                          const VersionFeatures& version) {
   MTextFields f = read_mtext_fields(reader_, version);
-  if (reader_.has_error() || !is_plausible_coordinate(f.insertion.x) ||
-      !is_plausible_coordinate(f.insertion.y) || !std::isfinite(f.height) || f.height <= 0.0) {
-    return;
+  if (reader_.has_error()) return DecodeOutcome::read_past_end;
+  if (!is_plausible_coordinate(f.insertion.x) || !is_plausible_coordinate(f.insertion.y) ||
+      !std::isfinite(f.height) || f.height <= 0.0) {
+    return DecodeOutcome::implausible_value;
   }
   const OcsPlacement placement(f.extrusion);
   const cad::Point3f axis =
@@ -68,10 +69,11 @@ void EntityDecoder::decode_mtext(const cad::Entity& tmpl, cad::EntitySink& sink,
   entity.bounds = text_bounds(text);
   entity.set_geometry<GeometryKind::mtext>(std::move(text));
   sink.add_entity(std::move(entity));
+  return DecodeOutcome::decoded;
 }
 
-void EntityDecoder::decode_tolerance(const cad::Entity& tmpl, cad::EntitySink& sink,
-                                     const VersionFeatures& version) {
+DecodeOutcome EntityDecoder::decode_tolerance(const cad::Entity& tmpl, cad::EntitySink& sink,
+                                              const VersionFeatures& version) {
   if (!version.from_r2000) {
     // R14 only: a BS and two BD, all 0 in the samples.
     reader_.read_bs();
@@ -83,7 +85,7 @@ void EntityDecoder::decode_tolerance(const cad::Entity& tmpl, cad::EntitySink& s
   reader_.read_3bd();  // extrusion
   cad::TextGeometry text;
   text.text = reader_.read_text();
-  if (reader_.has_error()) return;
+  if (reader_.has_error()) return DecodeOutcome::read_past_end;
   if (text.text.empty()) text.text = "TOL";
   // Insertion point and x direction are world values whatever the extrusion.
   text.insertion = {clamp_to_float(insertion.x), clamp_to_float(insertion.y), 0.0f};
@@ -94,6 +96,7 @@ void EntityDecoder::decode_tolerance(const cad::Entity& tmpl, cad::EntitySink& s
   entity.bounds = {{p.x - 5.0f, p.y - 2.0f, 0.0f}, {p.x + 20.0f, p.y + 5.0f, 0.0f}};
   entity.set_geometry<GeometryKind::tolerance>(std::move(text));
   sink.add_entity(std::move(entity));
+  return DecodeOutcome::decoded;
 }
 
 }  // namespace dwg

@@ -132,11 +132,13 @@ float text_height_of(double height, const std::string& text) {
 
 }  // namespace
 
-void EntityDecoder::decode_multileader(const cad::Entity& tmpl, cad::EntitySink& sink,
-                                       const VersionFeatures& version) {
+DecodeOutcome EntityDecoder::decode_multileader(const cad::Entity& tmpl, cad::EntitySink& sink,
+                                                const VersionFeatures& version) {
   if (version.from_r2010) reader_.read_bs();  // class version
   LeaderRootReader roots(reader_, version);
-  if (!roots.read_roots()) return;
+  if (!roots.read_roots()) {
+    return reader_.has_error() ? DecodeOutcome::read_past_end : DecodeOutcome::count_out_of_range;
+  }
   cad::MultiLeaderGeometry leader;
   reader_.read_bd();  // overall scale
   leader.base_point = clamp_point(reader_.read_3bd());
@@ -150,7 +152,7 @@ void EntityDecoder::decode_multileader(const cad::Entity& tmpl, cad::EntitySink&
     leader.text_location = clamp_point(reader_.read_3bd());
     leader.text_direction = clamp_point(reader_.read_3bd());
   }
-  if (reader_.has_error()) return;
+  if (reader_.has_error()) return DecodeOutcome::read_past_end;
   leader.text_height = text_height_of(text_height, leader.text);
 
   cad::Entity common = tmpl;
@@ -163,6 +165,7 @@ void EntityDecoder::decode_multileader(const cad::Entity& tmpl, cad::EntitySink&
   leader.leader_count = static_cast<std::int32_t>(roots.line_counts.size());
   leader.leader_point_counts = std::move(roots.line_counts);
   sink.add_entity(make_multileader_entity(common, std::move(leader)));
+  return DecodeOutcome::decoded;
 }
 
 }  // namespace dwg

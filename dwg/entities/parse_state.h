@@ -80,7 +80,9 @@ struct ParserState {
   std::unordered_map<std::uint64_t, bool> xref_blocks;  // BLOCK_HEADER handle -> is xref
   TableHandles tables;
   std::unique_ptr<ObjectLocator> locator;
-  DispatchStats dispatch;  // of the last object loop
+  DispatchStats dispatch;         // of the last object loop
+  std::uint64_t file_size = 0;    // bytes of the file parsed
+  std::uint64_t image_bytes = 0;  // of its image, those still held while its objects are read
 };
 
 // Counters and per-type statistics of the object loop.
@@ -108,12 +110,11 @@ struct LoopCounters {
 };
 
 // Handles read during the loop that post-processing resolves; the first
-// five are keyed by entity index.
+// four are keyed by entity index.
 struct PendingReferences {
   HandleListMap insert_handles;
   HandleListMap fallback_candidates;
-  HandleListMap owner_candidates;
-  std::unordered_map<std::uint64_t, std::uint64_t> entity_owners;
+  EntityHandleIndex entity_owners;  // the owner the entity's handle stream names
   EntityHandleIndex entity_handles;
   std::unordered_map<std::int32_t, std::vector<std::uint64_t>> layout_handles;
   std::uint64_t insert_fallback_count = 0;

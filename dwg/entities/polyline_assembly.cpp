@@ -78,6 +78,7 @@ void add_pending_polyline(PendingPolyline& header, cad::EntitySink& sink, Dispat
     }
   }
   const std::uint64_t before = sink.entity_count();
+  const std::uint64_t refused = sink.entities_refused();
   switch (header.shape) {
     case PendingShape::polyface:
       add_polyface_edges(header, points, faces, sink, stats);
@@ -92,7 +93,10 @@ void add_pending_polyline(PendingPolyline& header, cad::EntitySink& sink, Dispat
       }
       break;
   }
-  if (sink.entity_count() == before) EntityDecoder::count_dropped(header.tmpl.type_code, stats);
+  // What the model's budget refused, the sink counts.
+  if (sink.entity_count() == before && sink.entities_refused() == refused) {
+    EntityDecoder::count_dropped(header.tmpl.type_code, stats);
+  }
   header.finished = true;
   std::vector<ClassicVertex>().swap(parts);
 }

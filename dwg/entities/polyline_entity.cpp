@@ -10,6 +10,7 @@ void add_pool_polyline(cad::GeometryKind kind, const cad::Entity& tmpl, cad::Ent
   polyline.first_point = static_cast<std::int32_t>(first);
   polyline.point_count = static_cast<std::int32_t>(count);
   polyline.closed = shape.closed;
+  polyline.edges = shape.edges;
   polyline.bulges = std::move(shape.bulges);
   cad::Entity entity = tmpl;
   entity.bounds = cad::BoundingBox{};
@@ -26,6 +27,7 @@ void add_pool_polyline(cad::GeometryKind kind, const cad::Entity& tmpl, cad::Ent
 void add_polyline_entity(cad::GeometryKind kind, const cad::Entity& tmpl, cad::EntitySink& sink,
                          const std::vector<cad::Point3f>& vertices, PolylineShape shape) {
   const std::int32_t first = sink.add_points(vertices.data(), vertices.size());
+  if (first < 0) return;  // the budget refused the points, and counted the polyline
   add_pool_polyline(kind, tmpl, sink, static_cast<std::uint64_t>(first), vertices.size(),
                     std::move(shape));
 }

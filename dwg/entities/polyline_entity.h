@@ -9,10 +9,12 @@
 
 namespace dwg {
 
-// What a polyline keeps beside its vertices.
+// What a polyline keeps beside its vertices; an edge set keeps pairs of
+// vertices, each an edge of its own.
 struct PolylineShape {
   std::vector<float> bulges;
   bool closed = false;
+  bool edges = false;
 };
 
 // Adds a polyline entity of `kind` (polyline or lw_polyline) over the

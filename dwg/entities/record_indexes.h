@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
-#include <utility>
 #include <vector>
 
 // The object loop's dense records of entities and objects.
@@ -52,44 +51,52 @@ class EntityHandleIndex {
   std::size_t recorded_ = 0;
 };
 
-// Object handle -> type code, kept sorted by handle. The object loop visits
-// handles in ascending order, so its records append.
+// Object handle -> type code, kept sorted by handle, handles and types in
+// vectors of their own so that a record takes 12 bytes. The object loop
+// visits handles in ascending order, so its records append.
 class HandleTypeIndex {
  public:
-  void reserve(std::size_t count) { entries_.reserve(count); }
+  // The bytes one record takes.
+  static constexpr std::size_t kRecordBytes = sizeof(std::uint64_t) + sizeof(std::int32_t);
+
+  void reserve(std::size_t count) {
+    handles_.reserve(count);
+    types_.reserve(count);
+  }
 
   // Records (or replaces) the type of `handle`.
   void set(std::uint64_t handle, std::int32_t type) {
-    if (entries_.empty() || handle > entries_.back().first) {
-      entries_.emplace_back(handle, type);
+    if (handles_.empty() || handle > handles_.back()) {
+      handles_.push_back(handle);
+      types_.push_back(type);
       return;
     }
-    const auto at = lower_bound(handle);
-    if (at != entries_.end() && at->first == handle) {
-      entries_[static_cast<std::size_t>(at - entries_.begin())].second = type;
+    const auto at = position(handle);
+    if (at < handles_.size() && handles_[at] == handle) {
+      types_[at] = type;
     } else {
-      entries_.emplace(at, handle, type);
+      handles_.insert(handles_.begin() + static_cast<std::ptrdiff_t>(at), handle);
+      types_.insert(types_.begin() + static_cast<std::ptrdiff_t>(at), type);
     }
   }
 
   // The type recorded for `handle`, null when none is.
   const std::int32_t* find(std::uint64_t handle) const {
-    const auto at = lower_bound(handle);
-    return at != entries_.end() && at->first == handle ? &at->second : nullptr;
+    const std::size_t at = position(handle);
+    return at < handles_.size() && handles_[at] == handle ? &types_[at] : nullptr;
   }
 
-  std::size_t size() const { return entries_.size(); }
-  bool empty() const { return entries_.empty(); }
+  std::size_t size() const { return handles_.size(); }
+  bool empty() const { return handles_.empty(); }
 
  private:
-  using Entry = std::pair<std::uint64_t, std::int32_t>;
-
-  std::vector<Entry>::const_iterator lower_bound(std::uint64_t handle) const {
-    return std::lower_bound(entries_.begin(), entries_.end(), handle,
-                            [](const Entry& entry, std::uint64_t h) { return entry.first < h; });
+  std::size_t position(std::uint64_t handle) const {
+    return static_cast<std::size_t>(std::lower_bound(handles_.begin(), handles_.end(), handle) -
+                                    handles_.begin());
   }
 
-  std::vector<Entry> entries_;
+  std::vector<std::uint64_t> handles_;
+  std::vector<std::int32_t> types_;
 };
 
 }  // namespace dwg

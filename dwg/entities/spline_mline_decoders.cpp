@@ -33,8 +33,9 @@ bool within(const Vec3d& p, double limit) {
   return true;
 }
 
-// Knots, then control points each with its weight when weighted.
-void read_control_points(BitReader& reader, cad::SplineGeometry& spline) {
+// Knots, then control points each with its weight when weighted; false when
+// a count is out of range.
+bool read_control_points(BitReader& reader, cad::SplineGeometry& spline) {
   spline.rational = reader.read_b();
   spline.closed = reader.read_b();
   spline.periodic = reader.read_b();
@@ -43,7 +44,7 @@ void read_control_points(BitReader& reader, cad::SplineGeometry& spline) {
   const std::uint32_t knots = reader.read_bl();
   const std::uint32_t controls = reader.read_bl();
   const bool weighted = reader.read_b();
-  if (reader.has_error() || knots > kMaxSplineCount || controls > kMaxSplineCount) return;
+  if (knots > kMaxSplineCount || controls > kMaxSplineCount) return false;
   spline.knots.reserve(fitting_count(reader, knots, kMinBdBits));
   for (std::uint32_t i = 0; i < knots && !reader.has_error(); ++i) {
     spline.knots.push_back(static_cast<float>(reader.read_bd()));
@@ -59,19 +60,22 @@ void read_control_points(BitReader& reader, cad::SplineGeometry& spline) {
       spline.weights.push_back(std::isfinite(w) && w > 0.0 && w < kMaxWeight ? static_cast<float>(w)
                                                                              : 1.0f);
   }
+  return true;
 }
 
-void read_fit_points(BitReader& reader, cad::SplineGeometry& spline) {
+// False when the count is out of range.
+bool read_fit_points(BitReader& reader, cad::SplineGeometry& spline) {
   spline.fit_tolerance = clamp_to_float(reader.read_bd());
   spline.start_tangent = clamp_point(reader.read_3bd());
   spline.end_tangent = clamp_point(reader.read_3bd());
   const std::uint32_t count = reader.read_bl();
-  if (reader.has_error() || count > kMaxSplineCount) return;
+  if (count > kMaxSplineCount) return false;
   spline.fit_points.reserve(fitting_count(reader, count, kMin3bdBits));
   for (std::uint32_t i = 0; i < count && !reader.has_error(); ++i) {
     const Vec3d p = reader.read_3bd();
     if (within(p, kSplinePointLimit)) spline.fit_points.push_back(plain_point(p));
   }
+  return true;
 }
 
 // The segment and area-fill parameters of each line at one vertex; the first
@@ -92,8 +96,8 @@ void read_mline_parameters(BitReader& reader, std::uint8_t lines, std::vector<fl
 
 }  // namespace
 
-void EntityDecoder::decode_spline(const cad::Entity& tmpl, cad::EntitySink& sink,
-                                  const VersionFeatures& version) {
+DecodeOutcome EntityDecoder::decode_spline(const cad::Entity& tmpl, cad::EntitySink& sink,
+                                           const VersionFeatures& version) {
   std::uint32_t scenario = reader_.read_bl();
   if (version.from_r2013) {
     const std::uint32_t flags = reader_.read_bl();
@@ -105,28 +109,28 @@ void EntityDecoder::decode_spline(const cad::Entity& tmpl, cad::EntitySink& sink
     }
   }
   const std::uint32_t degree = reader_.read_bl();
-  if (reader_.has_error() || degree > kMaxDegree ||
+  if (reader_.has_error()) return DecodeOutcome::read_past_end;
+  if (degree > kMaxDegree ||
       (scenario != kScenarioControlPoints && scenario != kScenarioFitPoints)) {
-    return;
+    return DecodeOutcome::implausible_value;
   }
   cad::SplineGeometry spline;
   spline.degree = static_cast<std::int32_t>(degree);
-  if (scenario == kScenarioControlPoints) {
-    read_control_points(reader_, spline);
-  } else {
-    read_fit_points(reader_, spline);
-  }
-  if (reader_.has_error() || (spline.control_points.size() < 2 && spline.fit_points.size() < 2)) {
-    return;
-  }
+  const bool counts_in_range = scenario == kScenarioControlPoints
+                                   ? read_control_points(reader_, spline)
+                                   : read_fit_points(reader_, spline);
+  if (reader_.has_error()) return DecodeOutcome::read_past_end;
+  if (!counts_in_range) return DecodeOutcome::count_out_of_range;
+  if (spline.control_points.size() < 2 && spline.fit_points.size() < 2) return DecodeOutcome::empty;
   cad::Entity entity = tmpl;
   entity.bounds = spline_bounds(spline);
   entity.set_geometry<cad::GeometryKind::spline>(std::move(spline));
   sink.add_entity(std::move(entity));
+  return DecodeOutcome::decoded;
 }
 
-void EntityDecoder::decode_mline(const cad::Entity& tmpl, cad::EntitySink& sink,
-                                 const VersionFeatures&) {
+DecodeOutcome EntityDecoder::decode_mline(const cad::Entity& tmpl, cad::EntitySink& sink,
+                                          const VersionFeatures&) {
   cad::MLineGeometry mline;
   const double scale = reader_.read_bd();
   reader_.read_rc();   // justification
@@ -135,7 +139,8 @@ void EntityDecoder::decode_mline(const cad::Entity& tmpl, cad::EntitySink& sink,
   const std::uint16_t flags = reader_.read_bs();
   const std::uint8_t lines = reader_.read_rc();
   const std::uint16_t count = reader_.read_bs();
-  if (reader_.has_error() || count < 1) return;
+  if (reader_.has_error()) return DecodeOutcome::read_past_end;
+  if (count < 1) return DecodeOutcome::empty;
   mline.line_count = lines >= 1 && lines <= kMaxMlineLines ? lines : kDefaultMlineLines;
   mline.closed = (flags & kMlineClosed) != 0;
   std::vector<cad::Point3f> vertices;
@@ -150,7 +155,8 @@ void EntityDecoder::decode_mline(const cad::Entity& tmpl, cad::EntitySink& sink,
       vertices.push_back(plain_point(p));
     }
   }
-  if (reader_.has_error() || vertices.size() < 2) return;
+  if (reader_.has_error()) return DecodeOutcome::read_past_end;
+  if (vertices.size() < 2) return DecodeOutcome::empty;
   mline.line_colors.assign(mline.line_offsets.size(), 0);  // the style holds the colours
   mline.first_point = sink.add_points(vertices.data(), vertices.size());
   mline.point_count = static_cast<std::int32_t>(vertices.size());
@@ -159,6 +165,7 @@ void EntityDecoder::decode_mline(const cad::Entity& tmpl, cad::EntitySink& sink,
   cad::Entity entity = tmpl;
   entity.set_geometry<cad::GeometryKind::mline>(std::move(mline));
   sink.add_entity(std::move(entity));
+  return DecodeOutcome::decoded;
 }
 
 }  // namespace dwg

@@ -168,13 +168,14 @@ cad::TextGeometry text_payload(TextFields&& f) {
 
 }  // namespace
 
-void EntityDecoder::read_text(const cad::Entity& tmpl, cad::EntitySink& sink,
-                              const VersionFeatures& version, bool is_attribute) {
+DecodeOutcome EntityDecoder::read_text(const cad::Entity& tmpl, cad::EntitySink& sink,
+                                       const VersionFeatures& version, bool is_attribute) {
   // R13/R14 store every field; R2000 on a data-flags byte says which.
   TextFields f = version.r14 ? read_r14_text_fields(reader_) : read_flagged_text_fields(reader_);
   AttributeTail tail;
   if (is_attribute) tail = read_attribute_tail(reader_, version);
-  if (reader_.has_error() || !valid_text_placement(f)) return;
+  if (reader_.has_error()) return DecodeOutcome::read_past_end;
+  if (!valid_text_placement(f)) return DecodeOutcome::implausible_value;
   cad::TextGeometry text = text_payload(std::move(f));
   if (!tail.multiline_text.empty()) text.text = std::move(tail.multiline_text);
   text.tag = std::move(tail.tag);
@@ -184,6 +185,7 @@ void EntityDecoder::read_text(const cad::Entity& tmpl, cad::EntitySink& sink,
   entity.bounds = text_bounds(text);
   entity.set_geometry<GeometryKind::text>(std::move(text));
   sink.add_entity(std::move(entity));
+  return DecodeOutcome::decoded;
 }
 
 }  // namespace dwg

@@ -87,11 +87,12 @@ cad::ViewportGeometry make_geometry(const ViewportReads& reads) {
 
 }  // namespace
 
-void EntityDecoder::decode_viewport(const cad::Entity& tmpl, cad::EntitySink& sink,
-                                    const VersionFeatures& version) {
+DecodeOutcome EntityDecoder::decode_viewport(const cad::Entity& tmpl, cad::EntitySink& sink,
+                                             const VersionFeatures& version) {
   ViewportReads reads;
   reads.center = reader_.read_3bd();
-  if (reader_.has_error()) return;
+  if (reader_.has_error()) return DecodeOutcome::read_past_end;
+  // A later read past the end leaves the frame or the view invalid, not the viewport.
   reads.width = reader_.read_bd();
   reads.height = reader_.read_bd();
   if (version.from_r2000) read_view(reader_, reads);
@@ -114,6 +115,7 @@ void EntityDecoder::decode_viewport(const cad::Entity& tmpl, cad::EntitySink& si
   entity.viewport_index = sink.add_viewport(std::move(record));
   entity.set_geometry<cad::GeometryKind::viewport>(make_geometry(reads));
   sink.add_entity(std::move(entity));
+  return DecodeOutcome::decoded;
 }
 
 }  // namespace dwg

@@ -14,7 +14,7 @@ std::optional<std::uint32_t> color_book_value(DwgParser& parser, std::uint64_t h
   PreparedObject framing;
   if (parser.prepare_object(data.data(), data.size(), version.from_r2010, mapped->second, framing,
                             kLenientFraming) != FramingError::none ||
-      resolve_handle_ref(handle, framing.self_handle) != handle) {
+      !is_own_handle(handle, framing.self_handle)) {
     return std::nullopt;
   }
   ObjectView object(data.data(), data.size(), handle, framing, version.from_r2007);

@@ -11,8 +11,8 @@ namespace {
 
 constexpr std::int32_t kByLayer = 256;
 constexpr std::int32_t kLinetypeByHandle = -2;
-constexpr std::int32_t kPlotStyleByHandle = -2;
-constexpr std::int32_t kPlotStyleDictionaryDefault = -3;
+constexpr std::int8_t kPlotStyleByHandle = -2;
+constexpr std::int8_t kPlotStyleDictionaryDefault = -3;
 
 }  // namespace
 

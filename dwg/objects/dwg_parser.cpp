@@ -33,7 +33,7 @@ void apply_sort_keys(const std::unordered_map<std::uint64_t, std::int32_t>& sort
                      cad::PostProcessSink& sink) {
   if (sort_keys.empty()) return;
   for (cad::Entity& entity : sink.entities()) {
-    const auto found = sort_keys.find(static_cast<std::uint64_t>(entity.id));
+    const auto found = sort_keys.find(entity.handle);
     if (found != sort_keys.end()) entity.sort_key = found->second;
   }
 }
@@ -107,6 +107,8 @@ DwgStatus DwgParser::parse_image(const std::uint8_t* data, std::uint64_t size,
   }
   // Every later step reads the sections; a file image of our own goes now.
   if (owned != nullptr) ByteVector().swap(*owned);
+  file_size = size;
+  image_bytes = owned != nullptr ? 0 : size;
 
   status = probe_header_variables(sink);
   if (!status.ok()) return status;

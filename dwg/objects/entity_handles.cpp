@@ -128,9 +128,7 @@ std::int32_t first_candidate_in(const HandleIndexMap& map, const EntityHandleRef
 void record_references(PendingReferences& references, std::uint64_t index, std::uint64_t handle,
                        const cad::Entity& entity) {
   references.entity_handles.set(index, handle);
-  if (entity.owner_handle == 0) return;
-  references.entity_owners[index] = entity.owner_handle;
-  references.owner_candidates[index] = {entity.owner_handle};
+  if (entity.owner_handle != 0) references.entity_owners.set(index, entity.owner_handle);
 }
 
 // Everything one call needs about the object being read.

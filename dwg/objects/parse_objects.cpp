@@ -30,11 +30,13 @@ namespace dwg {
 namespace {
 
 constexpr std::uint64_t kProgressStep = 10000;
+// Every conversion holds at most 10 x its file + 64 MiB at once.
+constexpr std::uint64_t kPeakPerFileByte = 10;
+constexpr std::uint64_t kPeakSlack = std::uint64_t{64} << 20;
+// Of that, what the model's budget leaves to what it does not charge: the
+// program itself, the parse's smaller records and post-processing.
+constexpr std::uint64_t kUnchargedBytes = std::uint64_t{16} << 20;
 constexpr std::uint64_t kMaxInvalidOffsetLines = 20;
-// Object-data bytes per object of the densest drawings (about 68 in a
-// drawing of 100,000 small entities): caps the entity reservation, so that
-// an object map full of entries reserves at most a few times the data.
-constexpr std::uint64_t kMinEntityBytes = 64;
 
 class ObjectLoop {
  public:
@@ -55,9 +57,11 @@ class ObjectLoop {
           return annotation_object_type(parser, context, handle);
         }) {}
 
-  void run() {
+  void run(const MapCensus& census) {
     const HandleOffsets& objects = parser_.sections.handle_offsets;
-    reserve_records(objects.size());
+    reserve_records(census);
+    const std::uint64_t budget = model_budget(census);
+    sink_.limit_model(budget);
     for (const auto& [handle, offset] : objects) {
       if (++counters_.progress_count % kProgressStep == 0) {
         debug_log("[DWG] parse_objects progress: %zu / %zu\n",
@@ -69,17 +73,40 @@ class ObjectLoop {
       read_object(object);
     }
     finish_polylines();
+    debug_log("[DWG] model budget: %llu of %llu bytes taken, %llu entities refused\n",
+              static_cast<unsigned long long>(sink_.model_bytes()),
+              static_cast<unsigned long long>(budget),
+              static_cast<unsigned long long>(sink_.entities_refused()));
   }
 
  private:
-  // Sizes the per-object maps once for the objects the data can hold.
-  void reserve_records(std::uint64_t listed) {
-    const std::uint64_t expected = std::min(listed, size_ / kMinObjectBytes);
-    counters_.object_types_by_handle.reserve(expected);
-    context_.references.entity_handles.reserve(expected);
+  // The bytes the model may take while its objects are read: the peak every
+  // conversion keeps, less what the parse holds then (the sections, the file
+  // image when it is still held, the records of the objects) and what the
+  // budget does not charge. The writer later holds the model alone.
+  std::uint64_t model_budget(const MapCensus& census) const {
+    const std::uint64_t file = parser_.file_size;
+    const std::uint64_t peak = file > (UINT64_MAX - kPeakSlack) / kPeakPerFileByte
+                                   ? UINT64_MAX
+                                   : file * kPeakPerFileByte + kPeakSlack;
+    const std::uint64_t held = parser_.sections.held_bytes() + parser_.image_bytes +
+                               census.objects * HandleTypeIndex::kRecordBytes + kUnchargedBytes;
+    return peak > held ? peak - held : 0;
   }
 
-  // The object of `handle` framed at its offset, or found again.
+  // Sizes the per-object records once, for the objects that frame: most
+  // graphic objects make one entity. Reserving once avoids holding two
+  // copies of a record while it grows.
+  void reserve_records(const MapCensus& census) {
+    counters_.object_types_by_handle.reserve(census.objects);
+    context_.references.entity_handles.reserve(census.graphic);
+    sink_.reserve(census.graphic, 0);
+  }
+
+  // The object of `handle` framed at its offset, or found again. An object
+  // counts only with `handle` as its own absolute handle, so the handles of
+  // the map, each listed once, read each offset at most once: an entry that
+  // names an offset read under another handle is lost.
   bool frame(std::uint64_t handle, std::uint64_t offset, PreparedObject& object) {
     const FramingError error =
         parser_.prepare_object(data_, size_, version_.from_r2010, offset, object, kLenientFraming);
@@ -99,7 +126,7 @@ class ObjectLoop {
     }
     if (!object.framing_ok) ++counters_.framing_invalid_count;
     if (object.has_string_stream) ++counters_.string_streams_prepared;
-    if (resolve_handle_ref(handle, object.self_handle) == handle) return true;
+    if (is_own_handle(handle, object.self_handle)) return true;
     if (version_.r2007 && parser_.recover_from_candidates(handle, offset, data_, size_,
                                                           version_.from_r2010, object)) {
       ++counters_.r2007_self_handle_recoveries;
@@ -190,9 +217,8 @@ class ObjectLoop {
 
   static cad::Entity entity_template(std::uint64_t handle, std::int32_t type) {
     cad::Entity tmpl;
-    tmpl.id = static_cast<std::int64_t>(handle);
     tmpl.handle = handle;
-    tmpl.type_code = type;
+    tmpl.type_code = static_cast<std::uint16_t>(type);
     tmpl.layer = -1;
     return tmpl;
   }
@@ -247,7 +273,8 @@ std::int64_t monotonic_ns() {
       .count();
 }
 
-// Graphic objects whose decoder added nothing, summed over all types.
+// Graphic objects dispatched but not decoded, less those that no decoder
+// converts, summed over all types.
 std::uint64_t decode_failures(const DispatchStats& stats) {
   std::uint64_t sum = 0;
   for (const auto& [type, dispatched] : stats.entities_dispatched_by_type) {
@@ -299,16 +326,12 @@ void report_object_map_damage(const ObjectMapReading& reading, DwgVersion versio
 
 DwgStatus DwgParser::parse_objects(cad::PostProcessSink& sink) {
   if (sections.object_data.empty()) return make_status(kStatusMissingData, "No object data");
-  const std::uint64_t size = sections.object_data.size();
 
   ParseContext context;
   context.counters.start_time_ns = monotonic_ns();
   locator->reset_counters();
-  prescan_tables(*this, sink, context.blocks);
-  // Most objects of a drawing are entities; reserving for them once avoids
-  // holding two copies of the entity vector while it grows.
-  sink.reserve(std::min<std::uint64_t>(sections.handle_offsets.size(), size / kMinEntityBytes), 0);
-  ObjectLoop(*this, context, sink).run();
+  const MapCensus census = prescan_tables(*this, sink, context.blocks);
+  ObjectLoop(*this, context, sink).run(census);
   // A map with no entry, or none that could be read, leaves nothing to convert.
   const std::uint64_t lost = lost_objects(context.counters);
   if (lost == sections.handle_offsets.size()) {
@@ -337,10 +360,18 @@ DwgStatus DwgParser::parse_objects(cad::PostProcessSink& sink) {
         "Some DWG objects of the object map could be neither framed nor found again.", lost,
         version_display_name(version), "Object"));
   }
+  const std::uint64_t refused = sink.entities_refused();
+  if (refused != 0) {
+    sink.add_diagnostic(cad::make_diagnostic(
+        "dwg_model_budget_exceeded", "Parse gap",
+        "Some DWG entities were not kept: the drawing would have held more memory than its file "
+        "size allows.",
+        refused, version_display_name(version), "Entity"));
+  }
   report_object_map_damage(sections.object_map_reading, version, sink);
   cad::DrawingInfo& info = sink.drawing_info();
   info.unread_objects =
-      failures + without_decoder + lost + sections.object_map_reading.objects_ambiguous;
+      failures + without_decoder + lost + refused + sections.object_map_reading.objects_ambiguous;
   info.object_map_damaged =
       sections.object_map_reading.ended_early || sections.object_map_reading.bytes_cut != 0;
   report_parse_summary(*this, context, sink);

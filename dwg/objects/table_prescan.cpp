@@ -8,6 +8,7 @@
 #include "dwg/entities/table_objects.h"
 #include "dwg/entities/table_records.h"
 #include "dwg/objects/object_prologue.h"
+#include "dwg/objects/object_types.h"
 #include "dwg/objects/parse_objects.h"
 
 namespace dwg {
@@ -31,7 +32,7 @@ class TablePrescan {
         sink_(sink),
         base_points_(blocks.block_base_points) {}
 
-  void run() {
+  MapCensus run() {
     collect_table_objects();
     for (const MapEntry& entry : linetypes_) read_table_object(entry);
     for (const MapEntry& entry : layers_) read_table_object(entry);
@@ -41,23 +42,35 @@ class TablePrescan {
     debug_log("[DWG] Pre-scan: %zu layer handles, %zu linetype handles, %zu block names loaded\n",
               parser_.tables.layer_handles.size(), parser_.tables.linetype_handles.size(),
               parser_.sections.block_header_names.size());
+    return census_;
   }
 
  private:
   using MapEntry = std::pair<std::uint64_t, std::uint64_t>;  // handle, offset
 
-  // One pass over the map: the entries whose type code is a wanted table's,
-  // each list in map order. Most objects are of another type: their type
-  // code alone rules them out.
+  // One pass over the map: the entries of a wanted table's type, each list
+  // in map order, and the census of the objects that frame.
   void collect_table_objects() {
     const ObjectLocator* locator = parser_.locator.get();
     if (locator == nullptr) return;
     for (const auto& [handle, offset] : parser_.sections.handle_offsets) {
-      const std::int32_t type = locator->object_type(data_, size_, version_.from_r2010, offset);
+      PreparedObject framing;
+      if (!frame(handle, offset, framing)) continue;
+      ++census_.objects;
+      const std::int32_t type = framing.type;
+      if (is_graphic_object(parser_.sections, type)) ++census_.graphic;
       if (type == kTypeLinetype) linetypes_.emplace_back(handle, offset);
       if (type == kTypeLayer) layers_.emplace_back(handle, offset);
       if (type == kTypeBlockHeader) block_headers_.emplace_back(handle, offset);
     }
+  }
+
+  // The object at `offset` framed, as the object loop reads it, with `handle`
+  // as its own absolute handle.
+  bool frame(std::uint64_t handle, std::uint64_t offset, PreparedObject& framing) const {
+    return parser_.locator->prepare_object(data_, size_, version_.from_r2010, offset, framing,
+                                           kLenientFraming) == FramingError::none &&
+           is_own_handle(handle, framing.self_handle);
   }
 
   void read_table_object(const MapEntry& entry) {
@@ -77,15 +90,11 @@ class TablePrescan {
     if (fields.complete) base_points_[entry.first] = fields.base_point;
   }
 
-  // The object at `offset` when it frames and stores a plausible main-data
-  // size; no recovery is tried.
+  // The object at `offset` when it frames under its own handle and stores a
+  // plausible main-data size; no recovery is tried.
   std::optional<ScannedObject> scan(std::uint64_t handle, std::uint64_t offset) const {
-    const ObjectLocator* locator = parser_.locator.get();
     PreparedObject framing;
-    if (locator->prepare_object(data_, size_, version_.from_r2010, offset, framing,
-                                kLenientFraming) != FramingError::none) {
-      return std::nullopt;
-    }
+    if (!frame(handle, offset, framing)) return std::nullopt;
     // Before R2010 the main-data size follows the type; R14 stores it later.
     if (!framing.framing_ok && !version_.from_r2010 && !version_.r14) return std::nullopt;
     ObjectView object(data_, size_, handle, framing, version_.from_r2007);
@@ -102,6 +111,7 @@ class TablePrescan {
   cad::EntitySink& sink_;
   std::unordered_map<std::uint64_t, cad::Point3f>& base_points_;
   std::size_t names_loaded_ = 0;
+  MapCensus census_;
   std::vector<MapEntry> linetypes_;
   std::vector<MapEntry> layers_;
   std::vector<MapEntry> block_headers_;
@@ -109,8 +119,8 @@ class TablePrescan {
 
 }  // namespace
 
-void prescan_tables(DwgParser& parser, cad::EntitySink& sink, BlockMaps& blocks) {
-  TablePrescan(parser, sink, blocks).run();
+MapCensus prescan_tables(DwgParser& parser, cad::EntitySink& sink, BlockMaps& blocks) {
+  return TablePrescan(parser, sink, blocks).run();
 }
 
 }  // namespace dwg

@@ -67,7 +67,6 @@ class InsertResolver {
                          const std::int32_t block = block_of(handles);
                          if (block < 0) return;
                          insert->block_index = block;
-                         entity.insert_block_index = block;
                          ++resolved;
                        });
     return resolved;

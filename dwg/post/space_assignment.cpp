@@ -35,7 +35,7 @@ class SpaceAssigner {
   void run() {
     mark_layout_blocks();
     assign_by_block_headers();
-    assign_by_owner_candidates();
+    assign_by_owners();
     name_implicit_owners();
     report_unresolved();
     final_paper_pass();
@@ -151,42 +151,21 @@ class SpaceAssigner {
     if (membership_.add(blocks_, block, e)) ++counts.block;
   }
 
-  // The first candidate a layout lists, else one named as a space, else a
-  // named BLOCK_HEADER, else any named handle; 0 for none.
-  std::uint64_t select_owner_handle(const std::vector<std::uint64_t>& candidates) const {
-    for (const std::uint64_t h : candidates) {
-      if (owners_.layout_of(h)) return h;
-    }
-    for (const std::uint64_t h : candidates) {
-      const std::int32_t type = in_.object_type(h);
-      if ((type == kTypeBlockHeader || type < 0) &&
-          named_space(in_.block_name_for_handle(h)) != NamedSpace::none) {
-        return h;
-      }
-    }
-    for (const std::uint64_t h : candidates) {
-      if (in_.object_type(h) == kTypeBlockHeader && !in_.block_name_for_handle(h).empty()) {
-        return h;
-      }
-    }
-    for (const std::uint64_t h : candidates) {
-      if (!in_.block_name_for_handle(h).empty()) return h;
-    }
-    return 0;
+  // The owner a stream names, when a layout lists it or it names a block;
+  // 0 otherwise.
+  std::uint64_t usable_owner(std::uint64_t owner) const {
+    return owners_.layout_of(owner) || !in_.block_name_for_handle(owner).empty() ? owner : 0;
   }
 
-  void assign_by_owner_candidates() {
-    const auto& candidates = in_.context.references.owner_candidates;
+  void assign_by_owners() {
+    const auto& owners = in_.context.references.entity_owners;
     SpaceCounts counts;
-    for_each_by_entity(candidates, entities_.size(),
-                       [&](std::size_t e, const std::vector<std::uint64_t>& list) {
-                         const std::uint64_t owner = select_owner_handle(list);
-                         if (owner != 0) {
-                           assign_to_owner(static_cast<std::int32_t>(e), owner, counts);
-                         }
-                       });
+    for_each_by_entity(owners, entities_.size(), [&](std::size_t e, std::uint64_t named) {
+      const std::uint64_t owner = usable_owner(named);
+      if (owner != 0) assign_to_owner(static_cast<std::int32_t>(e), owner, counts);
+    });
     debug_log("[DWG] owner resolution: resolved=%zu model=%zu paper=%zu block=%zu owners=%zu\n",
-              counts.resolved, counts.model, counts.paper, counts.block, candidates.size());
+              counts.resolved, counts.model, counts.paper, counts.block, owners.size());
   }
 
   void assign_to_owner(std::int32_t e, std::uint64_t owner, SpaceCounts& counts) {
@@ -254,8 +233,8 @@ class SpaceAssigner {
   }
 
   void report_unresolved() {
-    const auto& candidates = in_.context.references.owner_candidates;
-    if (candidates.empty()) return;
+    const auto& owners = in_.context.references.entity_owners;
+    if (owners.empty()) return;
     for (const cad::Entity& entity : entities_) {
       if (entity.space == cad::kModelSpace || entity.space == cad::kPaperSpace) return;
     }
@@ -263,7 +242,7 @@ class SpaceAssigner {
         "dwg_space_owner_unresolved", "Semantic gap",
         "DWG entity owner handles were captured but could not be resolved to *MODEL_SPACE or "
         "*PAPER_SPACE block records.",
-        candidates.size()));
+        owners.size()));
   }
 
   void final_paper_pass() {

@@ -46,6 +46,8 @@ TEST(TextSamples, QuotedListsAndEscapes) {
   EXPECT_EQ(dwg::escape_controls("plain \xC3\xA9 text"), "plain \xC3\xA9 text");
   EXPECT_EQ(dwg::escape_controls(std::string("a\nb\x1b[2J\x7f") + std::string(1, '\0')),
             "a\\x0ab\\x1b[2J\\x7f\\x00");
+  EXPECT_EQ(dwg::escape_unprintable("AC1009 ~"), "AC1009 ~");
+  EXPECT_EQ(dwg::escape_unprintable("\xC3\xA9\x9b\x1f\x7f "), "\\xc3\\xa9\\x9b\\x1f\\x7f ");
 }
 
 }  // namespace

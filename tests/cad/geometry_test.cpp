@@ -65,7 +65,6 @@ TEST(Entity, DefaultHoldsALineAtTheOrigin) {
   EXPECT_EQ(entity.line()->start, Point3f());
   EXPECT_EQ(entity.line()->end, Point3f());
   EXPECT_EQ(entity.circle(), nullptr);
-  EXPECT_EQ(entity.id, -1);
   EXPECT_EQ(entity.color_index, 256);
   EXPECT_EQ(entity.linetype, -1);
   EXPECT_TRUE(entity.visible);

@@ -145,6 +145,58 @@ TEST(SceneGraph, PointPoolKeepsEveryPointAcrossGrowth) {
   }
 }
 
+// The model takes what its budget allows: each entity costs its record and
+// the heap its payload holds, each pool point itself, and a vector that must
+// grow needs room for its old copy too. What does not fit is not added but
+// counted, one per entity; an entity over points the pool refused is not
+// added, and counted once.
+TEST(ModelBudget, RefusesWhatItCannotTakeAndCountsEachEntityOnce) {
+  cad::Entity line;
+  line.set_geometry<cad::GeometryKind::line>({});
+  cad::Entity text;
+  cad::TextGeometry long_text;
+  long_text.text.assign(1000, 'x');
+  text.set_geometry<cad::GeometryKind::text>(long_text);
+  EXPECT_EQ(cad::entity_cost(text),
+            cad::entity_cost(line) + sizeof(cad::TextGeometry) + text.text()->text.capacity() + 1);
+
+  SceneGraph graph;
+  graph.reserve(4, 0);
+  graph.limit_model(2 * cad::entity_cost(line) + 10 * sizeof(Point3f));
+  EXPECT_EQ(graph.add_entity(cad::Entity(text)), -1);  // larger than the whole budget
+  EXPECT_EQ(graph.add_entity(cad::Entity(line)), 0);
+  EXPECT_TRUE(graph.reserve_points(10));
+  EXPECT_EQ(graph.add_entity(cad::Entity(line)), 1);
+  // The budget is spent: the point is refused, and so is the polyline over it.
+  const Point3f point;
+  EXPECT_EQ(graph.add_points(&point, 1), -1);
+  cad::Entity over_refused = line;
+  cad::PolylineGeometry polyline;
+  polyline.first_point = -1;
+  polyline.point_count = 1;
+  over_refused.set_geometry<cad::GeometryKind::lw_polyline>(polyline);
+  EXPECT_EQ(graph.add_entity(std::move(over_refused)), -1);
+  EXPECT_FALSE(graph.reserve_points(1));
+  EXPECT_EQ(graph.entities().size(), 2u);
+  EXPECT_EQ(graph.entities_refused(), 3u);
+  EXPECT_EQ(graph.model_bytes(), 2 * cad::entity_cost(line) + 10 * sizeof(Point3f));
+  EXPECT_TRUE(static_cast<const SceneGraph&>(graph).points().empty());
+}
+
+// Growing a full vector needs room for both copies.
+TEST(ModelBudget, AFullVectorGrowsOnlyWithRoomForItsOldCopy) {
+  cad::Entity line;
+  const std::uint64_t cost = cad::entity_cost(line);
+  SceneGraph graph;
+  graph.reserve(2, 0);
+  graph.limit_model(3 * cost + sizeof(cad::Entity));
+  EXPECT_EQ(graph.add_entity(cad::Entity(line)), 0);
+  EXPECT_EQ(graph.add_entity(cad::Entity(line)), 1);
+  // The third moves two records: it needs its cost and theirs.
+  EXPECT_EQ(graph.add_entity(cad::Entity(line)), -1);
+  EXPECT_EQ(graph.entities_refused(), 1u);
+}
+
 TEST(SceneGraph, AddsReturnIndicesInOrder) {
   SceneGraph graph;
   cad::Entity entity;

@@ -49,6 +49,8 @@ TEST(DetectDwgVersion, RejectsShortAndUnknownInput) {
       {"AC1009 and more", "Unsupported DWG version: AC1009"},
       {std::string("AC10\0\0xx", 8), "Unsupported DWG version: AC10"},
       {"ac1015", "Unsupported DWG version: ac1015"},
+      {"\x1b]0;\x07\r", "Unsupported DWG version: \\x1b]0;\\x07\\x0d"},
+      {"\x9b[2J\xff~", "Unsupported DWG version: \\x9b[2J\\xff~"},
   };
   for (const auto& c : cases) {
     DwgVersion version = DwgVersion::r2013;

@@ -38,10 +38,9 @@ inline cad::Layer make_layer(std::string name, std::int32_t color) {
   return layer;
 }
 
-inline cad::Entity base_entity(std::int32_t layer, std::uint64_t handle, std::int32_t type_code) {
+inline cad::Entity base_entity(std::int32_t layer, std::uint64_t handle, std::uint16_t type_code) {
   cad::Entity e;
   e.layer = layer;
-  e.id = static_cast<std::int64_t>(handle);
   e.handle = handle;
   e.type_code = type_code;
   return e;
@@ -72,7 +71,6 @@ inline cad::Entity make_insert(std::int32_t block, cad::Point3f at, float scale,
   insert.scale_x = scale;
   insert.scale_y = scale;
   e.set_geometry<cad::GeometryKind::insert>(std::move(insert));
-  e.insert_block_index = block;
   return e;
 }
 

@@ -74,8 +74,7 @@ TEST(ContainerSamples, EveryObjectFramesAtItsMappedOffsetWithItsOwnHandle) {
                                  FramingChecks{.strict_handle_stream = true}) ==
               FramingError::none &&
           object.type >= 500;
-      if ((ok || class_object) && object.framing_ok &&
-          resolve_handle_ref(handle, object.self_handle) == handle) {
+      if ((ok || class_object) && object.framing_ok && is_own_handle(handle, object.self_handle)) {
         ++framed;
         continue;
       }
@@ -91,6 +90,33 @@ TEST(ContainerSamples, EveryObjectFramesAtItsMappedOffsetWithItsOwnHandle) {
     EXPECT_EQ(framed, sections.handle_offsets.size());
     EXPECT_EQ(recoveries, 0u);
     EXPECT_EQ(locator.scan_count, 0u);
+  }
+}
+
+// The object loop reads an object only under the handle it stores as its own,
+// absolutely: every object of every sample does so at its mapped offset.
+TEST(ContainerSamples, EveryObjectStoresItsOwnHandleAbsolutely) {
+  REQUIRE_SAMPLES();
+  for (const char* folder : {"r14", "2000", "2004", "2007", "2010", "2013", "2018", "mixed"}) {
+    for (const auto& path : testsupport::sample_drawings(folder)) {
+      SCOPED_TRACE(path.string());
+      const Bytes file = testsupport::read_file(path);
+      DwgVersion version = DwgVersion::unknown;
+      DwgSections sections;
+      ASSERT_TRUE(load(file, version, sections).ok());
+      ObjectLocator locator(version, &sections);
+      const bool r2010 = version >= DwgVersion::r2010;
+      std::size_t own = 0;
+      for (const auto& [handle, offset] : sections.handle_offsets) {
+        PreparedObject object;
+        ASSERT_EQ(locator.prepare_object(sections.object_data.data(), sections.object_data.size(),
+                                         r2010, offset, object, kLenientFraming),
+                  FramingError::none)
+            << "handle " << handle;
+        if (is_own_handle(handle, object.self_handle)) ++own;
+      }
+      EXPECT_EQ(own, sections.handle_offsets.size());
+    }
   }
 }
 
@@ -145,7 +171,7 @@ void frame_all(DwgVersion version, DwgSections& sections, int byte_scans) {
     PreparedObject object;
     bool ok = locator.prepare_object(data, size, false, offset, object, kStrictFraming) ==
                   FramingError::none &&
-              resolve_handle_ref(handle, object.self_handle) == handle;
+              is_own_handle(handle, object.self_handle);
     if (!ok) {
       ok = byte_scans-- > 0
                ? locator.recover_object_offset(handle, offset, data, size, false, object)

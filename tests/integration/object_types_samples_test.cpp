@@ -197,7 +197,7 @@ bool is_kind_of(dwg::TypeKind kind, TruthRecord record) {
 TEST(ObjectTypeSamples, RowsNameTheirObjectsAsTheExportDoes) {
   REQUIRE_SAMPLES();
   std::size_t compared = 0;
-  testsupport::for_each_converted([&](TruthDrawing& drawing) {
+  testsupport::for_each_converted([&](const TruthDrawing& drawing) {
     for (const auto& [handle, truth] : truth_names(drawing)) {
       const std::optional<dwg::ObjectView> object = framed_object(drawing.parser, handle);
       // Records the export made have handles the drawing does not hold.

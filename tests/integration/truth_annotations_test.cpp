@@ -189,7 +189,7 @@ TEST(TruthAnnotations, PaperSpaceViewportsAreEntitiesAndRecords) {
           ASSERT_GE(entity.viewport_index, 0);
           ASSERT_LT(static_cast<std::size_t>(entity.viewport_index), viewports.size());
           const cad::Viewport& record = viewports[static_cast<std::size_t>(entity.viewport_index)];
-          const auto& geometry = std::get<15>(entity.geometry);
+          const auto& geometry = *entity.payload<GeometryKind::viewport>();
           EXPECT_TRUE(record.is_entity);
           expect_point(record.center, expected.at("center"));
           expect_point(geometry.center, expected.at("center"));
@@ -273,8 +273,7 @@ TEST(TruthAnnotations, WipeoutsAreTheFramesOfTheirInsertionAndPixelVectors) {
     wipeouts += for_each_truth_entity(
         drawing, "WIPEOUT", [](const json& expected, const cad::Entity& entity) {
           ASSERT_EQ(entity.kind, GeometryKind::solid);
-          const auto& frame =
-              std::get<static_cast<std::size_t>(GeometryKind::solid)>(entity.geometry);
+          const auto& frame = *entity.payload<GeometryKind::solid>();
           ASSERT_EQ(frame.corner_count, 4);
           const json& origin = expected.at("insert");
           const json& u = expected.at("u_pixel");

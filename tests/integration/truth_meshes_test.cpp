@@ -120,16 +120,21 @@ TEST(TruthMeshes, PolyfacesAreWrittenAsTheEdgesOfTheirFaces) {
 TEST(TruthMeshes, PolygonMeshesAreWrittenAsTheEdgesOfTheirGrid) {
   REQUIRE_SAMPLES();
   std::size_t checked = 0;
-  testsupport::for_each_converted([&](TruthDrawing& drawing) {
+  testsupport::for_each_converted([&](const TruthDrawing& drawing) {
     const auto features = testsupport::features_by_handle(drawing);
     for (const json& entity : drawing.truth.entities()) {
       if (entity.at("type") != "POLYLINE" || entity.at("mode") != "AcDbPolygonMesh") continue;
       const std::uint64_t handle = entity.at("handle");
       SCOPED_TRACE(testing::Message() << drawing.path << " handle " << handle);
-      const auto header = testsupport::decode_object(drawing.parser, handle);
+      // Decoded again through a parser of its own: the shared one stays as
+      // its parse left it.
+      dwg::DwgParser parser;
+      cad::SceneGraph graph;
+      ASSERT_TRUE(parser.load_file(drawing.path.string(), graph).ok());
+      const auto header = testsupport::decode_object(parser, handle);
       ASSERT_NE(header, nullptr);
       // From R2007 the main data ends with the string-stream flag.
-      const std::uint64_t flag_bits = drawing.parser.features.from_r2007 ? 1 : 0;
+      const std::uint64_t flag_bits = parser.features.from_r2007 ? 1 : 0;
       EXPECT_EQ(header->decoder_end, header->handle_stream_start - flag_bits);
       expect_edges(features, handle, entity, truth_grid_edges(entity), "POLYLINE_MESH");
       ++checked;

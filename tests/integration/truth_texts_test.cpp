@@ -104,7 +104,7 @@ void for_each_mixed(const std::function<void(TruthDrawing&)>& check) {
 TEST(TruthTexts, ModelSpaceTextsAreWrittenWithTheirStringPlacementAndSize) {
   REQUIRE_SAMPLES();
   std::size_t checked = 0;
-  testsupport::for_each_converted([&checked](TruthDrawing& drawing) {
+  testsupport::for_each_converted([&checked](const TruthDrawing& drawing) {
     const auto features = testsupport::features_by_handle(drawing);
     for (const json& expected : drawing.truth.entities()) {
       const std::string type = expected.at("type");
@@ -135,8 +135,8 @@ bool comparable_entity(const TruthDrawing& drawing, const json& expected) {
 
 // The block-header handles an INSERT's handle stream names, read again the
 // way the object loop reads them, with a context of its own.
-std::vector<std::uint64_t> insert_block_references(TruthDrawing& drawing, std::uint64_t handle) {
-  const auto decoded = testsupport::decode_object(drawing.parser, handle);
+std::vector<std::uint64_t> insert_block_references(dwg::DwgParser& parser, std::uint64_t handle) {
+  const auto decoded = testsupport::decode_object(parser, handle);
   if (!decoded) return {};
   return decoded->context.references.insert_handles[0];
 }
@@ -162,7 +162,12 @@ TEST(TruthTexts, InsertsHaveTheTruthsPlacementGridAndBlock) {
   REQUIRE_SAMPLES();
   std::size_t checked = 0;
   std::size_t comparable = 0;
-  testsupport::for_each_converted([&](TruthDrawing& drawing) {
+  testsupport::for_each_converted([&](const TruthDrawing& drawing) {
+    // The handle streams are read again through a parser of their own: the
+    // shared one stays as its parse left it.
+    dwg::DwgParser parser;
+    cad::SceneGraph graph;
+    ASSERT_TRUE(parser.load_file(drawing.path.string(), graph).ok());
     for (const json& expected : drawing.truth.entities()) {
       if (expected.at("type") != "INSERT" || !comparable_entity(drawing, expected)) continue;
       const std::uint64_t handle = expected.at("handle");
@@ -182,7 +187,7 @@ TEST(TruthTexts, InsertsHaveTheTruthsPlacementGridAndBlock) {
       EXPECT_EQ(insert.columns, expected.at("column_count"));
       expect_float_near(insert.row_spacing, expected.at("row_spacing"), "row spacing");
       expect_float_near(insert.column_spacing, expected.at("column_spacing"), "column spacing");
-      const std::string name = block_name(drawing, insert_block_references(drawing, handle));
+      const std::string name = block_name(drawing, insert_block_references(parser, handle));
       EXPECT_EQ(without_anonymous_number(name),
                 without_anonymous_number(comparable_name(drawing, expected.at("name"))));
       ++checked;
@@ -197,7 +202,7 @@ TEST(TruthTexts, AttributesAreTextsWithTheTruthsTagValueAndVisibility) {
   REQUIRE_SAMPLES();
   std::size_t checked = 0;
   std::size_t listed = 0;
-  testsupport::for_each_converted([&](TruthDrawing& drawing) {
+  testsupport::for_each_converted([&](const TruthDrawing& drawing) {
     for (const json& insert : drawing.truth.entities()) {
       for (const json& expected : insert.value("attribs", json::array())) {
         ++listed;

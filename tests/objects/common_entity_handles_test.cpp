@@ -157,10 +157,9 @@ TEST(ReadEntityHandles, ReadsTheHandleSetByTheStoredLayout) {
     EXPECT_EQ(h.entity(index).layer, c.layer);
     EXPECT_EQ(h.entity(index).linetype, c.linetype);
     EXPECT_EQ(h.context.references.entity_handles.at(index), kHandle);
-    EXPECT_EQ(h.context.references.entity_owners.count(index), c.owner != 0 ? 1u : 0u);
+    EXPECT_EQ(h.context.references.entity_owners.size(), c.owner != 0 ? 1u : 0u);
     if (c.owner != 0) {
-      EXPECT_EQ(h.context.references.owner_candidates.at(index),
-                std::vector<std::uint64_t>{c.owner});
+      EXPECT_EQ(h.context.references.entity_owners.at(index), c.owner);
     }
     EXPECT_EQ(h.context.counters.layers_resolved, 1u);
     EXPECT_EQ(h.context.counters.linetypes_resolved, c.linetype >= 0 ? 1u : 0u);

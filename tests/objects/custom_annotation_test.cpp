@@ -1,13 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -23,7 +21,6 @@
 #include "dwg/objects/object_types.h"
 #include "tests/support/bit_writer.h"
 #include "tests/support/object_image.h"
-#include "tests/support/samples.h"
 
 namespace custom_annotation_test {
 
@@ -317,7 +314,7 @@ TEST(CustomAnnotation, WipeoutFrameFromItsInsertionAndPixelVectors) {
   ASSERT_EQ(run.entities().size(), 1u);
   const cad::Entity& wipeout = run.entities()[0];
   ASSERT_EQ(wipeout.kind, GeometryKind::solid);
-  const auto& solid = std::get<static_cast<std::size_t>(GeometryKind::solid)>(wipeout.geometry);
+  const auto& solid = *wipeout.payload<GeometryKind::solid>();
   EXPECT_EQ(solid.corner_count, 4);
   const float x = 271.921129f;
   const float y = 3.988123f;
@@ -489,21 +486,23 @@ bool has_control_bytes(const std::string& text) {
 }
 
 // In a fresh process with the switch on: decodes a field whose class name
-// and string hold control bytes, with its standard error in `log`; exits 0
-// when the lines show them escaped.
-[[noreturn]] void decode_with_debug_and_exit(const std::filesystem::path& log) {
+// and string hold control bytes, with its standard error in an unnamed
+// temporary file, which nothing outlives; exits 0 when the lines show them
+// escaped.
+[[noreturn]] void decode_with_debug_and_exit() {
   setenv("VQ_DWG_DEBUG", "1", 1);
-  const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  dup2(fd, 2);
-  close(fd);
+  std::FILE* log = std::tmpfile();
+  if (log == nullptr) std::_Exit(2);
+  dup2(fileno(log), 2);
   AnnotationRun run;
   run.sections.classes_by_number[kField] = {"FIELD\x1b", false};
   run.types = {{0x10, kDictionary}};
   run.decode(make_object(kField, stream_data({u"a\nb"}), refs({{5, 0x10}, {0, 0}})), 0x20, false,
              5);
   std::fflush(stderr);
-  const auto bytes = testsupport::read_file(log);
-  const std::string text(bytes.begin(), bytes.end());
+  std::rewind(log);
+  std::string text;
+  for (int c = std::fgetc(log); c != EOF; c = std::fgetc(log)) text += static_cast<char>(c);
   const bool ok =
       !has_control_bytes(text) &&
       text.find("[DWG] custom_annotation_sample type=503 class='FIELD\\x1b' handle=32 ") !=
@@ -519,11 +518,7 @@ bool has_control_bytes(const std::string& text) {
 TEST(CustomAnnotation, DebugLinesEscapeFileStrings) {
   const std::string saved_style = GTEST_FLAG_GET(death_test_style);
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  const std::filesystem::path log =
-      std::filesystem::temp_directory_path() /
-      ("morlix_annotation_debug_" + std::to_string(getpid()) + ".log");
-  EXPECT_EXIT(decode_with_debug_and_exit(log), testing::ExitedWithCode(0), "");
-  std::filesystem::remove(log);
+  EXPECT_EXIT(decode_with_debug_and_exit(), testing::ExitedWithCode(0), "");
   GTEST_FLAG_SET(death_test_style, saved_style);
 }
 

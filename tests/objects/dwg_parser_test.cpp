@@ -13,6 +13,7 @@
 #include "dwg/objects/dwg_parser.h"
 #include "tests/support/object_image.h"
 #include "tests/support/object_map_writer.h"
+#include "tests/support/r2000_test_image.h"
 #include "tests/support/r2004_test_image.h"
 
 namespace dwg {
@@ -21,39 +22,8 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using testsupport::BitWriter;
 using testsupport::ObjectImage;
-
-constexpr std::size_t kHeaderVarsAt = 0x40;
-constexpr std::size_t kSectionBytes = 16;
-constexpr std::size_t kObjectDataAt = kHeaderVarsAt + 2 * kSectionBytes;
-
-void put_u32(Bytes& file, std::size_t at, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) file[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-// An R2000 file: header with three locator records, header variables,
-// classes, the object data of `image` and its object map.
-Bytes r2000_file(const ObjectImage& image, std::uint16_t code_page = 30) {
-  const Bytes map = testsupport::object_map(image.offsets, kObjectDataAt);
-  const std::size_t map_at = kObjectDataAt + image.data.size();
-  Bytes file(std::max<std::size_t>(map_at + map.size(), 256), 0);
-  std::memcpy(file.data(), "AC1015", 6);
-  file[0x13] = static_cast<std::uint8_t>(code_page);
-  file[0x14] = static_cast<std::uint8_t>(code_page >> 8);
-  put_u32(file, 0x15, 3);
-  std::copy(image.data.begin(), image.data.end(), file.begin() + kObjectDataAt);
-  std::copy(map.begin(), map.end(), file.begin() + static_cast<std::ptrdiff_t>(map_at));
-  const std::uint32_t sections[3][2] = {
-      {kHeaderVarsAt, kSectionBytes},
-      {kHeaderVarsAt + kSectionBytes, kSectionBytes},
-      {static_cast<std::uint32_t>(map_at), static_cast<std::uint32_t>(map.size())}};
-  for (std::uint8_t i = 0; i < 3; ++i) {
-    const std::size_t record = 0x19 + 9 * i;
-    file[record] = i;
-    put_u32(file, record + 1, sections[i][0]);
-    put_u32(file, record + 5, sections[i][1]);
-  }
-  return file;
-}
+using testsupport::put_r2000_u32;
+using testsupport::r2000_file;
 
 ObjectImage two_lines() {
   ObjectImage image;
@@ -107,7 +77,7 @@ TEST(Parse, ContainerFailuresFailTheParse) {
     Bytes file;
   };
   Bytes bad_locator = r2000_file(two_lines());
-  put_u32(bad_locator, 0x15, 65);
+  put_r2000_u32(bad_locator, 0x15, 65);
   const Case cases[] = {
       {"R2000 locator", bad_locator},
       // A damaged R2004 page header is no empty drawing.
@@ -208,7 +178,7 @@ TEST(Parse, AppliesSortKeysByEntityHandle) {
 TEST(Parse, RestoresTheThreadCodePage) {
   const Bytes good = r2000_file(two_lines(), 34);
   Bytes bad = good;
-  put_u32(bad, 0x15, 0);
+  put_r2000_u32(bad, 0x15, 0);
   set_current_code_page(7);
   for (const Bytes* file : std::vector<const Bytes*>{&good, &bad}) {
     DwgParser parser;

@@ -181,7 +181,7 @@ struct DecodedViewport {
     return graph->viewports()[static_cast<std::size_t>(entity().viewport_index)];
   }
   const cad::ViewportGeometry& geometry() const {
-    return std::get<static_cast<std::size_t>(GeometryKind::viewport)>(entity().geometry);
+    return *entity().payload<GeometryKind::viewport>();
   }
 };
 

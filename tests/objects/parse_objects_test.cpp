@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cad/scene_graph.h"
+#include "dwg/bits/object_type_codes.h"
 #include "dwg/container/object_locator.h"
 #include "dwg/objects/dwg_parser.h"
 #include "tests/support/object_image.h"
@@ -61,7 +62,6 @@ TEST_P(LineObjects, BecomeLineEntitiesWithTheirHandles) {
   ASSERT_EQ(graph.entities().size(), 2u);
   const cad::Entity& first = graph.entities()[0];
   EXPECT_EQ(first.handle, 0x20u);
-  EXPECT_EQ(first.id, 0x20);
   EXPECT_EQ(first.type_code, 19);
   ASSERT_NE(first.line(), nullptr);
   EXPECT_EQ(first.line()->start, cad::Point3f(1.5f, 2.0f, 0.0f));
@@ -166,6 +166,85 @@ TEST(ObjectLoop, SkipsObjectsThatDoNotFrameOrCarryAnotherHandle) {
   EXPECT_EQ(lost->category, "Parse gap");
 }
 
+// An LWPOLYLINE of three vertices, its own handle `handle` stored with
+// `own_code`.
+ObjectParts lw_polyline_object(std::uint64_t handle, std::uint8_t own_code) {
+  ObjectParts parts =
+      testsupport::object_start(DwgVersion::r2000, kTypeLwPolyline, handle, true, own_code);
+  testsupport::write_entity_common(DwgVersion::r2000, parts.after_size);
+  BitWriter& data = parts.after_size;
+  data.write_bs(0);  // flags
+  data.write_bl(3);
+  data.write_rd(0.0);
+  data.write_rd(0.0);
+  for (const double v : {1.0, 2.0}) {
+    data.write_dd(v, v - 1.0);
+    data.write_dd(v, v - 1.0);
+  }
+  parts.handles.write_handle(4, testsupport::kLineOwner);
+  return parts;
+}
+
+// A HATCH that announces more boundary paths than its bits hold: it fails to
+// decode.
+ObjectParts failing_hatch(std::uint64_t handle, std::uint8_t own_code) {
+  ObjectParts parts =
+      testsupport::object_start(DwgVersion::r2000, kTypeHatch, handle, true, own_code);
+  testsupport::write_entity_common(DwgVersion::r2000, parts.after_size);
+  BitWriter& data = parts.after_size;
+  data.write_bd(0.0);  // elevation
+  data.write_3bd(0.0, 0.0, 1.0);
+  data.write_tv("SOLID");
+  data.write_b(true);  // solid fill
+  data.write_b(false);
+  data.write_bl(0xFFFFFF);  // boundary paths
+  parts.handles.write_handle(4, testsupport::kLineOwner);
+  return parts;
+}
+
+// Each offset is read at most once, under the handle its object stores as its
+// own: the other map entries that name it are lost, so a failing object
+// named again and again is decoded once. An object that stores its own
+// handle relatively, which would match any entry, is read under none.
+TEST(ObjectLoop, ReadsEachObjectOnceUnderItsOwnAbsoluteHandle) {
+  constexpr std::uint64_t kObject = 0x100;
+  const struct {
+    const char* name;
+    ObjectParts parts;
+    std::uint64_t repeats;
+    std::uint64_t entities;  // besides the line
+    std::uint64_t decoded;   // objects of the type handed to their decoder
+    std::uint64_t lost;
+  } cases[] = {
+      {"LWPOLYLINE named by 1,001 entries", lw_polyline_object(kObject, 0), 1000, 1, 1, 1000},
+      {"failing HATCH named by 100,001 entries", failing_hatch(kObject, 0), 100000, 0, 1, 100000},
+      {"LWPOLYLINE stored as relative to any handle", lw_polyline_object(0, 0xA), 1000, 0, 0, 1001},
+      {"failing HATCH stored as relative to any handle", failing_hatch(0, 0xA), 100000, 0, 0,
+       100001},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ObjectImage image;
+    image.add(0x20, testsupport::line_object(DwgVersion::r2000, 0x20, 0, 0, 1, 1));
+    const std::uint64_t offset = image.add(kObject, c.parts);
+    for (std::uint64_t k = 1; k <= c.repeats; ++k) image.offsets[kObject + k] = offset;
+    image.data.resize(4 * image.offsets.size(), 0);  // room for the map's entries
+    DwgParser parser;
+    cad::SceneGraph graph;
+    ASSERT_EQ(run_loop(parser, graph, DwgVersion::r2000, image).code, 0);
+    EXPECT_EQ(graph.entities().size(), 1 + c.entities);
+    std::uint64_t decoded = 0;
+    for (const std::int32_t t : {kTypeLwPolyline, kTypeHatch}) {
+      const auto found = parser.dispatch.entities_dispatched_by_type.find(t);
+      if (found != parser.dispatch.entities_dispatched_by_type.end()) decoded += found->second;
+    }
+    EXPECT_EQ(decoded, c.decoded);
+    const cad::Diagnostic* lost = diagnostic_of(graph, "dwg_object_lost");
+    ASSERT_NE(lost, nullptr);
+    EXPECT_EQ(lost->count, c.lost);
+  }
+}
+
 // A map whose objects cannot be read, or with no object at all, leaves
 // nothing to convert: an error, not an empty drawing.
 TEST(ObjectLoop, NoReadableObjectIsAnError) {
@@ -183,20 +262,6 @@ TEST(ObjectLoop, NoReadableObjectIsAnError) {
     EXPECT_EQ(status.message, "No object of the drawing could be read");
     EXPECT_TRUE(graph.entities().empty());
   }
-}
-
-// A map of many more entries than the data can hold objects reserves
-// entities for no more than a few times the object data.
-TEST(ObjectLoop, ReservesEntitiesByTheObjectData) {
-  ObjectImage image;
-  image.add(0x20, testsupport::line_object(DwgVersion::r2000, 0x20, 0, 0, 1, 1));
-  image.data.resize(6400, 0);
-  for (std::uint64_t handle = 0x100; handle < 0x100 + 5000; ++handle) image.offsets[handle] = 1;
-  DwgParser parser;
-  cad::SceneGraph graph;
-  ASSERT_EQ(run_loop(parser, graph, DwgVersion::r2000, image).code, 0);
-  ASSERT_EQ(graph.entities().size(), 1u);
-  EXPECT_LE(graph.entities().capacity() * sizeof(cad::Entity), 4 * image.data.size());
 }
 
 TEST(ObjectLoop, EmptyObjectDataIsAnError) {
@@ -340,8 +405,9 @@ TEST(ObjectLoop, EntitiesNoDecoderConvertsAreSkipped) {
 
 // A BLOCK_HEADER named `name` whose xref flags are as given.
 ObjectParts block_header(DwgVersion version, std::uint64_t handle, const std::string& name,
-                         bool xref, bool overlaid, cad::Point3f base = {}) {
-  ObjectParts parts = testsupport::object_start(version, 49, handle, false);
+                         bool xref, bool overlaid, cad::Point3f base = {},
+                         std::uint8_t own_code = 0) {
+  ObjectParts parts = testsupport::object_start(version, 49, handle, false, own_code);
   BitWriter& data = parts.after_size;
   testsupport::write_object_common(data);
   data.write_tv(name);
@@ -378,6 +444,76 @@ TEST(BlockHeaders, RecordNamesAndExternalReferences) {
     EXPECT_TRUE(parser.xref_blocks.at(0x50));
     EXPECT_TRUE(parser.xref_blocks.at(0x51));
   }
+}
+
+// An LWPOLYLINE of 5,000,000 repeated vertices, 2.5 MB of object data,
+// would hold 60 MB of points, more than the budget of a drawing this size:
+// it is refused before its points take any memory, and counted as skipped;
+// the objects after it are read.
+TEST(ModelBudget, AnEntityTheModelCannotHoldIsRefusedAndCounted) {
+  constexpr std::uint32_t kVertices = 5'000'000;
+  ObjectImage image;
+  ObjectParts parts = testsupport::object_start(DwgVersion::r2000, kTypeLwPolyline, 0x20, true);
+  testsupport::write_entity_common(DwgVersion::r2000, parts.after_size);
+  BitWriter& data = parts.after_size;
+  data.write_bs(0);
+  data.write_bl(kVertices);
+  data.write_rd(1.0);
+  data.write_rd(2.0);
+  for (std::uint32_t i = 1; i < kVertices; ++i) {
+    data.write_dd(1.0, 1.0);
+    data.write_dd(2.0, 2.0);
+  }
+  parts.handles.write_handle(4, testsupport::kLineOwner);
+  image.add(0x20, parts);
+  image.add(0x30, testsupport::line_object(DwgVersion::r2000, 0x30, 0, 0, 1, 1));
+  DwgParser parser;
+  cad::SceneGraph graph;
+  ASSERT_EQ(run_loop(parser, graph, DwgVersion::r2000, image).code, 0);
+  ASSERT_EQ(graph.entities().size(), 1u);
+  EXPECT_EQ(graph.entities()[0].handle, 0x30u);
+  EXPECT_EQ(static_cast<const cad::SceneGraph&>(graph).points().capacity(), 0u);
+  const cad::Diagnostic* refused = diagnostic_of(graph, "dwg_model_budget_exceeded");
+  ASSERT_NE(refused, nullptr);
+  EXPECT_EQ(refused->count, 1);
+  EXPECT_EQ(diagnostic_of(graph, "dwg_entity_decode_failed"), nullptr);
+  EXPECT_EQ(graph.drawing_info().unread_objects, 1u);
+}
+
+// The table pre-scan reads a block header under its own handle only, as the
+// loop does.
+TEST(BlockHeaders, PrescanReadsTableObjectsUnderTheirOwnHandleOnly) {
+  ObjectImage image;
+  const std::uint64_t offset =
+      image.add(0x50, block_header(DwgVersion::r2000, 0x50, "SITE", false, false));
+  for (std::uint64_t handle = 0x51; handle < 0x54; ++handle) image.offsets[handle] = offset;
+  image.add(0x60, block_header(DwgVersion::r2000, 0, "ANY", false, false, {}, 0xA));
+  DwgParser parser;
+  cad::SceneGraph graph;
+  ASSERT_EQ(run_loop(parser, graph, DwgVersion::r2000, image).code, 0);
+  const auto& names = parser.sections.block_header_names;
+  EXPECT_EQ(names.size(), 1u);
+  EXPECT_EQ(names.at(0x50), "SITE");
+}
+
+// Entities are reserved once, for the graphic objects that frame under their
+// own handle, however many entries the map lists.
+TEST(ObjectLoop, ReservesEntitiesForTheGraphicObjectsThatFrame) {
+  ObjectImage image;
+  for (std::uint64_t handle = 0x20; handle < 0x23; ++handle) {
+    image.add(handle, testsupport::line_object(DwgVersion::r2000, handle, 0, 0, 1, 1));
+  }
+  image.add(0x50, block_header(DwgVersion::r2000, 0x50, "SITE", false, false));
+  image.data.resize(6400, 0);
+  for (std::uint64_t handle = 0x100; handle < 0x100 + 1000; ++handle) image.offsets[handle] = 1;
+  for (std::uint64_t handle = 0x500; handle < 0x500 + 1000; ++handle) {
+    image.offsets[handle] = image.offsets[0x20];
+  }
+  DwgParser parser;
+  cad::SceneGraph graph;
+  ASSERT_EQ(run_loop(parser, graph, DwgVersion::r2000, image).code, 0);
+  ASSERT_EQ(graph.entities().size(), 3u);
+  EXPECT_EQ(graph.entities().capacity(), 3u);
 }
 
 // A BLOCK or ENDBLK whose handle stream names the block's BLOCK_HEADER.

@@ -1,4 +1,5 @@
-// Polyface and polygon meshes: header, vertex and face objects, SEQEND.
+// Polyface and polygon meshes: header, vertex and face objects, SEQEND; one
+// edge set of all the edges.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -56,14 +57,33 @@ BitFixture pface_face(std::array<std::int16_t, 4> indices) {
 
 void pface_nothing(BitWriter&) {}
 
-// Start and end x of every line added.
-std::vector<std::array<float, 2>> pface_edges_x(const cad::SceneGraph& graph) {
-  std::vector<std::array<float, 2>> edges;
+using Edge = std::array<cad::Point3f, 2>;
+
+// The edges of every entity added: each an edge set of the header, its
+// vertices in pairs.
+std::vector<Edge> edges_of(const cad::SceneGraph& graph) {
+  std::vector<Edge> edges;
   for (const cad::Entity& e : graph.entities()) {
-    EXPECT_EQ(e.kind, cad::GeometryKind::line);
-    edges.push_back({e.line()->start.x, e.line()->end.x});
+    EXPECT_EQ(e.kind, cad::GeometryKind::polyline);
+    const cad::PolylineGeometry* set = e.polyline();
+    if (set == nullptr) continue;
+    EXPECT_TRUE(set->edges);
+    EXPECT_FALSE(set->closed);
+    EXPECT_TRUE(set->bulges.empty());
+    EXPECT_EQ(set->point_count % 2, 0);
+    for (std::int32_t i = 0; i + 1 < set->point_count; i += 2) {
+      const auto at = static_cast<std::size_t>(set->first_point + i);
+      edges.push_back({graph.points()[at], graph.points()[at + 1]});
+    }
   }
   return edges;
+}
+
+// Start and end x of every edge added.
+std::vector<std::array<float, 2>> pface_edges_x(const cad::SceneGraph& graph) {
+  std::vector<std::array<float, 2>> xs;
+  for (const Edge& edge : edges_of(graph)) xs.push_back({edge[0].x, edge[1].x});
+  return xs;
 }
 
 // Five vertices at x = 1..5 and the faces of the real drawing's polyface:
@@ -87,11 +107,15 @@ TEST(PolyfaceDecoders, FacesBecomeTheirEdgesAtTheSeqend) {
     const std::vector<std::array<float, 2>> expected = {{1, 2}, {2, 3}, {3, 4}, {4, 1},
                                                         {1, 4}, {4, 5}, {5, 1}};
     EXPECT_EQ(pface_edges_x(run.graph), expected);
-    for (const cad::Entity& e : run.graph.entities()) {
-      EXPECT_EQ(e.handle, 0x70u);
-      EXPECT_EQ(e.layer, 0x70);
-    }
-    EXPECT_EQ(run.graph.entities()[1].line()->end.y, 30.0f);
+    ASSERT_EQ(run.graph.entity_count(), 1u);
+    const cad::Entity& edges = run.graph.entities()[0];
+    EXPECT_EQ(edges.handle, 0x70u);
+    EXPECT_EQ(edges.layer, 0x70);
+    EXPECT_EQ(edges.type_code, dwg::kTypePolylinePface);
+    EXPECT_EQ(edges_of(run.graph)[1][1].y, 30.0f);
+    // The box of all the vertices the edges join.
+    EXPECT_EQ(edges.bounds.min, (cad::Point3f{1, 10, 0}));
+    EXPECT_EQ(edges.bounds.max, (cad::Point3f{5, 50, 0}));
     EXPECT_EQ(run.context.dispatch.entities_decoded_by_type[dwg::kTypePolylinePface], 1u);
     EXPECT_EQ(run.context.dispatch.entities_decoded_by_type[dwg::kTypeVertexPfaceFace], 2u);
   }
@@ -108,7 +132,7 @@ TEST(PolyfaceDecoders, CountsBoundWhatTheRunTakes) {
   struct Case {
     const char* name;
     std::uint32_t nv, nf;
-    std::size_t lines;
+    std::size_t edges;
     std::uint64_t failed_headers, failed_vertices, failed_faces;
   };
   const Case cases[] = {
@@ -128,7 +152,8 @@ TEST(PolyfaceDecoders, CountsBoundWhatTheRunTakes) {
     write_polyface(run, c.nv, c.nf);
     run.object(dwg::kTypeSeqend, 0x78, pface_nothing, 0x70);
     run.finish();
-    EXPECT_EQ(run.graph.entity_count(), c.lines);
+    EXPECT_EQ(edges_of(run.graph).size(), c.edges);
+    EXPECT_EQ(run.graph.entity_count(), c.edges == 0 ? 0u : 1u);
     EXPECT_EQ(failed(run, dwg::kTypePolylinePface), c.failed_headers);
     EXPECT_EQ(failed(run, dwg::kTypeVertexPface), c.failed_vertices);
     EXPECT_EQ(failed(run, dwg::kTypeVertexPfaceFace), c.failed_faces);
@@ -160,7 +185,7 @@ TEST(PolyfaceDecoders, MeshesBecomeTheirGridEdges) {
     const char* name;
     std::uint16_t m, n;
     std::uint32_t vertices;
-    std::size_t lines;
+    std::size_t edges;
     std::uint64_t failed_headers, failed_vertices;
   };
   const Case cases[] = {
@@ -180,14 +205,15 @@ TEST(PolyfaceDecoders, MeshesBecomeTheirGridEdges) {
       }
       run.object(dwg::kTypeSeqend, 0x90, pface_nothing, 0x80);
       run.finish();
-      EXPECT_EQ(run.graph.entity_count(), c.lines);
+      const std::vector<Edge> edges = edges_of(run.graph);
+      EXPECT_EQ(edges.size(), c.edges);
       EXPECT_EQ(failed(run, dwg::kTypePolylineMesh), c.failed_headers);
       EXPECT_EQ(failed(run, dwg::kTypeVertexMesh), c.failed_vertices);
-      if (c.lines != 7) continue;
+      if (c.edges != 7) continue;
       // Rows first: (0,0)-(1,0); columns after: the first is (0,0)-(0,1).
-      EXPECT_EQ(run.graph.entities()[0].line()->end.x, 1.0f);
-      EXPECT_EQ(run.graph.entities()[4].line()->end.y, 1.0f);
-      EXPECT_EQ(run.graph.entities()[4].line()->end.x, 0.0f);
+      EXPECT_EQ(edges[0][1], (cad::Point3f{1, 0, 0}));
+      EXPECT_EQ(edges[4][0], (cad::Point3f{0, 0, 0}));
+      EXPECT_EQ(edges[4][1], (cad::Point3f{0, 1, 0}));
       EXPECT_EQ(run.graph.entities()[0].layer, 0x80);
     }
   }

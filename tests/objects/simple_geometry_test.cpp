@@ -27,7 +27,6 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 cad::Entity make_template() {
   cad::Entity tmpl;
   tmpl.handle = 0x1CA;
-  tmpl.id = 0x1CA;
   tmpl.layer = 3;
   tmpl.color_index = 5;
   return tmpl;
@@ -338,7 +337,7 @@ TEST(SimpleGeometry, SolidsRunAlongTheirOutline) {
   const auto flat = decode(&EntityDecoder::decode_solid, solid(2, corners));
   ASSERT_TRUE(flat);
   EXPECT_EQ(flat->kind, GeometryKind::solid);
-  const cad::SolidGeometry* s = std::get_if<16>(&flat->geometry);
+  const cad::SolidGeometry* s = flat->payload<GeometryKind::solid>();
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->corner_count, 4);
   const Point3f outline[] = {{0, 0, 2}, {1, 0, 2}, {1, 1, 2}, {0, 1, 2}};
@@ -347,7 +346,7 @@ TEST(SimpleGeometry, SolidsRunAlongTheirOutline) {
 
   const auto mirrored = decode(&EntityDecoder::decode_solid, solid(2, corners, kDown));
   ASSERT_TRUE(mirrored);
-  const cad::SolidGeometry* m = std::get_if<16>(&mirrored->geometry);
+  const cad::SolidGeometry* m = mirrored->payload<GeometryKind::solid>();
   for (int i = 0; i < 4; ++i) {
     expect_near_point(m->corners[i], {-outline[i].x, outline[i].y, -2});
   }
@@ -409,7 +408,7 @@ TEST(SimpleGeometry, Faces) {
     const auto e = decode(&EntityDecoder::decode_face3d, c.fixture, c.version);
     ASSERT_TRUE(e);
     EXPECT_EQ(e->kind, GeometryKind::face3d);
-    const cad::FaceGeometry* f = std::get_if<21>(&e->geometry);
+    const cad::FaceGeometry* f = e->payload<GeometryKind::face3d>();
     ASSERT_NE(f, nullptr);
     for (std::size_t i = 0; i < 4; ++i) {
       const Vec& v = c.corners[i];

@@ -376,7 +376,6 @@ TEST(ToleranceDecoder, EmptyTextBecomesTol) {
 Decode insert(bool minsert) {
   return [minsert](EntityDecoder& d, cad::SceneGraph& g, const dwg::VersionFeatures& v) {
     cad::Entity tmpl;
-    tmpl.insert_block_index = 4;
     if (minsert) {
       d.decode_minsert(tmpl, g, v);
     } else {
@@ -441,7 +440,7 @@ TEST(InsertDecoder, ScaleLayoutsAndGrid) {
     EXPECT_EQ(i.scale_x, c.sx);
     EXPECT_EQ(i.scale_y, c.sy);
     EXPECT_EQ(i.rotation, 0.25f);
-    EXPECT_EQ(i.block_index, 4);
+    EXPECT_EQ(i.block_index, -1);  // resolved by post-processing
     EXPECT_EQ(i.columns * i.rows, 1);
   }
   EXPECT_FALSE(

@@ -20,7 +20,6 @@ TEST(PostInserts, FallbackCandidatesResolveTheInsertAndAreReported) {
   d.run();
 
   EXPECT_EQ(d.entity(insert).insert()->block_index, block);
-  EXPECT_EQ(d.entity(insert).insert_block_index, block);
   const cad::Diagnostic* fallback = d.diagnostic("dwg_insert_handle_role_fallback");
   ASSERT_NE(fallback, nullptr);
   EXPECT_EQ(fallback->count, 1);

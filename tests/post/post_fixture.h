@@ -34,8 +34,7 @@ struct PostDrawing : writer_test::Drawing {
   std::int32_t add_owned(cad::Entity entity, std::uint64_t owner) {
     entity.owner_handle = owner;
     const std::int32_t index = add_read(std::move(entity));
-    context.references.entity_owners[static_cast<std::uint64_t>(index)] = owner;
-    context.references.owner_candidates[static_cast<std::uint64_t>(index)] = {owner};
+    context.references.entity_owners.set(static_cast<std::uint64_t>(index), owner);
     return index;
   }
 

@@ -155,8 +155,8 @@ TEST(PostSpaces, OwnerSpaceFollowsAtMostSixteenHeaders) {
 
 TEST(PostSpaces, UnresolvedOwnersAreReportedOnlyWithoutEntities) {
   PostDrawing empty;
-  empty.context.references.owner_candidates[0] = {0x10};
-  empty.context.references.owner_candidates[1] = {0x11};
+  empty.context.references.entity_owners.set(0, 0x10);
+  empty.context.references.entity_owners.set(1, 0x11);
   empty.run();
   const cad::Diagnostic* unresolved = empty.diagnostic("dwg_space_owner_unresolved");
   ASSERT_NE(unresolved, nullptr);

@@ -10,8 +10,8 @@ namespace testsupport {
 // Writes the type-specific data of one object.
 using BitFixture = std::function<void(BitWriter&)>;
 
-// An entity decoder taking the template, the sink and the version; its outcome,
-// if any, is dropped.
+// An entity decoder taking the template, the sink and the version; its outcome
+// is dropped.
 using DecoderMethod = std::function<void(dwg::EntityDecoder&, const cad::Entity&, cad::EntitySink&,
                                          const dwg::VersionFeatures&)>;
 

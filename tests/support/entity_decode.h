@@ -16,7 +16,6 @@ namespace testsupport {
 inline cad::Entity decoder_template() {
   cad::Entity tmpl;
   tmpl.handle = 0x2A0;
-  tmpl.id = 0x2A0;
   tmpl.layer = 4;
   return tmpl;
 }

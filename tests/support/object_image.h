@@ -72,13 +72,14 @@ class ObjectImage {
 
 // Common prologue of an object up to the stored main-data size: type, for
 // R2000 nothing more; for R14 the own handle, the extended data and, for a
-// graphic object, the preview flag.
+// graphic object, the preview flag. The own handle is `handle` stored with
+// `own_code`: 0, absolute, as the drawings store it.
 inline ObjectParts object_start(dwg::DwgVersion version, std::uint16_t type, std::uint64_t handle,
-                                bool graphic) {
+                                bool graphic, std::uint8_t own_code = 0) {
   ObjectParts parts;
   parts.before_size.write_bs(type);
   BitWriter& prologue = version == dwg::DwgVersion::r14 ? parts.before_size : parts.after_size;
-  prologue.write_handle(0, handle);
+  prologue.write_handle(own_code, handle);
   prologue.write_bs(0);                  // no extended data
   if (graphic) prologue.write_b(false);  // no preview
   return parts;

@@ -7,8 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "cad/color.h"
 
@@ -16,19 +18,49 @@
 
 namespace testsupport {
 
-void for_each_converted(const std::function<void(TruthDrawing&)>& check) {
-  const auto drawings = drawings_with_truth();
-  ASSERT_FALSE(drawings.empty());
+namespace {
+
+// A drawing with a truth file as parsed once: the drawing, or what failed.
+struct ConvertedSample {
+  std::filesystem::path path;
+  std::unique_ptr<TruthDrawing> drawing;  // null when its truth or parse failed
+  bool truth_loaded = false;
+  dwg::DwgStatus status;
+};
+
+// Parses every drawing with a truth file at the first call; the tests of one
+// process share them.
+const std::vector<ConvertedSample>& converted_samples() {
+  static const std::vector<ConvertedSample> samples = [] {
+    std::vector<ConvertedSample> parsed;
+    for (const auto& path : drawings_with_truth()) {
+      ConvertedSample& sample = parsed.emplace_back();
+      sample.path = path;
+      std::optional<Truth> truth = Truth::load(truth_path(path));
+      sample.truth_loaded = truth.has_value();
+      if (!truth) continue;
+      auto drawing =
+          std::unique_ptr<TruthDrawing>(new TruthDrawing{path, std::move(*truth), {}, {}});
+      sample.status = drawing->parser.load_file(path.string(), drawing->graph);
+      if (sample.status.ok()) sample.drawing = std::move(drawing);
+    }
+    return parsed;
+  }();
+  return samples;
+}
+
+}  // namespace
+
+void for_each_converted(const std::function<void(const TruthDrawing&)>& check) {
+  const std::vector<ConvertedSample>& samples = converted_samples();
+  ASSERT_FALSE(samples.empty());
   std::size_t converted = 0;
-  for (const auto& path : drawings) {
-    SCOPED_TRACE(path.string());
-    std::optional<Truth> truth = Truth::load(truth_path(path));
-    ASSERT_TRUE(truth.has_value());
-    TruthDrawing drawing{path, std::move(*truth), {}, {}};
-    const dwg::DwgStatus status = drawing.parser.load_file(path.string(), drawing.graph);
-    ASSERT_TRUE(status.ok()) << status.message;
+  for (const ConvertedSample& sample : samples) {
+    SCOPED_TRACE(sample.path.string());
+    ASSERT_TRUE(sample.truth_loaded);
+    ASSERT_TRUE(sample.status.ok()) << sample.status.message;
     ++converted;
-    check(drawing);
+    check(*sample.drawing);
   }
   EXPECT_GT(converted, 0u);
 }

@@ -22,8 +22,9 @@ struct TruthDrawing {
 };
 
 // Calls `check` for every sample drawing with a truth file; every one of
-// them must convert.
-void for_each_converted(const std::function<void(TruthDrawing&)>& check);
+// them must convert. The drawings are parsed once per process, for all the
+// tests that check them.
+void for_each_converted(const std::function<void(const TruthDrawing&)>& check);
 
 // The truth of an R14 drawing is its R2000 copy's; R14 table names are
 // upper case, with '_' for what an R14 name may not hold ("0 @ 1" is "0___1").

@@ -18,8 +18,9 @@ mapfile -t drawings < <(find "$samples" -name '*.dwg' | sort)
 
 for i in "${!drawings[@]}"; do
   input=${drawings[$i]}
-  if result=$("$native" "$input" "$work/native/$i.out" 2>"$work/error"); then
-    echo "$input	$(sed -E 's/^(-?[0-9]+) features written, (-?[0-9]+) skipped$/\1 \2/' <<<"$result")"
+  # The converter writes its summary, like its messages, on standard error.
+  if "$native" "$input" "$work/native/$i.out" 2>"$work/error"; then
+    echo "$input	$(sed -E 's/^(-?[0-9]+) features written, (-?[0-9]+) skipped$/\1 \2/' "$work/error")"
   else
     echo "$input	-1 $(cat "$work/error")"
   fi

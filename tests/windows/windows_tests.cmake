@@ -4,6 +4,7 @@
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+morlix_test_only(gtest gtest_main)
 include(GoogleTest)
 
 set(WINDOWS_TESTS_DIR ${CMAKE_SOURCE_DIR}/tests/windows)
@@ -11,6 +12,8 @@ set(WINDOWS_TESTS_DIR ${CMAKE_SOURCE_DIR}/tests/windows)
 function(windows_gtest target)
   cmake_parse_arguments(PARSE_ARGV 1 test "" "LOCK" "SOURCES;LIBRARIES")
   add_executable(${target} ${test_SOURCES})
+  morlix_test_only(${target})
+  morlix_windows_pch(${target} REUSE_FROM windows_test_pch)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${target} PRIVATE ${test_LIBRARIES} win32_unicode GTest::gtest_main)
   set(properties TIMEOUT 120)
@@ -34,6 +37,8 @@ windows_gtest(test_windows_incoming_files
   LIBRARIES morlix_runner)
 
 add_executable(open_handler ${WINDOWS_TESTS_DIR}/open_handler.cpp)
+morlix_test_only(open_handler)
+morlix_windows_pch(open_handler REUSE_FROM windows_test_pch)
 target_link_options(open_handler PRIVATE -municode)
 target_link_libraries(open_handler PRIVATE win32_unicode)
 
@@ -61,6 +66,8 @@ target_compile_definitions(test_windows_dll PRIVATE
 
 # Converts drawings through morlix_dwg.dll, for the comparison with the Linux build.
 add_executable(morlix_dll_convert ${WINDOWS_TESTS_DIR}/dll_convert.cpp)
+morlix_test_only(morlix_dll_convert)
+morlix_windows_pch(morlix_dll_convert REUSE_FROM windows_test_pch)
 target_include_directories(morlix_dll_convert PRIVATE ${CMAKE_SOURCE_DIR})
 target_link_libraries(morlix_dll_convert PRIVATE win32_unicode)
 add_dependencies(morlix_dll_convert morlix_dwg)
