@@ -110,7 +110,6 @@ class SceneBuilder {
     entity.space = (flags & 2) != 0 ? cad::kPaperSpace : cad::kModelSpace;
     entity.color_index = (flags & 4) != 0 ? 0 : 256;
     entity.handle = ++handles_;
-    entity.id = static_cast<std::int64_t>(entity.handle);
     geometry(opcode, entity);
     const std::size_t blocks = graph_.blocks().size();
     if (owner == 0 || blocks == 0) {
@@ -168,7 +167,6 @@ class SceneBuilder {
       default:
         entity.type_code = 7;
         entity.set_geometry<cad::GeometryKind::insert>(insert());
-        entity.insert_block_index = entity.insert()->block_index;
         break;
     }
   }
