@@ -44,7 +44,9 @@ constexpr std::uint64_t power_of(std::uint64_t base, int exponent) {
 // A magnitude mantissa * 2^(biased - 150) times 10^(9 - exponent), its ten
 // digits, is mantissa * multiplier / 2^kScaledBits exactly, with the
 // multiplier 5^(9 - exponent) * 2^(biased - 150 + 9 - exponent + kScaledBits);
-// 0 where that is no integer.
+// 0 where that is no integer. The scaled magnitudes stay below 2 * 10^10,
+// twice the power of ten of the lower scaling: with 29 bits below the point
+// they fit in 64.
 constexpr int kScaledBits = 29;
 
 constexpr std::uint64_t multiplier_of(int biased, int exponent) {
@@ -100,7 +102,8 @@ constexpr Binades binades() {
 }
 
 // Every mantissa of a fast biased exponent gets ten digits from its scaling,
-// without overflow.
+// without overflow, and a decimal exponent from kMinFastExponent on (up to 9:
+// a scaling by 10^-1 has no multiplier).
 constexpr bool ten_digits_everywhere(const Binades& binades) {
   constexpr std::uint32_t top = (kImplicitBit << 1) - 1;
   constexpr std::uint64_t room = ~std::uint64_t{0} - (std::uint64_t{1} << kScaledBits);
@@ -108,7 +111,8 @@ constexpr bool ten_digits_everywhere(const Binades& binades) {
     const std::uint32_t threshold = binades.thresholds[i];
     const std::uint64_t lower = binades.multipliers[2 * i];
     const std::uint64_t upper = binades.multipliers[2 * i + 1];
-    if (lower == 0 || top > room / lower || rounded(kImplicitBit * lower) < kLowestDigits) {
+    if (lower == 0 || top > room / lower || rounded(kImplicitBit * lower) < kLowestDigits ||
+        binades.exponents[2 * i] < kMinFastExponent) {
       return false;
     }
     if (threshold > top) continue;
@@ -117,8 +121,7 @@ constexpr bool ten_digits_everywhere(const Binades& binades) {
       return false;
     }
   }
-  return binades.exponents[2 * kMinFastBiasedExponent] == kMinFastExponent &&
-         binades.exponents[2 * kMaxFastBiasedExponent + 1] == kCoordinateDigits;
+  return true;
 }
 
 // The digits of every number below Count, sizeof(Chars) of them, the first in
@@ -206,8 +209,7 @@ std::ptrdiff_t significant_digits(const DigitText& text) {
 }
 
 // The digits with `whole` of them before the point, 2 <= whole < 10, and the
-// point only if a significant one follows. Bytes past the end may be
-// overwritten, up to kMaxNumberChars from `out`.
+// point only if a significant one follows.
 char* write_with_point(char* out, const DigitText& text, std::ptrdiff_t whole) {
   store(out, text.head);
   store(out + 2, text.tail);
@@ -233,7 +235,7 @@ char* write_point_after_first(char* out, const DigitText& text) {
 // %g layout of the digits for the decimal exponents of the fast path other
 // than 1..8: fixed from 10^-4 on, else exponential.
 char* write_general(char* out, const DigitText& text, int exponent) {
-  if (exponent == kCoordinateDigits - 1) {
+  if (exponent == kCoordinateDigits - 1) {  // ten whole digits
     store(out, text.head);
     store(out + 2, text.tail);
     return out + kCoordinateDigits;
@@ -241,10 +243,10 @@ char* write_general(char* out, const DigitText& text, int exponent) {
   if (exponent == 0) return write_point_after_first(out, text);
   if (exponent >= -4) {
     store(out, std::uint64_t{0x3030'3030'3030'2E30});  // "0.000000"
-    const int zeros = 1 - exponent;
-    store(out + zeros, text.head);
-    store(out + zeros + 2, text.tail);
-    return out + zeros + significant_digits(text);
+    const int prefix = 1 - exponent;                   // "0." and the zeros
+    store(out + prefix, text.head);
+    store(out + prefix + 2, text.tail);
+    return out + prefix + significant_digits(text);
   }
   // -7 <= exponent <= -5.
   out = write_point_after_first(out, text);
