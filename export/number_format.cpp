@@ -67,12 +67,18 @@ constexpr std::uint64_t rounded(std::uint64_t scaled) {
 // one, `low`, or, from the mantissa `threshold` on, once rounded, low + 1 (the
 // threshold lies beyond every mantissa where none reaches it). Each biased
 // exponent has two scalings, for low and low + 1; outside the fast ones their
-// multipliers are 0, which makes the digits 0.
+// multipliers are 0, which makes the digits 0. The common layout, two to nine
+// digits before the point, has their count beside.
 struct Binades {
   std::array<std::uint32_t, kBiasedExponents> thresholds;
   std::array<std::uint64_t, 2 * kBiasedExponents> multipliers;
   std::array<std::int8_t, 2 * kBiasedExponents> exponents;
+  std::array<std::uint8_t, 2 * kBiasedExponents> wholes;  // 0 for the other layouts
 };
+
+constexpr std::uint8_t common_whole(int exponent) {
+  return static_cast<std::uint8_t>(exponent >= 1 && exponent <= 8 ? exponent + 1 : 0);
+}
 
 constexpr Binades binades() {
   Binades binades{};
@@ -97,6 +103,8 @@ constexpr Binades binades() {
     binades.multipliers[2 * at + 1] = multiplier_of(biased, low + 1);
     binades.exponents[2 * at] = static_cast<std::int8_t>(low);
     binades.exponents[2 * at + 1] = static_cast<std::int8_t>(low + 1);
+    binades.wholes[2 * at] = common_whole(low);
+    binades.wholes[2 * at + 1] = common_whole(low + 1);
   }
   return binades;
 }
@@ -213,13 +221,14 @@ std::ptrdiff_t significant_digits(const DigitText& text) {
 char* write_with_point(char* out, const DigitText& text, std::ptrdiff_t whole) {
   store(out, text.head);
   store(out + 2, text.tail);
-  out[whole] = '.';
+  char* const point = out + whole;
+  *point = '.';
   // The digits after the point, stored once more one byte further on.
   const int fraction_bits = 8 * static_cast<int>(whole - 2);
-  store(out + whole + 1, text.tail >> fraction_bits);
+  store(point + 1, text.tail >> fraction_bits);
   const std::uint64_t fraction = text.nonzero >> fraction_bits;
-  if (fraction == 0) return out + whole;
-  return out + whole + 2 + static_cast<unsigned>(63 - std::countl_zero(fraction)) / 8;
+  if (fraction == 0) return point;
+  return point + 2 + static_cast<unsigned>(63 - std::countl_zero(fraction)) / 8;
 }
 
 // The digits with a point after the first one if more are significant.
@@ -287,9 +296,9 @@ char* write_coordinate_number(char* out, float value) {
   out += bits >> 31;
   const DigitText text = digit_text(digits);
   // Most coordinates have two to nine whole digits.
-  const std::ptrdiff_t exponent = binades.exponents[at];
-  if (exponent >= 1 && exponent <= 8) return write_with_point(out, text, exponent + 1);
-  return write_general(out, text, static_cast<int>(exponent));
+  const std::ptrdiff_t whole = binades.wholes[at];
+  if (whole != 0) return write_with_point(out, text, whole);
+  return write_general(out, text, binades.exponents[at]);
 }
 
 char* write_plain_number(char* out, double value) {
