@@ -12,6 +12,7 @@ inline constexpr std::size_t kMaxNumberChars = 32;
 
 // Writes a float32 coordinate with 10 significant digits, general notation,
 // exactly as printf("%.10g") of the value widened to double; returns the end.
+// Bytes past the end may be overwritten, up to kMaxNumberChars from `out`.
 char* write_coordinate_number(char* out, float value);
 
 // Any other number: 6 significant digits, general notation, like a default

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -85,9 +86,12 @@ TEST(Formatting, PlainNumbersUseSixDigitsAndNullForNonFinite) {
 }
 
 // The fast coordinate formatter against the C library's "%.10g" of the value
-// widened to double: random bit patterns over every magnitude, random
-// coordinates of drawing size, exact ties, subnormals, powers of ten with
-// their neighbours and the edges of the formatter's fast range.
+// widened to double and against the standard library's exact formatter:
+// random bit patterns over every magnitude, random mantissas of every binary
+// exponent, random coordinates of drawing size, whole numbers and short
+// binary fractions, exact ties and their neighbours, subnormals, powers of ten
+// and of two with their neighbours (the switches of notation at 10^-5 / 10^-4
+// and 10^10 among them).
 std::vector<float> coordinate_samples() {
   std::vector<float> values = {0.0f,    -0.0f,       65536.015625f, 0.5f,    1.0f,
                                FLT_MIN, FLT_MAX,     FLT_TRUE_MIN,  1e-45f,  1e9f,
@@ -110,16 +114,25 @@ std::vector<float> coordinate_samples() {
     const double high = std::min(1e11 / std::pow(5.0, s), 16777215.0);
     const double step = std::max(2.0, std::floor((high - low) / 2000) * 2);
     for (double m = low + (std::fmod(low, 2.0) == 0.0 ? 1 : 0); m < high; m += step) {
-      values.push_back(static_cast<float>(std::ldexp(m, -s)));
+      add_with_neighbours(static_cast<float>(std::ldexp(m, -s)));
     }
+  }
+  for (int whole = -70'000; whole <= 70'000; ++whole) {
+    values.push_back(static_cast<float>(whole));
+    values.push_back(static_cast<float>(whole) / 8);
   }
   std::mt19937 random(20240611);
   std::uniform_int_distribution<std::uint32_t> bits;
   std::uniform_real_distribution<float> drawing(-1e6f, 1e6f);
-  for (int i = 0; i < 750'000; ++i) {
+  for (int i = 0; i < 600'000; ++i) {
     const float v = std::bit_cast<float>(bits(random));
     if (std::isfinite(v)) values.push_back(v);
     values.push_back(drawing(random));
+  }
+  for (std::uint32_t biased = 0; biased < 255; ++biased) {
+    for (int i = 0; i < 3'000; ++i) {
+      values.push_back(std::bit_cast<float>((biased << 23) | (bits(random) & 0x807F'FFFF)));
+    }
   }
   return values;
 }
@@ -129,10 +142,13 @@ TEST(Formatting, CoordinateNumbersMatchPrintfExactly) {
   for (const float v : coordinate_samples()) {
     char expected[64];
     std::snprintf(expected, sizeof expected, "%.10g", static_cast<double>(v));
+    char exact[64];
+    const auto exact_end = std::to_chars(exact, exact + sizeof exact, static_cast<double>(v),
+                                         std::chars_format::general, 10);
     char text[dwg::kMaxNumberChars];
     const std::string_view got(
         text, static_cast<std::size_t>(dwg::write_coordinate_number(text, v) - text));
-    if (got != expected && ++mismatches <= 10) {
+    if ((got != expected || got != std::string_view(exact, exact_end.ptr)) && ++mismatches <= 10) {
       ADD_FAILURE() << std::hexfloat << v << ": " << got << " instead of " << expected;
     }
   }
