@@ -98,12 +98,14 @@ void append_text_properties(std::string& line, const cad::TextGeometry& text) {
   chunk.flush();
 }
 
-void append_insert_properties(std::string& line, const InsertContext& context) {
-  line += ",\"cadBlockName\":";
-  append_json_quoted(line, context.block_name);
-  line += ",\"cadInsertHandle\":";
-  append_integer(line, context.insert_handle);
-  append_attribute_members(line, context.insert);
+void append_insert_properties(std::string& text, std::string_view block_name,
+                              std::uint64_t insert_handle, const cad::InsertGeometry& insert) {
+  if (insert_handle == 0) return;
+  text += ",\"cadBlockName\":";
+  append_json_quoted(text, block_name);
+  text += ",\"cadInsertHandle\":";
+  append_integer(text, insert_handle);
+  append_attribute_members(text, insert);
 }
 
 }  // namespace dwg

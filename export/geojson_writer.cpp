@@ -125,7 +125,9 @@ void GeoJsonWriter::write_insert(std::int32_t index, const cad::Entity& entity,
   const std::int32_t b = insert.block_index;
   const cad::Block& block = graph_.blocks()[static_cast<std::size_t>(b)];
   const ResolvedStyle style = resolve_style(entity, context);
-  const InsertContext inner{style.layer_name, style.color, block.name, entity.handle, insert};
+  std::string properties;
+  append_insert_properties(properties, block.name, entity.handle, insert);
+  const InsertContext inner{style.layer_name, style.color, properties};
   const InsertPlacement placement = placement_of(insert, block.base_point);
   const ExpansionGuard guard(expanding_, b);
   // Only what makes an outcome is visited: a grid of members that make none
@@ -284,9 +286,7 @@ void GeoJsonWriter::append_line(std::string& line, const cad::Entity& entity,
   if (const cad::TextGeometry* text_geometry = entity.text()) {
     append_text_properties(line, *text_geometry);
   }
-  if (context != nullptr && context->insert_handle != 0) {
-    append_insert_properties(line, *context);
-  }
+  if (context != nullptr) line += context->properties;
   line += "}}\n";
 }
 

@@ -3,18 +3,15 @@
 #include <cstdint>
 #include <string_view>
 
-#include "cad/geometry.h"
-
 namespace dwg {
 
 // What everything written inside one insert expansion inherits from it. The
-// names are views of the drawing's.
+// layer name is a view of the drawing's, the properties one of a text that
+// outlives the expansion.
 struct InsertContext {
   std::string_view layer_name;  // the insert's resolved layer name
   std::uint32_t color = 0;      // the insert's resolved colour, bytes R, G, B, A
-  std::string_view block_name;
-  std::uint64_t insert_handle = 0;
-  const cad::InsertGeometry& insert;  // for its attributes
+  std::string_view properties;  // the insert's members of each feature inside it
 };
 
 }  // namespace dwg
