@@ -42,13 +42,12 @@ void append_attribute_members(std::string& line, const cad::InsertGeometry& inse
   }
 }
 
-}  // namespace
-
-void append_common_properties(std::string& line, const cad::Entity& entity,
-                              const ResolvedStyle& style) {
-  TextChunk chunk(line);
+// "},\"properties\":{" and the members every feature carries, from
+// "cadLayer" to "cadInBlock".
+void put_common_properties(TextChunk& chunk, const cad::Entity& entity,
+                           const ResolvedStyle& style) {
   chunk.put("},\"properties\":{\"cadLayer\":");
-  chunk.put_quoted(style.layer_name);
+  chunk.put(style.quoted_layer_name);
   chunk.put(",\"cadEntityId\":");
   // An entity's id is its handle, written signed.
   chunk.put_integer(static_cast<std::int64_t>(entity.handle));
@@ -80,11 +79,21 @@ void append_common_properties(std::string& line, const cad::Entity& entity,
   } else {
     chunk.put("false");
   }
-  chunk.flush();
 }
 
-void append_text_properties(std::string& line, const cad::TextGeometry& text) {
-  TextChunk chunk(line);
+// "cadOriginalLayer" when the entity's own layer is not the one written.
+void put_original_layer(TextChunk& chunk, const QuotedLayers& layers, const cad::Entity& entity,
+                        const ResolvedStyle& style) {
+  if (entity.layer < 0 || static_cast<std::size_t>(entity.layer) >= layers.layers.size()) return;
+  const auto index = static_cast<std::size_t>(entity.layer);
+  if (layers.layers[index].name == style.layer_name) return;
+  chunk.put(",\"cadOriginalLayer\":");
+  chunk.put(layers.quoted_names[index]);
+}
+
+// "cadTextHeight", "cadTextRotation" and, for an attribute, "cadTag" and
+// "cadValue".
+void put_text_properties(TextChunk& chunk, const cad::TextGeometry& text) {
   chunk.put(",\"cadTextHeight\":");
   chunk.put_plain_number(text.height);
   chunk.put(",\"cadTextRotation\":");
@@ -95,6 +104,35 @@ void append_text_properties(std::string& line, const cad::TextGeometry& text) {
     chunk.put(",\"cadValue\":");
     chunk.put_quoted(text.text);
   }
+}
+
+}  // namespace
+
+void append_feature_head(std::string& line, const ResolvedStyle& style, std::string_view type) {
+  TextChunk chunk(line);
+  chunk.put("{\"layer\":");
+  chunk.put(style.quoted_layer_name);
+  chunk.put(",\"geometry\":{\"type\":\"");
+  chunk.put(type);
+  chunk.put("\",\"coordinates\":");
+  chunk.flush();
+}
+
+void append_feature_properties(std::string& line, const QuotedLayers& layers,
+                               const cad::Entity& entity, const ResolvedStyle& style,
+                               std::string_view text, const InsertContext* context) {
+  TextChunk chunk(line);
+  put_common_properties(chunk, entity, style);
+  put_original_layer(chunk, layers, entity, style);
+  if (!text.empty()) {
+    chunk.put(",\"cadText\":");
+    chunk.put_quoted(text);
+  }
+  if (const cad::TextGeometry* text_geometry = entity.text()) {
+    put_text_properties(chunk, *text_geometry);
+  }
+  if (context != nullptr) chunk.put(context->properties);
+  chunk.put("}}\n");
   chunk.flush();
 }
 

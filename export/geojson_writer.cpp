@@ -8,7 +8,6 @@
 #include "export/coordinate_format.h"
 #include "export/feature_properties.h"
 #include "export/insert_placement.h"
-#include "export/json_quote.h"
 #include "export/saturating_count.h"
 #include "export/tessellation.h"
 
@@ -57,6 +56,7 @@ class ExpansionGuard {
 
 GeoJsonWriter::GeoJsonWriter(const cad::SceneGraph& graph, std::ostream& out)
     : graph_(graph),
+      layers_(graph.layers()),
       stream_output_(std::make_unique<BoundedOutput>(out, BoundedOutput::kUnbounded)),
       stream_sink_(std::make_unique<StreamLineSink>(*stream_output_, 0)),
       sink_(*stream_sink_),
@@ -64,7 +64,7 @@ GeoJsonWriter::GeoJsonWriter(const cad::SceneGraph& graph, std::ostream& out)
 
 GeoJsonWriter::GeoJsonWriter(const cad::SceneGraph& graph, LineSink& sink,
                              std::shared_ptr<const WriteCounts> counts)
-    : graph_(graph), sink_(sink), counts_(std::move(counts)) {}
+    : graph_(graph), layers_(graph.layers()), sink_(sink), counts_(std::move(counts)) {}
 
 void GeoJsonWriter::add_skipped(std::int32_t count) {
   add_saturating(skipped_, count);
@@ -91,7 +91,7 @@ void GeoJsonWriter::count_skip() {
 
 ResolvedStyle GeoJsonWriter::resolve_style(const cad::Entity& entity,
                                            const InsertContext* context) const {
-  return resolve_entity_style(graph_.layers(), entity, context);
+  return resolve_entity_style(layers_, entity, context);
 }
 
 void GeoJsonWriter::write_entity(std::int32_t index, const AffineTransform& transform,
@@ -127,7 +127,7 @@ void GeoJsonWriter::write_insert(std::int32_t index, const cad::Entity& entity,
   const ResolvedStyle style = resolve_style(entity, context);
   std::string properties;
   append_insert_properties(properties, block.name, entity.handle, insert);
-  const InsertContext inner{style.layer_name, style.color, properties};
+  const InsertContext inner{style.layer_name, style.quoted_layer_name, style.color, properties};
   const InsertPlacement placement = placement_of(insert, block.base_point);
   const ExpansionGuard guard(expanding_, b);
   // Only what makes an outcome is visited: a grid of members that make none
@@ -255,11 +255,7 @@ void GeoJsonWriter::append_line(std::string& line, const cad::Entity& entity,
                                 std::span<const cad::Point3f> points, std::string_view text,
                                 const InsertContext* context) const {
   const ResolvedStyle style = resolve_style(entity, context);
-  line += "{\"layer\":";
-  append_json_quoted(line, style.layer_name);
-  line += ",\"geometry\":{\"type\":";
-  append_json_quoted(line, type);
-  line += ",\"coordinates\":";
+  append_feature_head(line, style, type);
   if (type == "Point") {
     append_point_text(line, points.front(), transform);
   } else if (type == "Polygon") {
@@ -269,25 +265,7 @@ void GeoJsonWriter::append_line(std::string& line, const cad::Entity& entity,
   } else {
     append_coordinates(line, points, transform, false);
   }
-  append_common_properties(line, entity, style);
-
-  const std::vector<cad::Layer>& layers = graph_.layers();
-  if (entity.layer >= 0 && static_cast<std::size_t>(entity.layer) < layers.size()) {
-    const std::string& own_layer = layers[static_cast<std::size_t>(entity.layer)].name;
-    if (own_layer != style.layer_name) {
-      line += ",\"cadOriginalLayer\":";
-      append_json_quoted(line, own_layer);
-    }
-  }
-  if (!text.empty()) {
-    line += ",\"cadText\":";
-    append_json_quoted(line, text);
-  }
-  if (const cad::TextGeometry* text_geometry = entity.text()) {
-    append_text_properties(line, *text_geometry);
-  }
-  if (context != nullptr) line += context->properties;
-  line += "}}\n";
+  append_feature_properties(line, layers_, entity, style, text, context);
 }
 
 }  // namespace dwg

@@ -82,6 +82,7 @@ class GeoJsonWriter {
                    std::string_view text, const InsertContext* context) const;
 
   const cad::SceneGraph& graph_;
+  QuotedLayers layers_;
   std::unique_ptr<BoundedOutput> stream_output_;  // for a writer made with a stream
   std::unique_ptr<StreamLineSink> stream_sink_;
   LineSink& sink_;

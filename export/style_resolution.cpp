@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "cad/color.h"
+#include "export/json_quote.h"
 
 namespace dwg {
 
@@ -17,18 +18,26 @@ std::uint32_t color_from_bytes(const std::array<std::uint8_t, 4>& bytes) {
 
 }  // namespace
 
-ResolvedStyle resolve_entity_style(const std::vector<cad::Layer>& layers, const cad::Entity& entity,
+QuotedLayers::QuotedLayers(const std::vector<cad::Layer>& drawing_layers) : layers(drawing_layers) {
+  quoted_names.reserve(layers.size());
+  for (const cad::Layer& layer : layers) quoted_names.push_back(json_quote(layer.name));
+}
+
+ResolvedStyle resolve_entity_style(const QuotedLayers& layers, const cad::Entity& entity,
                                    const InsertContext* context) {
-  ResolvedStyle style{"0", kNoColor};
-  if (entity.layer >= 0 && static_cast<std::size_t>(entity.layer) < layers.size()) {
-    const cad::Layer& layer = layers[static_cast<std::size_t>(entity.layer)];
+  ResolvedStyle style{"0", "\"0\"", kNoColor};
+  if (entity.layer >= 0 && static_cast<std::size_t>(entity.layer) < layers.layers.size()) {
+    const auto index = static_cast<std::size_t>(entity.layer);
+    const cad::Layer& layer = layers.layers[index];
     if (!layer.name.empty()) {
       style.layer_name = layer.name;
+      style.quoted_layer_name = layers.quoted_names[index];
       style.color = static_cast<std::uint32_t>(layer.color);
     }
   }
   if (context != nullptr && style.layer_name == "0") {
     style.layer_name = context->layer_name;
+    style.quoted_layer_name = context->quoted_layer_name;
     style.color = context->color;
   }
   if (entity.color_index >= 1 && entity.color_index <= 255) {

@@ -255,6 +255,21 @@ Top build_circle(Drawing& d, std::uint64_t handle, cad::Point3f center, float ra
   return {d.add(std::move(e))};
 }
 
+// The line of a top-level LINE from (0,0) to (1,0) on the layer quoted as
+// given, with that layer's colour.
+std::string top_line(const std::string& quoted_layer, std::uint64_t handle,
+                     const std::string& color) {
+  const std::string h = std::to_string(handle);
+  return R"({"layer":)" + quoted_layer +
+         R"(,"geometry":{"type":"LineString","coordinates":[[0,0],[1,0]]},)"
+         R"("properties":{"cadLayer":)" +
+         quoted_layer + R"(,"cadEntityId":)" + h + R"(,"cadHandle":)" + h +
+         R"(,"cadType":"LINE","cadTypeCode":19,"cadColor":")" + color +
+         R"(","cadLineweight":0,"cadColorIndex":256,"cadLinetypeScale":1,"cadOwnerHandle":0,)"
+         R"("cadBlockHeaderHandle":0,"cadInBlock":false}})"
+         "\n";
+}
+
 struct WriterCase {
   std::string name;
   std::function<Top(Drawing&)> build;
@@ -553,6 +568,17 @@ std::vector<WriterCase> writer_cases() {
                    "\xC3\xA9\x7F"
                    R"(","cadTextHeight":0.35,"cadTextRotation":1.5708}})"
                    "\n"});
+
+  // Each layer's name is quoted once per writer: every feature takes its own.
+  cases.push_back({"layer_changes_between_features",
+                   [](Drawing& d) {
+                     const std::int32_t odd = d.graph.add_layer(make_layer("a\"b", -1));
+                     return Top{d.add(make_line({0, 0, 0}, {1, 0, 0}, odd, 161)),
+                                d.add(make_line({0, 0, 0}, {1, 0, 0}, kWalls, 162)),
+                                d.add(make_line({0, 0, 0}, {1, 0, 0}, odd, 163))};
+                   },
+                   top_line(R"("a\"b")", 161, "#FFFFFF") + top_line(R"("Walls")", 162, "#0000FF") +
+                       top_line(R"("a\"b")", 163, "#FFFFFF")});
 
   cases.push_back(
       {"non_finite_numbers_print_null",
