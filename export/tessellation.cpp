@@ -148,9 +148,9 @@ std::size_t expanded_point_count(std::span<const cad::Point3f> vertices,
   return count;
 }
 
-std::vector<cad::Point3f> circle_points(const cad::Point3f& center, float radius) {
+CircleRing circle_points(const cad::Point3f& center, float radius) {
   const std::array<UnitPoint, kCirclePoints>& unit = unit_circle();
-  std::vector<cad::Point3f> out(kCirclePoints);
+  CircleRing out;
   for (std::size_t i = 0; i < kCirclePoints; ++i) {
     out[i] = point_at(center.x, center.y, radius, unit[i].cos, unit[i].sin, 0.0f);
   }

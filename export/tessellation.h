@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <span>
 #include <vector>
@@ -24,7 +25,8 @@ std::size_t expanded_point_count(std::span<const cad::Point3f> vertices,
 inline constexpr std::size_t kCirclePoints = 72;
 
 // 72 points around a circle, without the closing point.
-std::vector<cad::Point3f> circle_points(const cad::Point3f& center, float radius);
+using CircleRing = std::array<cad::Point3f, kCirclePoints>;
+CircleRing circle_points(const cad::Point3f& center, float radius);
 
 // The points of a counter-clockwise arc from start_angle to end_angle, in
 // steps of at most 5 degrees (at least 2 steps); equal angles give a full turn.

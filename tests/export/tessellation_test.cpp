@@ -21,7 +21,7 @@ cad::ArcGeometry arc(float start, float end) {
 }
 
 TEST(Tessellation, CircleHitsTheQuadrantsExactly) {
-  const std::vector<Point3f> ring = dwg::circle_points({10, 10, 5}, 2);
+  const dwg::CircleRing ring = dwg::circle_points({10, 10, 5}, 2);
   ASSERT_EQ(ring.size(), 72u);
   EXPECT_EQ(ring[0], Point3f(12, 10, 0));
   EXPECT_EQ(ring[18], Point3f(10, 12, 0));
