@@ -1,6 +1,10 @@
 #include "export/feature_properties.h"
 
-#include "dwg/bits/object_type_table.h"
+#include <array>
+#include <string_view>
+
+#include "dwg/bits/object_type_codes.h"
+#include "dwg/bits/object_type_list.h"
 #include "export/json_quote.h"
 #include "export/number_format.h"
 #include "export/text_chunk.h"
@@ -9,9 +13,38 @@ namespace dwg {
 
 namespace {
 
-const char* type_name(std::int32_t type_code) {
-  const ObjectTypeInfo* info = find_object_type_info(type_code);
-  return info != nullptr ? info->name : "CUSTOM";
+// Room for one member of a number, a colour or a boolean, its name included.
+constexpr std::size_t kMemberRoom = 64;
+
+// The name of each type code with a row as a JSON string literal; empty for
+// the others.
+using QuotedTypeNames = std::array<std::string_view, kFirstClassType>;
+
+constexpr QuotedTypeNames quoted_type_names() {
+  QuotedTypeNames names{};
+#define DWG_QUOTED_TYPE_NAME(code, constant, name, ...) names[code] = "\"" name "\"";
+  DWG_OBJECT_TYPES(DWG_QUOTED_TYPE_NAME)
+#undef DWG_QUOTED_TYPE_NAME
+  return names;
+}
+
+constexpr QuotedTypeNames kQuotedTypeNames = quoted_type_names();
+
+// The names are written as they are, so none may need an escape.
+constexpr bool type_names_plain(const QuotedTypeNames& names) {
+  for (const std::string_view quoted : names) {
+    for (std::size_t i = 1; i + 1 < quoted.size(); ++i) {
+      if (needs_json_escape(static_cast<unsigned char>(quoted[i]))) return false;
+    }
+  }
+  return true;
+}
+static_assert(type_names_plain(quoted_type_names()));
+
+std::string_view quoted_type_name(std::int32_t type_code) {
+  const bool row = type_code >= 0 && type_code < kFirstClassType &&
+                   !kQuotedTypeNames[static_cast<std::size_t>(type_code)].empty();
+  return row ? kQuotedTypeNames[static_cast<std::size_t>(type_code)] : "\"CUSTOM\"";
 }
 
 // An attribute key that could be taken for one of the writer's own.
@@ -48,37 +81,33 @@ void put_common_properties(TextChunk& chunk, const cad::Entity& entity,
                            const ResolvedStyle& style) {
   chunk.put("},\"properties\":{\"cadLayer\":");
   chunk.put(style.quoted_layer_name);
-  chunk.put(",\"cadEntityId\":");
+  char* at = chunk.room(3 * kMemberRoom);
+  at = write_literal(at, ",\"cadEntityId\":");
   // An entity's id is its handle, written signed.
-  chunk.put_integer(static_cast<std::int64_t>(entity.handle));
-  chunk.put(",\"cadHandle\":");
-  chunk.put_integer(entity.handle);
-  chunk.put(",\"cadType\":");
-  chunk.put_quoted(type_name(entity.type_code));
-  chunk.put(",\"cadTypeCode\":");
-  chunk.put_integer(static_cast<std::uint32_t>(entity.type_code));
-  chunk.put(",\"cadColor\":");
-  char* at = chunk.room(kColorChars + 2);
-  *at++ = '"';
-  at = write_color_text(at, style.color);
-  *at++ = '"';
+  at = write_integer(at, static_cast<std::int64_t>(entity.handle));
+  at = write_literal(at, ",\"cadHandle\":");
+  at = write_integer(at, entity.handle);
+  at = write_literal(at, ",\"cadType\":");
   chunk.commit(at);
-  chunk.put(",\"cadLineweight\":");
-  chunk.put_plain_number(entity.lineweight);
-  chunk.put(",\"cadColorIndex\":");
-  chunk.put_integer(entity.color_index);
-  chunk.put(",\"cadLinetypeScale\":");
-  chunk.put_plain_number(entity.linetype_scale);
-  chunk.put(",\"cadOwnerHandle\":");
-  chunk.put_integer(entity.owner_handle);
-  chunk.put(",\"cadBlockHeaderHandle\":");
-  chunk.put_integer(entity.block_header_handle);
-  chunk.put(",\"cadInBlock\":");
-  if (entity.in_block) {
-    chunk.put("true");
-  } else {
-    chunk.put("false");
-  }
+  chunk.put(quoted_type_name(entity.type_code));
+  at = chunk.room(8 * kMemberRoom);
+  at = write_literal(at, ",\"cadTypeCode\":");
+  at = write_integer(at, static_cast<std::uint32_t>(entity.type_code));
+  at = write_literal(at, ",\"cadColor\":\"");
+  at = write_color_text(at, style.color);
+  at = write_literal(at, "\",\"cadLineweight\":");
+  at = write_plain_number(at, entity.lineweight);
+  at = write_literal(at, ",\"cadColorIndex\":");
+  at = write_integer(at, entity.color_index);
+  at = write_literal(at, ",\"cadLinetypeScale\":");
+  at = write_plain_number(at, entity.linetype_scale);
+  at = write_literal(at, ",\"cadOwnerHandle\":");
+  at = write_integer(at, entity.owner_handle);
+  at = write_literal(at, ",\"cadBlockHeaderHandle\":");
+  at = write_integer(at, entity.block_header_handle);
+  at = entity.in_block ? write_literal(at, ",\"cadInBlock\":true")
+                       : write_literal(at, ",\"cadInBlock\":false");
+  chunk.commit(at);
 }
 
 // "cadOriginalLayer" when the entity's own layer is not the one written.

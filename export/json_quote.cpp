@@ -8,10 +8,6 @@ constexpr char kHexDigits[] = "0123456789abcdef";
 // Texts up to this size are quoted on the stack.
 constexpr std::size_t kShortText = 64;
 
-bool needs_escape(unsigned char byte) {
-  return byte < 0x20 || byte == '"' || byte == '\\';
-}
-
 // The escape of a byte below 0x20, a double quote or a backslash; returns the end.
 char* write_escaped_byte(char* out, unsigned char byte) {
   *out++ = '\\';
@@ -46,7 +42,7 @@ char* write_json_quoted(char* out, std::string_view text) {
   *out++ = '"';
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
-    if (needs_escape(byte)) {
+    if (needs_json_escape(byte)) {
       out = write_escaped_byte(out, byte);
     } else {
       *out++ = c;
@@ -67,7 +63,7 @@ void append_json_quoted(std::string& out, std::string_view text) {
   std::size_t plain_from = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto byte = static_cast<unsigned char>(text[i]);
-    if (!needs_escape(byte)) continue;
+    if (!needs_json_escape(byte)) continue;
     out.append(text, plain_from, i - plain_from);
     char escape[quoted_room(1)];
     out.append(escape, write_escaped_byte(escape, byte));

@@ -6,6 +6,11 @@
 
 namespace dwg {
 
+// A byte written as an escape: below 0x20, a double quote or a backslash.
+constexpr bool needs_json_escape(unsigned char byte) {
+  return byte < 0x20 || byte == '"' || byte == '\\';
+}
+
 // Room write_json_quoted needs for a text of `size` bytes.
 constexpr std::size_t quoted_room(std::size_t size) {
   return 6 * size + 2;

@@ -11,6 +11,14 @@
 
 namespace dwg {
 
+// Writes a string literal, whose size is known so the copy is inlined;
+// returns the end.
+template <std::size_t N>
+char* write_literal(char* out, const char (&literal)[N]) {
+  std::memcpy(out, literal, N - 1);
+  return out + N - 1;
+}
+
 // Text gathered in a local chunk and appended to a string a chunk at a time,
 // which costs less than many small appends. flush() hands over the rest.
 class TextChunk {
@@ -29,12 +37,9 @@ class TextChunk {
   }
   void commit(char* end) { end_ = end; }
 
-  // A string literal: its size is known, so the copy is inlined.
   template <std::size_t N>
   void put(const char (&literal)[N]) {
-    char* at = room(N - 1);
-    std::memcpy(at, literal, N - 1);
-    commit(at + N - 1);
+    commit(write_literal(room(N - 1), literal));
   }
 
   void put(std::string_view text) {
