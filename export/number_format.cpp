@@ -307,9 +307,9 @@ char* write_plain_number(char* out, double value) {
     return out + 4;
   }
   // Whole numbers of up to six digits print as integers; -0 keeps its sign.
-  if (value == std::trunc(value) && std::fabs(value) < kPlainIntegerLimit &&
-      !(value == 0.0 && std::signbit(value))) {
-    return write_integer(out, static_cast<std::int32_t>(value));
+  if (std::fabs(value) < kPlainIntegerLimit) {
+    const auto whole = static_cast<std::int32_t>(value);
+    if (whole == value && !(whole == 0 && std::signbit(value))) return write_integer(out, whole);
   }
   return write_general_exact(out, value, 6);
 }

@@ -10,6 +10,17 @@ namespace dwg {
 
 namespace {
 
+// The two upper-case hex digits of each byte.
+constexpr std::array<char, 512> kHexPairs = [] {
+  constexpr char kHexDigits[] = "0123456789ABCDEF";
+  std::array<char, 512> pairs{};
+  for (std::size_t byte = 0; byte < 256; ++byte) {
+    pairs[2 * byte] = kHexDigits[byte >> 4];
+    pairs[2 * byte + 1] = kHexDigits[byte & 0x0F];
+  }
+  return pairs;
+}();
+
 std::uint32_t color_from_bytes(const std::array<std::uint8_t, 4>& bytes) {
   std::uint32_t color = 0;
   std::memcpy(&color, bytes.data(), sizeof color);
@@ -50,13 +61,12 @@ ResolvedStyle resolve_entity_style(const QuotedLayers& layers, const cad::Entity
 }
 
 char* write_color_text(char* out, std::uint32_t color) {
-  constexpr char kHexDigits[] = "0123456789ABCDEF";
   std::array<std::uint8_t, 4> bytes{};
   std::memcpy(bytes.data(), &color, sizeof color);
   *out++ = '#';
   for (std::size_t i = 0; i < 3; ++i) {
-    *out++ = kHexDigits[bytes[i] >> 4];
-    *out++ = kHexDigits[bytes[i] & 0x0F];
+    std::memcpy(out, &kHexPairs[2 * std::size_t{bytes[i]}], 2);
+    out += 2;
   }
   return out;
 }
