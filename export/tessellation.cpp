@@ -22,9 +22,21 @@ constexpr double kMinSweep = 1e-5;
 constexpr double kDegenerate = 1e-9;
 constexpr int kMaxSteps = 720;
 
+// A coordinate of the point at the angle whose cosine or sine is given.
+double on_circle(double center, double r, double cos_or_sin) {
+  return cos_or_sin * r + center;
+}
+
 // The point at the angle whose cosine and sine are given.
 cad::Point3f point_at(double cx, double cy, double r, double cos_t, double sin_t, float z) {
-  return {narrow_to_float32(cos_t * r + cx), narrow_to_float32(sin_t * r + cy), z};
+  return {narrow_to_float32(on_circle(cx, r, cos_t)), narrow_to_float32(on_circle(cy, r, sin_t)),
+          z};
+}
+
+// True when every point of the circle lies within the float range, where
+// narrowing is a plain cast: no coordinate exceeds |center| + r.
+bool circle_within_float_range(double cx, double cy, double r) {
+  return std::fabs(cx) + r < kFloat32Overflow && std::fabs(cy) + r < kFloat32Overflow;
 }
 
 cad::Point3f point_on_circle(double cx, double cy, double r, double angle, float z) {
@@ -151,8 +163,18 @@ std::size_t expanded_point_count(std::span<const cad::Point3f> vertices,
 CircleRing circle_points(const cad::Point3f& center, float radius) {
   const std::array<UnitPoint, kCirclePoints>& unit = unit_circle();
   CircleRing out;
+  const double cx = center.x;
+  const double cy = center.y;
+  const double r = radius;
+  if (circle_within_float_range(cx, cy, r)) {
+    for (std::size_t i = 0; i < kCirclePoints; ++i) {
+      out[i] = {static_cast<float>(on_circle(cx, r, unit[i].cos)),
+                static_cast<float>(on_circle(cy, r, unit[i].sin)), 0.0f};
+    }
+    return out;
+  }
   for (std::size_t i = 0; i < kCirclePoints; ++i) {
-    out[i] = point_at(center.x, center.y, radius, unit[i].cos, unit[i].sin, 0.0f);
+    out[i] = point_at(cx, cy, r, unit[i].cos, unit[i].sin, 0.0f);
   }
   return out;
 }

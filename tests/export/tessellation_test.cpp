@@ -29,6 +29,14 @@ TEST(Tessellation, CircleHitsTheQuadrantsExactly) {
   EXPECT_EQ(ring[54], Point3f(10, 8, 0));
 }
 
+// Points past the float range narrow to infinity, the others as they are.
+TEST(Tessellation, CirclePastTheFloatRangeReachesInfinity) {
+  const dwg::CircleRing ring = dwg::circle_points({3e38f, 0, 5}, 1e38f);
+  EXPECT_EQ(ring[0].x, std::numeric_limits<float>::infinity());
+  EXPECT_EQ(ring[18], Point3f(3e38f, 1e38f, 0));
+  EXPECT_EQ(ring[36].x, static_cast<float>(double{3e38f} - double{1e38f}));
+}
+
 TEST(Tessellation, ArcPointCountsFollowFiveDegreeSteps) {
   struct Case {
     float start, end;
