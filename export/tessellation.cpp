@@ -22,25 +22,32 @@ constexpr double kMinSweep = 1e-5;
 constexpr double kDegenerate = 1e-9;
 constexpr int kMaxSteps = 720;
 
-// A coordinate of the point at the angle whose cosine or sine is given.
-double on_circle(double center, double r, double cos_or_sin) {
-  return cos_or_sin * r + center;
+// A circle whose points are narrowed to float32.
+struct FloatCircle {
+  FloatCircle(double center_x, double center_y, double radius)
+      : cx(center_x),
+        cy(center_y),
+        r(radius),
+        within_float_range(std::fabs(cx) + r < kFloat32Overflow &&
+                           std::fabs(cy) + r < kFloat32Overflow) {}
+
+  double cx, cy, r;
+  // No coordinate exceeds |center| + r: every one narrows as a plain cast.
+  bool within_float_range;
+};
+
+float narrow_on(const FloatCircle& circle, double value) {
+  return circle.within_float_range ? static_cast<float>(value) : narrow_to_float32(value);
 }
 
 // The point at the angle whose cosine and sine are given.
-cad::Point3f point_at(double cx, double cy, double r, double cos_t, double sin_t, float z) {
-  return {narrow_to_float32(on_circle(cx, r, cos_t)), narrow_to_float32(on_circle(cy, r, sin_t)),
-          z};
+cad::Point3f point_at(const FloatCircle& circle, double cos_t, double sin_t, float z) {
+  return {narrow_on(circle, cos_t * circle.r + circle.cx),
+          narrow_on(circle, sin_t * circle.r + circle.cy), z};
 }
 
-// True when every point of the circle lies within the float range, where
-// narrowing is a plain cast: no coordinate exceeds |center| + r.
-bool circle_within_float_range(double cx, double cy, double r) {
-  return std::fabs(cx) + r < kFloat32Overflow && std::fabs(cy) + r < kFloat32Overflow;
-}
-
-cad::Point3f point_on_circle(double cx, double cy, double r, double angle, float z) {
-  return point_at(cx, cy, r, std::cos(angle), std::sin(angle), z);
+cad::Point3f point_on_circle(const FloatCircle& circle, double angle, float z) {
+  return point_at(circle, std::cos(angle), std::sin(angle), z);
 }
 
 struct UnitPoint {
@@ -139,9 +146,9 @@ std::vector<cad::Point3f> expand_bulges(std::span<const cad::Point3f> vertices,
       [&](const cad::Point3f& vertex, const std::optional<BulgeArc>& arc) {
         out.push_back(vertex);
         if (!arc) return;
+        const FloatCircle circle(arc->cx, arc->cy, arc->r);
         for (int j = 1; j < arc->steps; ++j) {
-          out.push_back(point_on_circle(arc->cx, arc->cy, arc->r,
-                                        arc->a0 + j * arc->sweep / arc->steps, vertex.z));
+          out.push_back(point_on_circle(circle, arc->a0 + j * arc->sweep / arc->steps, vertex.z));
         }
       });
   if (!closed) out.push_back(vertices.back());
@@ -162,19 +169,10 @@ std::size_t expanded_point_count(std::span<const cad::Point3f> vertices,
 
 CircleRing circle_points(const cad::Point3f& center, float radius) {
   const std::array<UnitPoint, kCirclePoints>& unit = unit_circle();
+  const FloatCircle circle(center.x, center.y, radius);
   CircleRing out;
-  const double cx = center.x;
-  const double cy = center.y;
-  const double r = radius;
-  if (circle_within_float_range(cx, cy, r)) {
-    for (std::size_t i = 0; i < kCirclePoints; ++i) {
-      out[i] = {static_cast<float>(on_circle(cx, r, unit[i].cos)),
-                static_cast<float>(on_circle(cy, r, unit[i].sin)), 0.0f};
-    }
-    return out;
-  }
   for (std::size_t i = 0; i < kCirclePoints; ++i) {
-    out[i] = point_at(cx, cy, r, unit[i].cos, unit[i].sin, 0.0f);
+    out[i] = point_at(circle, unit[i].cos, unit[i].sin, 0.0f);
   }
   return out;
 }
@@ -187,10 +185,10 @@ std::vector<cad::Point3f> arc_points(const cad::ArcGeometry& arc) {
   const double start = arc.start_angle;
   const double sweep = arc_sweep(arc);
   const int n = step_count(sweep, 2, kMaxSteps);
+  const FloatCircle circle(arc.center.x, arc.center.y, arc.radius);
   std::vector<cad::Point3f> out(static_cast<std::size_t>(n) + 1);
   for (int i = 0; i <= n; ++i) {
-    out[static_cast<std::size_t>(i)] =
-        point_on_circle(arc.center.x, arc.center.y, arc.radius, i * sweep / n + start, 0.0f);
+    out[static_cast<std::size_t>(i)] = point_on_circle(circle, i * sweep / n + start, 0.0f);
   }
   return out;
 }
