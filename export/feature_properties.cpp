@@ -1,6 +1,7 @@
 #include "export/feature_properties.h"
 
 #include <array>
+#include <concepts>
 #include <string_view>
 
 #include "dwg/bits/object_type_codes.h"
@@ -15,6 +16,17 @@ namespace {
 
 // Room for one member of a number, a colour or a boolean, its name included.
 constexpr std::size_t kMemberRoom = 64;
+
+// A member's name with what separates it from the text before, then its
+// number; returns the end.
+template <std::size_t N, std::integral T>
+char* write_member(char* at, const char (&name)[N], T value) {
+  return write_integer(write_literal(at, name), value);
+}
+template <std::size_t N>
+char* write_member(char* at, const char (&name)[N], double value) {
+  return write_plain_number(write_literal(at, name), value);
+}
 
 // The name of each type code with a row as a JSON string literal; empty for
 // the others.
@@ -82,29 +94,20 @@ void put_common_properties(TextChunk& chunk, const cad::Entity& entity,
   chunk.put("},\"properties\":{\"cadLayer\":");
   chunk.put(style.quoted_layer_name);
   char* at = chunk.room(3 * kMemberRoom);
-  at = write_literal(at, ",\"cadEntityId\":");
   // An entity's id is its handle, written signed.
-  at = write_integer(at, static_cast<std::int64_t>(entity.handle));
-  at = write_literal(at, ",\"cadHandle\":");
-  at = write_integer(at, entity.handle);
+  at = write_member(at, ",\"cadEntityId\":", static_cast<std::int64_t>(entity.handle));
+  at = write_member(at, ",\"cadHandle\":", entity.handle);
   at = write_literal(at, ",\"cadType\":");
   chunk.commit(at);
   chunk.put(quoted_type_name(entity.type_code));
   at = chunk.room(8 * kMemberRoom);
-  at = write_literal(at, ",\"cadTypeCode\":");
-  at = write_integer(at, static_cast<std::uint32_t>(entity.type_code));
-  at = write_literal(at, ",\"cadColor\":\"");
-  at = write_color_text(at, style.color);
-  at = write_literal(at, "\",\"cadLineweight\":");
-  at = write_plain_number(at, entity.lineweight);
-  at = write_literal(at, ",\"cadColorIndex\":");
-  at = write_integer(at, entity.color_index);
-  at = write_literal(at, ",\"cadLinetypeScale\":");
-  at = write_plain_number(at, entity.linetype_scale);
-  at = write_literal(at, ",\"cadOwnerHandle\":");
-  at = write_integer(at, entity.owner_handle);
-  at = write_literal(at, ",\"cadBlockHeaderHandle\":");
-  at = write_integer(at, entity.block_header_handle);
+  at = write_member(at, ",\"cadTypeCode\":", static_cast<std::uint32_t>(entity.type_code));
+  at = write_color_text(write_literal(at, ",\"cadColor\":\""), style.color);
+  at = write_member(at, "\",\"cadLineweight\":", entity.lineweight);
+  at = write_member(at, ",\"cadColorIndex\":", entity.color_index);
+  at = write_member(at, ",\"cadLinetypeScale\":", entity.linetype_scale);
+  at = write_member(at, ",\"cadOwnerHandle\":", entity.owner_handle);
+  at = write_member(at, ",\"cadBlockHeaderHandle\":", entity.block_header_handle);
   at = entity.in_block ? write_literal(at, ",\"cadInBlock\":true")
                        : write_literal(at, ",\"cadInBlock\":false");
   chunk.commit(at);
