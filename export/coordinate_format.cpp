@@ -49,50 +49,86 @@ void append_point_text(std::string& out, const cad::Point3f& point,
   out.append(text, write_position(text, point, transform));
 }
 
-void CoordinateList::put(std::string* out, std::string_view text) {
-  length_ += text.size();
-  if (out != nullptr) out->append(text);
+void CoordinateList::note_ends(std::span<const cad::Point3f> points) {
+  if (positions_ == 0) first_ = points.front();
+  last_ = points.back();
+  positions_ += points.size();
 }
 
-void CoordinateList::add(std::string* out, std::span<const cad::Point3f> points) {
+bool CoordinateList::needs_closing() const {
+  // Exact comparison; a NaN makes the points differ.
+  return closed_ && positions_ > 0 && !(first_ == last_);
+}
+
+void CoordinateList::add(TextChunk& text, std::span<const cad::Point3f> points) {
   if (!opened_) {
-    put(out, "[");
+    text.put("[");
     opened_ = true;
   }
   if (points.empty()) return;
-  if (positions_ == 0) first_ = points.front();
-  last_ = points.back();
+  std::size_t i = 0;
+  if (positions_ == 0) {
+    text.commit(write_position(text.room(kMaxPositionChars), points[0], transform_));
+    i = 1;
+  }
+  for (; i < points.size(); ++i) {
+    char* at = text.room(kMaxPositionChars + 1);
+    *at++ = ',';
+    text.commit(write_position(at, points[i], transform_));
+  }
+  note_ends(points);
+}
+
+void CoordinateList::finish(TextChunk& text) {
+  if (needs_closing()) add(text, {&first_, 1});
+  if (!opened_) text.put("[");
+  text.put("]");
+}
+
+void CoordinateList::measure(std::span<const cad::Point3f> points) {
+  if (!opened_) {
+    ++length_;
+    opened_ = true;
+  }
+  if (points.empty()) return;
+  char text[kMaxPositionChars];
+  for (const cad::Point3f& point : points) {
+    length_ += static_cast<std::uint64_t>(write_position(text, point, transform_) - text);
+  }
+  length_ += positions_ > 0 ? points.size() : points.size() - 1;  // the commas
+  note_ends(points);
+}
+
+void CoordinateList::add(std::string* out, std::span<const cad::Point3f> points) {
   if (out == nullptr) {
-    char text[kMaxPositionChars];
-    for (const cad::Point3f& point : points) {
-      length_ += static_cast<std::uint64_t>(write_position(text, point, transform_) - text);
-    }
-    length_ += positions_ > 0 ? points.size() : points.size() - 1;  // the commas
-    positions_ += points.size();
+    measure(points);
     return;
   }
-  TextChunk chunk(*out);
   const std::size_t start = out->size();
-  for (const cad::Point3f& point : points) {
-    char* at = chunk.room(kMaxPositionChars + 1);
-    if (positions_++ > 0) *at++ = ',';
-    chunk.commit(write_position(at, point, transform_));
-  }
-  chunk.flush();
-  length_ += out->size() - start;
+  TextChunk text(*out);
+  add(text, points);
+  length_ += text.flush().size() - start;
 }
 
 void CoordinateList::finish(std::string* out) {
-  // Exact comparison; a NaN makes the points differ.
-  if (closed_ && positions_ > 0 && !(first_ == last_)) add(out, {&first_, 1});
-  put(out, opened_ ? "]" : "[]");
+  if (out == nullptr) {
+    if (needs_closing()) measure({&first_, 1});
+    length_ += opened_ ? 1 : 2;
+    return;
+  }
+  const std::size_t start = out->size();
+  TextChunk text(*out);
+  finish(text);
+  length_ += text.flush().size() - start;
 }
 
 void append_coordinates(std::string& out, std::span<const cad::Point3f> points,
                         const AffineTransform& transform, bool closed) {
   CoordinateList list(transform, closed);
-  list.add(&out, points);
-  list.finish(&out);
+  TextChunk text(out);
+  list.add(text, points);
+  list.finish(text);
+  text.flush();
 }
 
 void DistinctPositions::add(std::span<const cad::Point3f> points,

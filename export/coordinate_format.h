@@ -10,6 +10,7 @@
 
 #include "cad/point3f.h"
 #include "export/affine_transform.h"
+#include "export/text_chunk.h"
 
 namespace dwg {
 
@@ -27,8 +28,8 @@ void append_point_text(std::string& out, const cad::Point3f& point,
 
 // The text "[[x,y],...]" of points given a chunk at a time; a closed list
 // whose first and last points differ gets the first point once more. Each
-// call appends to `out`, or, with none, only counts the length. Throws
-// InvalidCoordinate like the above.
+// call appends to `out`, or, with none, only counts the length; the calls with
+// a TextChunk do not count it. Throws InvalidCoordinate like the above.
 class CoordinateList {
  public:
   CoordinateList(const AffineTransform& transform, bool closed)
@@ -36,11 +37,15 @@ class CoordinateList {
 
   void add(std::string* out, std::span<const cad::Point3f> points);
   void finish(std::string* out);
+  void add(TextChunk& text, std::span<const cad::Point3f> points);
+  void finish(TextChunk& text);
   // The bytes of what was added and finished.
   std::uint64_t length() const { return length_; }
 
  private:
-  void put(std::string* out, std::string_view text);
+  void measure(std::span<const cad::Point3f> points);
+  void note_ends(std::span<const cad::Point3f> points);
+  bool needs_closing() const;
 
   const AffineTransform& transform_;
   bool closed_;
