@@ -6,7 +6,6 @@
 #include <span>
 #include <stdexcept>
 #include <string>
-#include <string_view>
 
 #include "cad/point3f.h"
 #include "export/affine_transform.h"
