@@ -165,24 +165,29 @@ TEST(LongFeature, InvalidCoordinateLateInTheLineLeavesNoPart) {
 // The bytes a sink holds at once do not grow with the points of a feature.
 TEST(LongFeature, SinkHoldsAPartAtATime) {
   constexpr std::size_t kLimit = 16 * 1024;
-  for (const float bulge : {0.0f, 1.0f}) {
-    for (const std::size_t vertices : {std::size_t{5000}, std::size_t{200000}}) {
-      Drawing d;
-      d.add(lw_polyline(d, wave(vertices), false, bulge, 7));
-      testsupport::HashingBuffer buffer;
-      std::ostream out(&buffer);
-      dwg::BoundedOutput output(out, dwg::BoundedOutput::kUnbounded);
-      dwg::StreamLineSink sink(output, kLimit);
-      dwg::GeoJsonWriter writer(
-          d.graph, sink,
-          std::make_shared<const dwg::WriteCounts>(d.graph, dwg::compute_block_members(d.graph)));
-      writer.write_entity(0, dwg::AffineTransform{}, 0, nullptr, false);
-      sink.drain();
-      EXPECT_EQ(output.lines_written(), 1);
-      EXPECT_GT(buffer.size, vertices * 10);
-      // The limit, and the text of one chunk of points.
-      EXPECT_LT(sink.most_held(), kLimit + dwg::PointSource::kChunkPoints * 64);
-    }
+  struct Feature {
+    float bulge;
+    std::size_t vertices;
+  };
+  // Of about 5,000 points and of 40 times as many; a bulge of 1 makes 36
+  // points of each vertex.
+  for (const Feature feature :
+       {Feature{0, 5000}, Feature{0, 200000}, Feature{1, 140}, Feature{1, 5600}}) {
+    Drawing d;
+    d.add(lw_polyline(d, wave(feature.vertices), false, feature.bulge, 7));
+    testsupport::HashingBuffer buffer;
+    std::ostream out(&buffer);
+    dwg::BoundedOutput output(out, dwg::BoundedOutput::kUnbounded);
+    dwg::StreamLineSink sink(output, kLimit);
+    dwg::GeoJsonWriter writer(
+        d.graph, sink,
+        std::make_shared<const dwg::WriteCounts>(d.graph, dwg::compute_block_members(d.graph)));
+    writer.write_entity(0, dwg::AffineTransform{}, 0, nullptr, false);
+    sink.drain();
+    EXPECT_EQ(output.lines_written(), 1);
+    EXPECT_GT(buffer.size, feature.vertices * (feature.bulge != 0 ? 360 : 10));
+    // The limit, and the text of one chunk of points.
+    EXPECT_LT(sink.most_held(), kLimit + dwg::PointSource::kChunkPoints * 64);
   }
 }
 
