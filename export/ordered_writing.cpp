@@ -100,10 +100,11 @@ class OrderedWriting {
   FeatureCounts run(BoundedOutput& output);
 
  private:
-  // Whole lines, and how many.
+  // A block for BoundedOutput::write.
   struct Piece {
     std::string lines;
     std::int64_t count = 0;
+    std::uint64_t opens = 0;
   };
   struct RangeOutput {
     std::vector<Piece> pieces;
@@ -114,11 +115,13 @@ class OrderedWriting {
   // A worker's buffer, handed on when full and at the end of its range.
   class RangeSink : public LineSink {
    public:
-    RangeSink(OrderedWriting& owner, std::size_t limit) : LineSink(limit), owner_(owner) {}
+    RangeSink(OrderedWriting& owner, std::size_t limit)
+        : LineSink(limit, owner.output_->budget()), owner_(owner) {}
     void drain() override { hand_over(false, nullptr); }
     void hand_over(bool last, std::exception_ptr error) {
-      owner_.hand_over(range, lines_, line_count_, last, std::move(error));
+      owner_.hand_over(range, lines_, line_count_, opens_, last, std::move(error));
       line_count_ = 0;
+      opens_ = 0;
     }
     std::size_t range = 0;
 
@@ -141,8 +144,9 @@ class OrderedWriting {
 
   void work(GeoJsonWriter& writer, RangeSink& sink);
   void format_range(GeoJsonWriter& writer, RangeSink& sink);
-  void hand_over(std::size_t range, std::string& lines, std::int64_t count, bool last,
-                 std::exception_ptr error);
+  // Takes a piece (see Piece) and gives `lines` a buffer for the next one.
+  void hand_over(std::size_t range, std::string& lines, std::int64_t count, std::uint64_t opens,
+                 bool last, std::exception_ptr error);
   // Writes the ready pieces in order while no other worker does.
   void write_ready(std::unique_lock<std::mutex>& lock);
   void write_pieces(RangeOutput& output);
@@ -174,8 +178,8 @@ class OrderedWriting {
   std::exception_ptr failure_;
 };
 
-void OrderedWriting::hand_over(std::size_t range, std::string& lines, std::int64_t count, bool last,
-                               std::exception_ptr error) {
+void OrderedWriting::hand_over(std::size_t range, std::string& lines, std::int64_t count,
+                               std::uint64_t opens, bool last, std::exception_ptr error) {
   std::unique_lock lock(mutex_);
   if (!may_hand_over(range)) {
     Waiter waiter{range, {}};
@@ -186,7 +190,7 @@ void OrderedWriting::hand_over(std::size_t range, std::string& lines, std::int64
   if (stopped_) throw WritingStopped{};
   RangeOutput& output = pending_[range];
   pending_bytes_ += lines.size();
-  output.pieces.push_back({std::move(lines), count});
+  output.pieces.push_back({std::move(lines), count, opens});
   output.last = last;
   output.error = std::move(error);
   lines.clear();
@@ -241,7 +245,7 @@ void OrderedWriting::write_pieces(RangeOutput& output) {
   try {
     for (Piece& piece : output.pieces) {
       // Once the output is cut, the writing ends without a failure.
-      if (!output_->write(piece.lines, piece.count)) {
+      if (!output_->write(piece.lines, piece.count, piece.opens)) {
         stop(nullptr);
         return;
       }
