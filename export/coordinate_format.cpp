@@ -21,14 +21,7 @@ float checked_coordinate(double value) {
   return static_cast<float>(value);
 }
 
-// A transformed point as it is written; positions alike as numbers are one
-// (ten digits tell every float32 apart; -0 is 0).
-struct WrittenPosition {
-  float x;
-  float y;
-
-  bool operator==(const WrittenPosition&) const = default;
-};
+using WrittenPosition = DistinctPositions::Position;
 
 WrittenPosition written_position(const cad::Point3f& p, const AffineTransform& xf) {
   return {checked_coordinate(xf.m0 * p.x + xf.m2 * p.y + xf.m4),
@@ -56,35 +49,106 @@ void append_point_text(std::string& out, const cad::Point3f& point,
   out.append(text, write_position(text, point, transform));
 }
 
+void CoordinateList::note_ends(std::span<const cad::Point3f> points) {
+  if (positions_ == 0) first_ = points.front();
+  last_ = points.back();
+  positions_ += points.size();
+}
+
+bool CoordinateList::needs_closing() const {
+  // Exact comparison; a NaN makes the points differ.
+  return closed_ && positions_ > 0 && !(first_ == last_);
+}
+
+void CoordinateList::add(TextChunk& text, std::span<const cad::Point3f> points) {
+  if (!opened_) {
+    text.put("[");
+    opened_ = true;
+  }
+  if (points.empty()) return;
+  std::size_t i = 0;
+  if (positions_ == 0) {
+    text.commit(write_position(text.room(kMaxPositionChars), points[0], transform_));
+    i = 1;
+  }
+  for (; i < points.size(); ++i) {
+    char* at = text.room(kMaxPositionChars + 1);
+    *at++ = ',';
+    text.commit(write_position(at, points[i], transform_));
+  }
+  note_ends(points);
+}
+
+void CoordinateList::finish(TextChunk& text) {
+  if (needs_closing()) add(text, {&first_, 1});
+  if (!opened_) text.put("[");
+  text.put("]");
+}
+
+void CoordinateList::measure(std::span<const cad::Point3f> points) {
+  if (!opened_) {
+    ++length_;
+    opened_ = true;
+  }
+  if (points.empty()) return;
+  char text[kMaxPositionChars];
+  for (const cad::Point3f& point : points) {
+    length_ += static_cast<std::uint64_t>(write_position(text, point, transform_) - text);
+  }
+  length_ += positions_ > 0 ? points.size() : points.size() - 1;  // the commas
+  note_ends(points);
+}
+
+void CoordinateList::add(std::string* out, std::span<const cad::Point3f> points) {
+  if (out == nullptr) {
+    measure(points);
+    return;
+  }
+  const std::size_t start = out->size();
+  TextChunk text(*out);
+  add(text, points);
+  length_ += text.flush().size() - start;
+}
+
+void CoordinateList::finish(std::string* out) {
+  if (out == nullptr) {
+    if (needs_closing()) measure({&first_, 1});
+    length_ += opened_ ? 1 : 2;
+    return;
+  }
+  const std::size_t start = out->size();
+  TextChunk text(*out);
+  finish(text);
+  length_ += text.flush().size() - start;
+}
+
 void append_coordinates(std::string& out, std::span<const cad::Point3f> points,
                         const AffineTransform& transform, bool closed) {
-  TextChunk chunk(out);
-  chunk.put("[");
-  bool first = true;
-  const auto add = [&](const cad::Point3f& point) {
-    char* at = chunk.room(kMaxPositionChars + 1);
-    if (!first) *at++ = ',';
-    first = false;
-    chunk.commit(write_position(at, point, transform));
-  };
-  for (const cad::Point3f& point : points) add(point);
-  // Exact comparison; a NaN makes the points differ.
-  if (closed && !points.empty() && !(points.front() == points.back())) add(points.front());
-  chunk.put("]");
-  chunk.flush();
+  CoordinateList list(transform, closed);
+  TextChunk text(out);
+  list.add(text, points);
+  list.finish(text);
+  text.flush();
+}
+
+void DistinctPositions::add(std::span<const cad::Point3f> points,
+                            const AffineTransform& transform) {
+  for (const cad::Point3f& point : points) {
+    if (count_ == kDistinctPositionsCounted) return;
+    const WrittenPosition position = written_position(point, transform);
+    if (std::find(seen_.begin(), seen_.begin() + count_, position) != seen_.begin() + count_) {
+      continue;
+    }
+    if (count_ < seen_.size()) seen_[count_] = position;
+    ++count_;
+  }
 }
 
 std::size_t distinct_positions(std::span<const cad::Point3f> points,
                                const AffineTransform& transform) {
-  std::array<WrittenPosition, kDistinctPositionsCounted - 1> seen{};
-  std::size_t count = 0;
-  for (const cad::Point3f& point : points) {
-    const WrittenPosition position = written_position(point, transform);
-    if (std::find(seen.begin(), seen.begin() + count, position) != seen.begin() + count) continue;
-    if (count == seen.size()) return kDistinctPositionsCounted;
-    seen[count++] = position;
-  }
-  return count;
+  DistinctPositions positions;
+  positions.add(points, transform);
+  return positions.count();
 }
 
 std::string format_point(const cad::Point3f& point, const AffineTransform& transform) {

@@ -22,9 +22,8 @@ std::size_t minimum_points(std::string_view type) {
 // An outline is a Polygon when its ring as written has at least three
 // different positions, so at least four with the closing one; a LineString
 // of its positions when they are two; nothing when one.
-std::string_view outline_type(std::span<const cad::Point3f> points,
-                              const AffineTransform& transform) {
-  switch (distinct_positions(points, transform)) {
+std::string_view outline_type(std::size_t distinct_positions) {
+  switch (distinct_positions) {
     case 0:
     case 1:
       return {};
@@ -205,9 +204,13 @@ void GeoJsonWriter::write_polyline(const cad::Entity& entity, const cad::Polylin
     return;
   }
   // A range outside the point pool has no points: a skip.
-  const std::vector<cad::Point3f> points =
-      expand_bulges(vertices, polyline.bulges, polyline.closed);
-  write_feature(entity, transform, polyline.closed ? "Polygon" : "LineString", points, {}, context);
+  const std::string_view type = polyline.closed ? "Polygon" : "LineString";
+  if (polyline.bulges.empty()) {
+    write_feature(entity, transform, type, vertices, {}, context);
+    return;
+  }
+  PolylinePoints points(vertices, polyline.bulges, polyline.closed);
+  write_feature(entity, transform, type, points, context);
 }
 
 void GeoJsonWriter::write_edges(const cad::Entity& entity, std::span<const cad::Point3f> vertices,
@@ -231,7 +234,12 @@ void GeoJsonWriter::write_edges(const cad::Entity& entity, std::span<const cad::
 void GeoJsonWriter::write_feature(const cad::Entity& entity, const AffineTransform& transform,
                                   std::string_view type, std::span<const cad::Point3f> points,
                                   std::string_view text, const InsertContext* context) {
-  if (type == "Polygon") type = outline_type(points, transform);
+  if (points.size() >= PointSource::kChunkPoints) {
+    SpanPoints source(points);
+    write_long_feature(entity, transform, type, source, context);
+    return;
+  }
+  if (type == "Polygon") type = outline_type(distinct_positions(points, transform));
   if (type.empty() || points.size() < minimum_points(type)) {
     add_skipped(1);
     return;
@@ -241,7 +249,18 @@ void GeoJsonWriter::write_feature(const cad::Entity& entity, const AffineTransfo
   std::string& line = sink_.lines();
   const std::size_t start = line.size();
   try {
-    append_line(line, entity, transform, type, points, text, context);
+    const ResolvedStyle style = resolve_style(entity, context);
+    append_feature_head(line, style, type);
+    if (type == "Point") {
+      append_point_text(line, points.front(), transform);
+    } else if (type == "Polygon") {
+      line += '[';
+      append_coordinates(line, points, transform, true);
+      line += ']';
+    } else {
+      append_coordinates(line, points, transform, false);
+    }
+    append_feature_properties(line, layers_, entity, style, text, context);
   } catch (...) {
     line.resize(start);
     throw;
@@ -250,22 +269,68 @@ void GeoJsonWriter::write_feature(const cad::Entity& entity, const AffineTransfo
   add_saturating(features_written_, 1);
 }
 
-void GeoJsonWriter::append_line(std::string& line, const cad::Entity& entity,
-                                const AffineTransform& transform, std::string_view type,
-                                std::span<const cad::Point3f> points, std::string_view text,
-                                const InsertContext* context) const {
-  const ResolvedStyle style = resolve_style(entity, context);
-  append_feature_head(line, style, type);
-  if (type == "Point") {
-    append_point_text(line, points.front(), transform);
-  } else if (type == "Polygon") {
-    line += '[';
-    append_coordinates(line, points, transform, true);
-    line += ']';
+void GeoJsonWriter::write_feature(const cad::Entity& entity, const AffineTransform& transform,
+                                  std::string_view type, PointSource& points,
+                                  const InsertContext* context) {
+  points.next(chunk_);
+  if (chunk_.size() < PointSource::kChunkPoints) {
+    write_feature(entity, transform, type, chunk_, {}, context);
   } else {
-    append_coordinates(line, points, transform, false);
+    write_long_feature(entity, transform, type, points, context);
   }
-  append_feature_properties(line, layers_, entity, style, text, context);
+}
+
+void GeoJsonWriter::write_long_feature(const cad::Entity& entity, const AffineTransform& transform,
+                                       std::string_view type, PointSource& points,
+                                       const InsertContext* context) {
+  if (type == "Polygon") {
+    DistinctPositions distinct;
+    points.restart();
+    while (distinct.count() < kDistinctPositionsCounted && points.next(chunk_)) {
+      distinct.add(chunk_, transform);
+    }
+    type = outline_type(distinct.count());
+    if (type.empty()) {
+      add_skipped(1);
+      return;
+    }
+  }
+  const bool polygon = type == "Polygon";
+  const ResolvedStyle style = resolve_style(entity, context);
+  std::string head;
+  append_feature_head(head, style, type);
+  std::string tail;
+  append_feature_properties(tail, layers_, entity, style, {}, context);
+  const std::uint64_t fixed = head.size() + tail.size() + (polygon ? 2 : 0);
+  // Every coordinate is checked before any byte of the line leaves.
+  CoordinateList measured(transform, polygon);
+  points.restart();
+  bool ended = false;
+  while (!ended && fixed + measured.length() <= sink_.line_bound()) {
+    ended = !points.next(chunk_);
+    if (!ended) measured.add(nullptr, chunk_);
+  }
+  if (ended) measured.finish(nullptr);
+  sink_.begin_long_line(fixed + measured.length());
+  if (!ended || fixed + measured.length() > sink_.line_bound()) {
+    // Longer than any line written: the output is cut before it.
+    sink_.drain();
+    return;
+  }
+  sink_.lines() += head;
+  if (polygon) sink_.lines() += '[';
+  CoordinateList written(transform, polygon);
+  points.restart();
+  while (points.next(chunk_)) {
+    written.add(&sink_.lines(), chunk_);
+    sink_.part_done();
+  }
+  written.finish(&sink_.lines());
+  if (polygon) sink_.lines() += ']';
+  sink_.lines() += tail;
+  if (written.length() != measured.length()) throw std::logic_error("Feature line not as measured");
+  sink_.part_done();
+  add_saturating(features_written_, 1);
 }
 
 }  // namespace dwg

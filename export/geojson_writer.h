@@ -14,6 +14,7 @@
 #include "export/insert_context.h"
 #include "export/line_sink.h"
 #include "export/style_resolution.h"
+#include "export/tessellation.h"
 #include "export/write_counts.h"
 
 namespace dwg {
@@ -42,6 +43,10 @@ class GeoJsonWriter {
   void write_feature(const cad::Entity& entity, const AffineTransform& transform,
                      std::string_view type, std::span<const cad::Point3f> points,
                      std::string_view text, const InsertContext* context);
+  // The same for points made a chunk at a time, from the start of `points`.
+  // A feature of more points than a chunk has no text.
+  void write_feature(const cad::Entity& entity, const AffineTransform& transform,
+                     std::string_view type, PointSource& points, const InsertContext* context);
 
   ResolvedStyle resolve_style(const cad::Entity& entity, const InsertContext* context) const;
 
@@ -76,10 +81,11 @@ class GeoJsonWriter {
   // written is skipped, the others are written; none is one skip.
   void write_edges(const cad::Entity& entity, std::span<const cad::Point3f> vertices,
                    const AffineTransform& transform, const InsertContext* context);
-  // Appends the text of one feature line; throws InvalidCoordinate.
-  void append_line(std::string& line, const cad::Entity& entity, const AffineTransform& transform,
-                   std::string_view type, std::span<const cad::Point3f> points,
-                   std::string_view text, const InsertContext* context) const;
+  // A feature of more points than a chunk: its line is measured first, then
+  // handed on in parts, its length told ahead; one longer than the sink's
+  // line bound is not measured to its end and cuts the output.
+  void write_long_feature(const cad::Entity& entity, const AffineTransform& transform,
+                          std::string_view type, PointSource& points, const InsertContext* context);
 
   const cad::SceneGraph& graph_;
   QuotedLayers layers_;
@@ -93,6 +99,7 @@ class GeoJsonWriter {
   bool work_spent_ = false;
   std::int32_t expanding_ = kTopLevel;  // the block whose members are being written
   std::int64_t entities_visited_ = 0;
+  std::vector<cad::Point3f> chunk_;  // the points of a PointSource made last
 };
 
 }  // namespace dwg

@@ -25,6 +25,12 @@ std::int64_t InsertWorkCut::allowance_of(std::size_t position) const {
   return position == entity ? allowance : 0;
 }
 
+InsertWorkCut InsertWorkCut::after(std::size_t position) const {
+  if (entity == std::numeric_limits<std::size_t>::max()) return *this;
+  if (entity < position) return {0, 0};
+  return {entity - position, allowance};
+}
+
 TopLevelPlan plan_top_level(const WriteCounts& counts, std::span<const std::int32_t> top,
                             std::int64_t budget) {
   TopLevelPlan plan;

@@ -24,6 +24,8 @@ struct InsertWorkCut {
 
   // The work the top-level entity at `position` may do.
   std::int64_t allowance_of(std::size_t position) const;
+  // The same cut for the entities from `position` on, renumbered from 0.
+  InsertWorkCut after(std::size_t position) const;
 };
 
 // What writing the top-level entities makes, summed in order without writing.

@@ -28,8 +28,8 @@ namespace dwg {
 namespace {
 
 constexpr int kMaxThreads = 8;
-// Fewer top-level entities than this are written on the calling thread.
-constexpr std::size_t kMinParallelEntities = 4096;
+// The most top-level entities written before the workers are chosen.
+constexpr std::size_t kProbeEntities = 4096;
 // Lines formatted ahead of the writing.
 constexpr std::size_t kPendingBytes = std::size_t{8} << 20;
 // Line buffers hold twice the range bytes before they grow.
@@ -61,10 +61,17 @@ int available_processors() {
   return static_cast<int>(std::thread::hardware_concurrency());
 }
 
-int thread_count(const WriteOptions& options, std::size_t entities) {
-  if (options.threads > 0) return options.threads;
-  if (entities < kMinParallelEntities) return 1;
-  return std::clamp(available_processors(), 1, kMaxThreads);
+// The workers worth starting for the rest of the top-level entities, judged
+// by the bytes the first ones wrote.
+int workers_for(const WriteOptions& options, std::uint64_t probe_bytes, std::size_t probed,
+                std::size_t rest) {
+  const double rest_bytes = static_cast<double>(probe_bytes) /
+                            static_cast<double>(std::max<std::size_t>(probed, 1)) *
+                            static_cast<double>(rest);
+  const double wanted =
+      rest_bytes / static_cast<double>(std::max<std::uint64_t>(options.bytes_per_worker, 1));
+  const int limit = std::clamp(available_processors(), 1, kMaxThreads);
+  return wanted >= limit ? limit : std::max(1, static_cast<int>(wanted));
 }
 
 // Thrown inside a worker when the writing has stopped.
@@ -93,10 +100,11 @@ class OrderedWriting {
   FeatureCounts run(BoundedOutput& output);
 
  private:
-  // Whole lines, and how many.
+  // A block for BoundedOutput::write.
   struct Piece {
     std::string lines;
     std::int64_t count = 0;
+    std::uint64_t opens = 0;
   };
   struct RangeOutput {
     std::vector<Piece> pieces;
@@ -107,11 +115,13 @@ class OrderedWriting {
   // A worker's buffer, handed on when full and at the end of its range.
   class RangeSink : public LineSink {
    public:
-    RangeSink(OrderedWriting& owner, std::size_t limit) : LineSink(limit), owner_(owner) {}
+    RangeSink(OrderedWriting& owner, std::size_t limit)
+        : LineSink(limit, owner.output_->budget()), owner_(owner) {}
     void drain() override { hand_over(false, nullptr); }
     void hand_over(bool last, std::exception_ptr error) {
-      owner_.hand_over(range, lines_, line_count_, last, std::move(error));
+      owner_.hand_over(range, lines_, line_count_, opens_, last, std::move(error));
       line_count_ = 0;
+      opens_ = 0;
     }
     std::size_t range = 0;
 
@@ -134,8 +144,9 @@ class OrderedWriting {
 
   void work(GeoJsonWriter& writer, RangeSink& sink);
   void format_range(GeoJsonWriter& writer, RangeSink& sink);
-  void hand_over(std::size_t range, std::string& lines, std::int64_t count, bool last,
-                 std::exception_ptr error);
+  // Takes a piece (see Piece) and gives `lines` a buffer for the next one.
+  void hand_over(std::size_t range, std::string& lines, std::int64_t count, std::uint64_t opens,
+                 bool last, std::exception_ptr error);
   // Writes the ready pieces in order while no other worker does.
   void write_ready(std::unique_lock<std::mutex>& lock);
   void write_pieces(RangeOutput& output);
@@ -167,8 +178,8 @@ class OrderedWriting {
   std::exception_ptr failure_;
 };
 
-void OrderedWriting::hand_over(std::size_t range, std::string& lines, std::int64_t count, bool last,
-                               std::exception_ptr error) {
+void OrderedWriting::hand_over(std::size_t range, std::string& lines, std::int64_t count,
+                               std::uint64_t opens, bool last, std::exception_ptr error) {
   std::unique_lock lock(mutex_);
   if (!may_hand_over(range)) {
     Waiter waiter{range, {}};
@@ -179,7 +190,7 @@ void OrderedWriting::hand_over(std::size_t range, std::string& lines, std::int64
   if (stopped_) throw WritingStopped{};
   RangeOutput& output = pending_[range];
   pending_bytes_ += lines.size();
-  output.pieces.push_back({std::move(lines), count});
+  output.pieces.push_back({std::move(lines), count, opens});
   output.last = last;
   output.error = std::move(error);
   lines.clear();
@@ -234,7 +245,7 @@ void OrderedWriting::write_pieces(RangeOutput& output) {
   try {
     for (Piece& piece : output.pieces) {
       // Once the output is cut, the writing ends without a failure.
-      if (!output_->write(piece.lines, piece.count)) {
+      if (!output_->write(piece.lines, piece.count, piece.opens)) {
         stop(nullptr);
         return;
       }
@@ -313,25 +324,57 @@ FeatureCounts OrderedWriting::run(BoundedOutput& output) {
   return counts;
 }
 
-FeatureCounts write_with_cut(const cad::SceneGraph& graph,
-                             std::shared_ptr<const WriteCounts> counts,
-                             std::span<const std::int32_t> top, const InsertWorkCut& cut,
-                             BoundedOutput& output, const WriteOptions& options) {
-  const int threads = thread_count(options, top.size());
-  if (threads > 1) {
-    return OrderedWriting(graph, std::move(counts), top, cut, options, threads).run(output);
-  }
-  StreamLineSink sink(output, options.range_bytes);
-  GeoJsonWriter writer(graph, sink, std::move(counts));
+// On the calling thread, writes the top-level entities from `begin` until
+// `end` or until the output holds `bytes` (the lines made included), and
+// hands the lines on; returns where it stopped, and clears `open` once the
+// output is cut.
+std::size_t write_in_order(GeoJsonWriter& writer, StreamLineSink& sink, const BoundedOutput& output,
+                           std::span<const std::int32_t> top, const InsertWorkCut& cut,
+                           std::size_t begin, std::size_t end, std::uint64_t bytes, bool& open) {
+  std::size_t i = begin;
   try {
-    for (std::size_t i = 0; i < top.size(); ++i) {
+    for (; i < end && output.bytes_written() + sink.lines().size() < bytes; ++i) {
       write_top_level_entity(writer, top[i], cut.allowance_of(i));
     }
     sink.drain();
   } catch (const OutputFull&) {
+    open = false;
+  }
+  return i;
+}
+
+FeatureCounts write_with_cut(const cad::SceneGraph& graph,
+                             std::shared_ptr<const WriteCounts> counts,
+                             std::span<const std::int32_t> top, const InsertWorkCut& cut,
+                             BoundedOutput& output, const WriteOptions& options) {
+  if (options.threads > 1) {
+    return OrderedWriting(graph, std::move(counts), top, cut, options, options.threads).run(output);
+  }
+  StreamLineSink sink(output, options.range_bytes);
+  GeoJsonWriter writer(graph, sink, counts);
+  bool open = true;
+  std::size_t done = 0;
+  int workers = 1;
+  if (options.threads == 0) {
+    done = write_in_order(writer, sink, output, top, cut, 0, std::min(top.size(), kProbeEntities),
+                          options.probe_bytes, open);
+    if (open && done < top.size()) {
+      workers = workers_for(options, output.bytes_written(), done, top.size() - done);
+    }
+  }
+  if (open && workers == 1) {
+    write_in_order(writer, sink, output, top, cut, done, top.size(), BoundedOutput::kUnbounded,
+                   open);
   }
   FeatureCounts made;
   add_counts(made, writer);
+  if (!open || workers == 1) return made;
+  const FeatureCounts others =
+      OrderedWriting(graph, std::move(counts), top.subspan(done), cut.after(done), options, workers)
+          .run(output);
+  add_saturating(made.written, others.written);
+  add_saturating(made.skipped, others.skipped);
+  made.entities_visited += others.entities_visited;
   return made;
 }
 

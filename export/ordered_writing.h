@@ -28,10 +28,16 @@ struct FeatureCounts {
 
 // How the top-level entities are written.
 struct WriteOptions {
-  int threads = 0;                       // 0: chosen from the processors available and the drawing
+  int threads = 0;                       // 0: chosen by the bytes the first lines take, as below
   std::size_t range_entities = 64;       // top-level entities a worker takes at a time
   std::size_t range_bytes = 128 * 1024;  // lines a worker gathers before handing them on
   std::uint64_t output_bytes = output_budget(0);  // the bytes the lines may take
+  // With threads chosen, the first top-level entities are written on the
+  // calling thread until their lines take the probe bytes (or 4096 are
+  // written); the rest gets one worker per `bytes_per_worker` they would
+  // take at that rate, up to the processors available.
+  std::uint64_t probe_bytes = std::uint64_t{1} << 20;
+  std::uint64_t bytes_per_worker = std::uint64_t{8} << 20;
 };
 
 // Writes each top-level entity of `top` with the identity transform. At

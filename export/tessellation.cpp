@@ -135,23 +135,69 @@ std::span<const cad::Point3f> polyline_vertices(const cad::PolylineGeometry& pol
   return {pool.data() + first, static_cast<std::size_t>(count)};
 }
 
+bool SpanPoints::next(std::vector<cad::Point3f>& chunk) {
+  const std::size_t count = std::min(kChunkPoints, points_.size() - at_);
+  chunk.assign(points_.begin() + static_cast<std::ptrdiff_t>(at_),
+               points_.begin() + static_cast<std::ptrdiff_t>(at_ + count));
+  at_ += count;
+  return count > 0;
+}
+
+PolylinePoints::PolylinePoints(std::span<const cad::Point3f> vertices,
+                               std::span<const float> bulges, bool closed)
+    : vertices_(vertices),
+      bulges_(bulges),
+      closed_(closed),
+      segments_(vertices.empty() ? 0
+                : closed         ? vertices.size()
+                                 : vertices.size() - 1) {
+  restart();
+}
+
+void PolylinePoints::restart() {
+  enter(0);
+  end_done_ = closed_ || vertices_.empty();
+}
+
+void PolylinePoints::enter(std::size_t segment) {
+  segment_ = segment;
+  step_ = 0;
+  steps_ = 1;
+  if (segment >= segments_) return;
+  const double bulge = segment < bulges_.size() ? bulges_[segment] : 0.0;
+  const std::optional<BulgeArc> arc =
+      bulge_arc(vertices_[segment], vertices_[(segment + 1) % vertices_.size()], bulge);
+  if (!arc) return;
+  cx_ = arc->cx;
+  cy_ = arc->cy;
+  r_ = arc->r;
+  a0_ = arc->a0;
+  sweep_ = arc->sweep;
+  steps_ = arc->steps;
+}
+
+bool PolylinePoints::next(std::vector<cad::Point3f>& chunk) {
+  chunk.clear();
+  while (chunk.size() < kChunkPoints && segment_ < segments_) {
+    const cad::Point3f& vertex = vertices_[segment_];
+    chunk.push_back(step_ == 0 ? vertex
+                               : point_on_circle(FloatCircle(cx_, cy_, r_),
+                                                 a0_ + step_ * sweep_ / steps_, vertex.z));
+    if (++step_ == steps_) enter(segment_ + 1);
+  }
+  if (chunk.size() < kChunkPoints && !end_done_) {
+    chunk.push_back(vertices_.back());
+    end_done_ = true;
+  }
+  return !chunk.empty();
+}
+
 std::vector<cad::Point3f> expand_bulges(std::span<const cad::Point3f> vertices,
                                         const std::vector<float>& bulges, bool closed) {
-  // Without bulges the points are the vertices.
-  if (vertices.empty() || bulges.empty()) return {vertices.begin(), vertices.end()};
+  PolylinePoints source(vertices, bulges, closed);
   std::vector<cad::Point3f> out;
-  out.reserve(vertices.size());
-  for_each_segment(
-      vertices, bulges, closed,
-      [&](const cad::Point3f& vertex, const std::optional<BulgeArc>& arc) {
-        out.push_back(vertex);
-        if (!arc) return;
-        const FloatCircle circle(arc->cx, arc->cy, arc->r);
-        for (int j = 1; j < arc->steps; ++j) {
-          out.push_back(point_on_circle(circle, arc->a0 + j * arc->sweep / arc->steps, vertex.z));
-        }
-      });
-  if (!closed) out.push_back(vertices.back());
+  std::vector<cad::Point3f> chunk;
+  while (source.next(chunk)) out.insert(out.end(), chunk.begin(), chunk.end());
   return out;
 }
 

@@ -122,6 +122,36 @@ TEST(OrderedWriting, TheOutputBytesCutAfterTheLastWholeLineThatFits) {
   }
 }
 
+// Threads chosen for the drawing: the lines of a probe on the calling
+// thread, then workers for the rest, or none; the bytes of one thread
+// whatever the bounds cut.
+TEST(OrderedWriting, ThreadsChosenAfterAProbeGiveTheOneThreadBytes) {
+  Drawing d;
+  build_mixed_drawing(d);
+  const std::string whole = write_to_string(d.graph, {.threads = 1}).bytes;
+  const struct {
+    std::uint64_t probe_bytes;
+    std::uint64_t bytes_per_worker;
+  } choices[] = {{0, 1}, {500, 1000}, {whole.size() / 2, 1}, {whole.size() + 1, 1}, {500, 1 << 30}};
+  for (const std::size_t budget : {whole.size() / 3, whole.size()}) {
+    const testsupport::FeatureOutput one =
+        write_to_string(d.graph, {.threads = 1, .output_bytes = budget});
+    for (const auto& c : choices) {
+      SCOPED_TRACE(testing::Message() << budget << " bytes, probe " << c.probe_bytes);
+      const testsupport::FeatureOutput chosen =
+          write_to_string(d.graph, {.threads = 0,
+                                    .range_entities = 3,
+                                    .range_bytes = 256,
+                                    .output_bytes = budget,
+                                    .probe_bytes = c.probe_bytes,
+                                    .bytes_per_worker = c.bytes_per_worker});
+      EXPECT_TRUE(chosen.bytes == one.bytes);
+      EXPECT_EQ(chosen.written, one.written);
+      EXPECT_EQ(chosen.skipped, one.skipped);
+    }
+  }
+}
+
 // 300 inserts of a block of 999 empty texts and one line do 1000 units of
 // work each; the conversion allows 262,144 for its 1300 entities: 262
 // inserts write their line, the 263rd stops 144 skips in, the others make
@@ -136,15 +166,20 @@ TEST(OrderedWriting, InsertsShareTheWorkOfTheConversion) {
   for (std::uint64_t i = 0; i < 300; ++i) {
     d.add(make_insert(block, {static_cast<float>(i), 0, 0}, 1, kWalls, 2000 + i));
   }
+  // Threads 0 with a probe of a few lines: the cut falls among the workers'.
   const struct {
     int threads;
     std::size_t range_entities;
-  } cases[] = {{1, 64}, {4, 1}, {3, 7}, {8, 100}};
+  } cases[] = {{1, 64}, {4, 1}, {3, 7}, {8, 100}, {0, 5}};
   std::string bytes;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.threads);
-    const testsupport::FeatureOutput output = write_to_string(
-        d.graph, {.threads = c.threads, .range_entities = c.range_entities, .range_bytes = 200});
+    const testsupport::FeatureOutput output =
+        write_to_string(d.graph, {.threads = c.threads,
+                                  .range_entities = c.range_entities,
+                                  .range_bytes = 200,
+                                  .probe_bytes = 1000,
+                                  .bytes_per_worker = 1});
     EXPECT_EQ(output.written, 262);
     EXPECT_EQ(output.skipped, 300 * 1000 - 262);
     if (bytes.empty()) bytes = output.bytes;

@@ -107,3 +107,28 @@ TEST(Tessellation, UnusableBulgesLeaveStraightSegments) {
 }
 
 }  // namespace
+
+// Chunks are full but for the last, count what expanded_point_count counts,
+// and start again the same after restart().
+TEST(Tessellation, PolylinePointsComeInFullChunks) {
+  std::vector<Point3f> v;
+  for (int i = 0; i < 500; ++i) v.push_back({static_cast<float>(i), static_cast<float>(i % 3), 0});
+  const std::vector<float> bulges(v.size(), 0.9f);
+  for (const bool closed : {false, true}) {
+    dwg::PolylinePoints points(v, bulges, closed);
+    std::vector<Point3f> chunk;
+    std::vector<Point3f> all;
+    std::size_t chunks = 0;
+    while (points.next(chunk)) {
+      ++chunks;
+      all.insert(all.end(), chunk.begin(), chunk.end());
+      EXPECT_LE(chunk.size(), dwg::PointSource::kChunkPoints);
+      if (chunk.size() < dwg::PointSource::kChunkPoints) EXPECT_FALSE(points.next(chunk));
+    }
+    EXPECT_GT(chunks, 2u);
+    EXPECT_EQ(all.size(), dwg::expanded_point_count(v, bulges, closed));
+    points.restart();
+    ASSERT_TRUE(points.next(chunk));
+    EXPECT_TRUE(std::equal(chunk.begin(), chunk.end(), all.begin()));
+  }
+}

@@ -1,5 +1,6 @@
 #include "tests/fuzz/writer_inputs.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -19,6 +20,7 @@ constexpr std::size_t kMaxLayers = 8;
 constexpr std::size_t kMaxBlocks = 16;
 constexpr std::size_t kMaxEntities = 256;
 constexpr std::uint8_t kMaxVertices = 65;
+constexpr std::size_t kVertexRepeatStep = 2;
 constexpr std::uint8_t kMaxLoops = 5;
 constexpr std::uint8_t kMaxLoopPoints = 17;
 constexpr std::uint8_t kMaxAttributes = 9;
@@ -177,7 +179,13 @@ class SceneBuilder {
     polyline.closed = (flags & 1) != 0;
     std::vector<cad::Point3f> vertices(in_.u8() % kMaxVertices);
     for (cad::Point3f& vertex : vertices) vertex = in_.point();
-    polyline.bulges.resize(in_.u8() % (vertices.size() + 1));
+    // Repeated, the vertices make a feature of more points than a chunk.
+    if ((flags & 4) != 0) {
+      const std::size_t pattern = vertices.size();
+      vertices.resize(pattern * (1 + std::size_t{in_.u8()} * kVertexRepeatStep));
+      for (std::size_t i = pattern; i < vertices.size(); ++i) vertices[i] = vertices[i % pattern];
+    }
+    polyline.bulges.resize(in_.u8() % (std::min<std::size_t>(vertices.size(), kMaxVertices) + 1));
     for (float& bulge : polyline.bulges) bulge = in_.number();
     polyline.first_point = graph_.add_points(vertices.data(), vertices.size());
     polyline.point_count = static_cast<std::int32_t>(vertices.size());

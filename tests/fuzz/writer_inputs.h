@@ -24,8 +24,10 @@ namespace fuzz {
 //   u8 flags (bit 0 hidden, bit 1 paper space, bit 2 colour by block), then
 //   2 line: four numbers; 3 point: two; 4 circle: three (centre, radius);
 //   5 arc: five (centre, radius, start, end); 6 polyline: u8 flags (bit 0
-//   closed, bit 1 a range outside the point pool), u8 vertices (modulo 65)
-//   as number pairs, u8 bulges (modulo vertices + 1) as numbers; 7 hatch: u8
+//   closed, bit 1 a range outside the point pool, bit 2 vertices repeated),
+//   u8 vertices (modulo 65) as number pairs, with bit 2 a u8 r: the vertices
+//   repeated to 1 + 2 r times as many, u8 bulges (modulo the vertices, at
+//   most 64, + 1) as numbers; 7 hatch: u8
 //   loops (modulo 5), each u8 points (modulo 17) as number pairs; 8 text:
 //   text, u8 attribute (bit 0), tag; 9 insert: u8 block (index - 1), x, y,
 //   scale, rotation, u16 rows, u16 columns, column and row spacing, u8

@@ -192,11 +192,36 @@ Input many_entities() {
   return in;
 }
 
+// Polylines of more points than a writer's chunk, one open and bulged at
+// the top level, one closed in a block inserted twice.
+Input long_polylines() {
+  Input in;
+  layer(in, "Walls");
+  block(in, "Long");
+  for (const std::uint8_t owner : {std::uint8_t{0}, std::uint8_t{1}}) {
+    in.entity(Input::kPolyline, owner, 0);
+    in.u8(owner == 0 ? 4 : 5);
+    in.u8(12);
+    for (int i = 0; i < 12; ++i) {
+      in.number(static_cast<float>(i));
+      in.number(static_cast<float>(i % 3));
+    }
+    in.u8(200);  // 4,812 vertices
+    in.u8(owner == 0 ? 3 : 0);
+    if (owner == 0) {
+      for (const float value : {1.0f, -0.5f, 0.25f}) in.number(value);
+    }
+  }
+  insert(in, 0, 0, 10, 1, 2);
+  return in;
+}
+
 }  // namespace
 
 void write_writer_seeds(const std::vector<Sample>&, SeedFolder& folder) {
-  for (const Input& input : {nested_inserts(), grid_with_a_long_attribute(),
-                             grid_with_a_long_name(), cycles_and_geometry(), many_entities()}) {
+  for (const Input& input :
+       {nested_inserts(), grid_with_a_long_attribute(), grid_with_a_long_name(),
+        cycles_and_geometry(), many_entities(), long_polylines()}) {
     folder.add(input.bytes());
   }
 }
