@@ -7,9 +7,10 @@
 #include <optional>
 #include <vector>
 
+#include "cad/hatch_outline.h"
+#include "cad/hatch_tessellation.h"
 #include "cad/scene_graph.h"
 #include "dwg/entities/entity_dispatcher.h"
-#include "dwg/entities/hatch_tessellation.h"
 #include "tests/support/bit_writer.h"
 
 namespace hatch_test {
@@ -231,7 +232,9 @@ std::vector<Point3f> only_ring(const Hatch& h) {
   EXPECT_EQ(hatch->loops.size(), 1u);
   if (hatch->loops.empty()) return {};
   EXPECT_TRUE(hatch->loops[0].closed);
-  return hatch->loops[0].points;
+  std::vector<Point3f> ring;
+  EXPECT_EQ(cad::append_hatch_ring(*hatch, hatch->loops[0], ring), hatch->loops[0].ring_points);
+  return ring;
 }
 
 Hatch with_paths(std::vector<Writes> paths, DwgVersion version = DwgVersion::r2000) {
@@ -396,7 +399,7 @@ TEST(HatchDecoder, PolylinePathsWithBulgesAndClosedFlag) {
     const auto hatch = decode(with_paths({c.path}));
     ASSERT_EQ(hatch.has_value(), c.points > 0);
     if (hatch) {
-      EXPECT_EQ(hatch->loops.at(0).points.size(), c.points);
+      EXPECT_EQ(hatch->loops.at(0).ring_points, c.points);
     }
   }
 }
@@ -465,7 +468,7 @@ TEST(HatchDecoder, EdgesThatAddNoPoints) {
   const auto unknown = decode(with_paths({edge_path(
       {line({0, 0}, {1, 0}), line({1, 0}, {1, 1}), [](BitWriter& w) { w.write_rc(7); }}, 5)}));
   ASSERT_TRUE(unknown);
-  EXPECT_EQ(unknown->loops.at(0).points.size(), 3u);
+  EXPECT_EQ(unknown->loops.at(0).ring_points, 3u);
 
   for (const DwgVersion version : {DwgVersion::r2004, DwgVersion::r2010}) {
     SCOPED_TRACE(static_cast<int>(version));
@@ -486,7 +489,7 @@ TEST(HatchDecoder, EdgesThatAddNoPoints) {
     const auto mixed = decode(
         with_paths({edge_path({line({0, 0}, {1, 0}), with_fits, line({1, 1}, {0, 1})})}, version));
     ASSERT_TRUE(mixed);
-    EXPECT_EQ(mixed->loops.at(0).points.size(), 4u);
+    EXPECT_EQ(mixed->loops.at(0).ring_points, 4u);
     EXPECT_FALSE(decode(with_paths({edge_path({with_fits})}, version)));
   }
 }
@@ -593,7 +596,7 @@ TEST(HatchTessellation, ArcPointCounts) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<Point3f> points;
-    dwg::tessellate_hatch_arc(0, 0, c.radius, c.start, c.end, points);
+    cad::tessellate_hatch_arc(0, 0, c.radius, c.start, c.end, points);
     ASSERT_EQ(points.size(), c.points);
     if (c.points > 0) {
       expect_point(points[0], c.first);
@@ -601,7 +604,7 @@ TEST(HatchTessellation, ArcPointCounts) {
   }
   // A huge angle is reduced at once, not turn by turn.
   std::vector<Point3f> points;
-  dwg::tessellate_hatch_arc(0, 0, 1, -1e300, 0, points);
+  cad::tessellate_hatch_arc(0, 0, 1, -1e300, 0, points);
   EXPECT_GE(points.size(), 5u);
   EXPECT_LE(points.size(), 33u);
 }

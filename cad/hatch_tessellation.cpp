@@ -1,8 +1,8 @@
-#include "dwg/entities/hatch_tessellation.h"
+#include "cad/hatch_tessellation.h"
 
 #include <cmath>
 
-namespace dwg {
+namespace cad {
 
 namespace {
 
@@ -20,8 +20,7 @@ double reduced(double angle) {
 
 // Appends the points from parameter `from` over `sweep` (signed), both ends
 // included.
-void append_points(const HatchEllipse& e, double from, double sweep,
-                   std::vector<cad::Point3f>& out) {
+void append_points(const HatchEllipse& e, double from, double sweep, std::vector<Point3f>& out) {
   if (!std::isfinite(from) || !std::isfinite(sweep)) return;
   const double steps = std::ceil(std::fabs(sweep) * 32.0 / kTurn);
   const int n = static_cast<int>(steps > kMinSteps ? std::fmin(steps, kMaxSteps) : kMinSteps);
@@ -38,7 +37,7 @@ void append_points(const HatchEllipse& e, double from, double sweep,
 
 }  // namespace
 
-void tessellate_hatch_ellipse(const HatchEllipse& ellipse, std::vector<cad::Point3f>& points) {
+void tessellate_hatch_ellipse(const HatchEllipse& ellipse, std::vector<Point3f>& points) {
   const double from = reduced(ellipse.start);
   double sweep = reduced(ellipse.end) - from;
   if (sweep < 0.0) sweep += kTurn;
@@ -46,13 +45,13 @@ void tessellate_hatch_ellipse(const HatchEllipse& ellipse, std::vector<cad::Poin
 }
 
 void tessellate_hatch_arc(double center_x, double center_y, double radius, double start, double end,
-                          std::vector<cad::Point3f>& points) {
+                          std::vector<Point3f>& points) {
   if (!(radius > 0.0)) return;
   tessellate_hatch_ellipse({center_x, center_y, radius, 0.0, 1.0, start, end}, points);
 }
 
-void tessellate_hatch_bulge(const cad::Point3f& a, const cad::Point3f& b, double bulge,
-                            std::vector<cad::Point3f>& points) {
+void tessellate_hatch_bulge(const Point3f& a, const Point3f& b, double bulge,
+                            std::vector<Point3f>& points) {
   if (!std::isfinite(bulge) || std::fabs(bulge) < kMinBulge) return;
   const double dx = static_cast<double>(b.x) - a.x;
   const double dy = static_cast<double>(b.y) - a.y;
@@ -77,4 +76,4 @@ void tessellate_hatch_bulge(const cad::Point3f& a, const cad::Point3f& b, double
   }
 }
 
-}  // namespace dwg
+}  // namespace cad
