@@ -179,7 +179,7 @@ struct HatchGeometry {
   std::vector<std::uint32_t> gradient_colors;  // bytes R, G, B, A
   std::string gradient_name;
   std::vector<HatchLoop> loops;
-  // The rings' points are in the object coordinates of `frame`.
+  // With use_ocs, the paths are in the object coordinates of `frame`.
   bool use_ocs = false;
   OcsFrame frame;
 };
