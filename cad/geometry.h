@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "cad/ocs_frame.h"
 #include "cad/point3f.h"
 
 namespace cad {
@@ -141,10 +142,28 @@ struct DimensionGeometry {
   float insert_rotation = 0.0f;
 };
 
-// One hatch boundary ring, without a repeated closing point.
+// An edge of a hatch boundary path; a clockwise arc keeps its angles in the
+// frame mirrored across its major axis.
+enum class HatchEdgeKind : std::uint8_t {
+  line,                    // x0 y0 x1 y1
+  arc,                     // centre x y, radius, start, end angle
+  clockwise_arc,           // the same
+  elliptic_arc,            // centre x y, major axis x y, ratio, start, end
+  clockwise_elliptic_arc,  // the same
+};
+
+// One hatch boundary path as read, made into a closed ring (without a
+// repeated closing point) when it is written. An edge path holds one kind per
+// edge and the edges' values in order; a polyline path holds no edges and per
+// vertex its x, y and, with bulges, its bulge.
 struct HatchLoop {
-  std::vector<Point3f> points;
+  std::vector<HatchEdgeKind> edges;
+  std::vector<double> values;
+  bool polyline = false;
+  bool bulges = false;
+  bool polyline_closed = false;
   bool closed = false;
+  std::uint32_t ring_points = 0;  // of the ring it makes
 };
 
 struct HatchGeometry {
@@ -160,6 +179,9 @@ struct HatchGeometry {
   std::vector<std::uint32_t> gradient_colors;  // bytes R, G, B, A
   std::string gradient_name;
   std::vector<HatchLoop> loops;
+  // With use_ocs, the paths are in the object coordinates of `frame`.
+  bool use_ocs = false;
+  OcsFrame frame;
 };
 
 struct AttributeRef {

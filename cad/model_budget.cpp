@@ -40,7 +40,7 @@ std::uint64_t heap_of(const DimensionGeometry& dimension) {
 std::uint64_t heap_of(const HatchGeometry& hatch) {
   std::uint64_t bytes = heap_of(hatch.pattern_name) + heap_of(hatch.gradient_name) +
                         heap_of(hatch.gradient_colors) + heap_of(hatch.loops);
-  for (const HatchLoop& loop : hatch.loops) bytes += heap_of(loop.points);
+  for (const HatchLoop& loop : hatch.loops) bytes += heap_of(loop.edges) + heap_of(loop.values);
   return bytes;
 }
 

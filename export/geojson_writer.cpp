@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "cad/hatch_outline.h"
 #include "export/block_members.h"
 #include "export/coordinate_format.h"
 #include "export/feature_properties.h"
@@ -185,7 +186,9 @@ bool GeoJsonWriter::write_geometry(const cad::Entity& entity, const AffineTransf
   }
   if (const cad::HatchGeometry* hatch = entity.hatch(); hatch != nullptr && !hatch->loops.empty()) {
     for (const cad::HatchLoop& loop : hatch->loops) {
-      write_feature(entity, transform, "Polygon", loop.points, {}, context);
+      ring_.clear();
+      cad::append_hatch_ring(*hatch, loop, ring_);
+      write_feature(entity, transform, "Polygon", ring_, {}, context);
     }
     return true;
   }

@@ -100,6 +100,7 @@ class GeoJsonWriter {
   std::int32_t expanding_ = kTopLevel;  // the block whose members are being written
   std::int64_t entities_visited_ = 0;
   std::vector<cad::Point3f> chunk_;  // the points of a PointSource made last
+  std::vector<cad::Point3f> ring_;   // the hatch loop being written
 };
 
 }  // namespace dwg

@@ -37,7 +37,7 @@ std::int64_t leaf_points(const cad::Entity& entity, const std::vector<cad::Point
   if (const cad::HatchGeometry* hatch = entity.hatch()) {
     std::int64_t points = 0;
     for (const cad::HatchLoop& loop : hatch->loops) {
-      points = saturating_sum(points, static_cast<std::int64_t>(loop.points.size()));
+      points = saturating_sum(points, static_cast<std::int64_t>(loop.ring_points));
     }
     return points;
   }

@@ -73,15 +73,6 @@ OcsFrame ocs_from_extrusion(double x, double y, double z) {
   return frame;
 }
 
-cad::Point3f ocs_transform(double x, double y, double z, const OcsFrame& frame) {
-  const float fx = static_cast<float>(x);
-  const float fy = static_cast<float>(y);
-  const float fz = static_cast<float>(z);
-  return {(fx * frame.ax.x + fy * frame.ay.x) + fz * frame.az.x,
-          (fx * frame.ax.y + fy * frame.ay.y) + fz * frame.az.y,
-          (fx * frame.ax.z + fy * frame.ay.z) + fz * frame.az.z};
-}
-
 cad::Point3f map_ocs_point(bool use_ocs, const OcsFrame& frame, double x, double y, double z) {
   if (use_ocs) return ocs_transform(x, y, z, frame);
   return {clamp_to_float(x), clamp_to_float(y), clamp_to_float(z)};
@@ -171,14 +162,6 @@ cad::BoundingBox spline_bounds(const cad::SplineGeometry& spline) {
   cad::BoundingBox box;
   for (const cad::Point3f& p : spline.control_points) box.expand(p);
   for (const cad::Point3f& p : spline.fit_points) box.expand(p);
-  return box;
-}
-
-cad::BoundingBox hatch_bounds(const cad::HatchGeometry& hatch) {
-  cad::BoundingBox box;
-  for (const cad::HatchLoop& loop : hatch.loops) {
-    for (const cad::Point3f& p : loop.points) box.expand(p);
-  }
   return box;
 }
 

@@ -3,18 +3,14 @@
 #include "cad/bounding_box.h"
 #include "cad/entity.h"
 #include "cad/geometry.h"
+#include "cad/ocs_frame.h"
 #include "cad/point3f.h"
 #include "dwg/bits/bit_reader.h"
 
 namespace dwg {
 
-// The object coordinate system of an extrusion direction: X axis, Y axis and
-// the normalised extrusion, each a unit vector or zero.
-struct OcsFrame {
-  cad::Point3f ax{1.0f, 0.0f, 0.0f};
-  cad::Point3f ay{0.0f, 1.0f, 0.0f};
-  cad::Point3f az{0.0f, 0.0f, 1.0f};
-};
+using cad::ocs_transform;
+using cad::OcsFrame;
 
 // Non-finite gives 0; beyond the float range gives the largest float of that sign.
 float clamp_to_float(double value);
@@ -24,9 +20,6 @@ bool is_default_extrusion(double x, double y, double z);
 
 // The arbitrary-axis frame of an extrusion; a zero or non-finite one gives the world frame.
 OcsFrame ocs_from_extrusion(double x, double y, double z);
-
-// An object-coordinate point in world coordinates.
-cad::Point3f ocs_transform(double x, double y, double z, const OcsFrame& frame);
 
 // ocs_transform when use_ocs, otherwise the clamped coordinates.
 cad::Point3f map_ocs_point(bool use_ocs, const OcsFrame& frame, double x, double y, double z);
@@ -78,7 +71,6 @@ cad::BoundingBox circle_bounds(const cad::Point3f& center, float radius);
 cad::BoundingBox arc_bounds(const cad::ArcGeometry& arc);
 cad::BoundingBox solid_bounds(const cad::SolidGeometry& solid);
 cad::BoundingBox spline_bounds(const cad::SplineGeometry& spline);
-cad::BoundingBox hatch_bounds(const cad::HatchGeometry& hatch);
 cad::BoundingBox insert_bounds(const cad::InsertGeometry& insert);
 cad::BoundingBox text_bounds(const cad::TextGeometry& text);
 

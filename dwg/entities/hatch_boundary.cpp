@@ -1,10 +1,8 @@
-// Boundary paths of a hatch: edge lists and polylines, each turned into a
-// closed ring of points.
-#include <cmath>
-
+// Boundary paths of a hatch: edge lists and polylines, each kept as read
+// when it makes a ring.
+#include "cad/hatch_outline.h"
 #include "dwg/entities/decoder_bounds.h"
 #include "dwg/entities/hatch_reading.h"
-#include "dwg/entities/hatch_tessellation.h"
 
 namespace dwg {
 
@@ -16,8 +14,6 @@ constexpr std::uint32_t kMaxVertices = 1000000;
 constexpr std::uint32_t kMaxSplineItems = 10000;
 constexpr std::uint32_t kPolylinePath = 0x2;
 constexpr std::uint32_t kDerivedPath = 0x4;
-constexpr double kMinRadius = 1e-12;
-constexpr float kRingTolerance = 1e-9f;
 
 // The fewest bits each item can take: a path (flag, count and handle count,
 // each a BL), an edge (its type), a point (2RD), a double (BD).
@@ -37,52 +33,23 @@ cad::Point3f read_point(BitReader& reader) {
   return {static_cast<float>(x), static_cast<float>(y), 0.0f};
 }
 
-// A clockwise edge keeps its angles in the mirrored frame: its points are
-// those of the counter-clockwise arc reflected across the major axis.
-void mirror_across_major_axis(const HatchEllipse& arc, std::vector<cad::Point3f>& points,
-                              std::size_t first) {
-  const double length = std::hypot(arc.major_x, arc.major_y);
-  const double ux = arc.major_x / length;
-  const double uy = arc.major_y / length;
-  for (std::size_t i = first; i < points.size(); ++i) {
-    const double dx = points[i].x - arc.center_x;
-    const double dy = points[i].y - arc.center_y;
-    const double along = 2.0 * (dx * ux + dy * uy);
-    points[i].x = static_cast<float>(arc.center_x + along * ux - dx);
-    points[i].y = static_cast<float>(arc.center_y + along * uy - dy);
-  }
+// Centre (2RD), radius, start and end angle (BD), counter-clockwise (B); a
+// braced list reads in order.
+void read_circular_arc(BitReader& reader, cad::HatchLoop& loop) {
+  loop.values.insert(loop.values.end(), {reader.read_rd(), reader.read_rd(), reader.read_bd(),
+                                         reader.read_bd(), reader.read_bd()});
+  loop.edges.push_back(reader.read_b() ? cad::HatchEdgeKind::arc
+                                       : cad::HatchEdgeKind::clockwise_arc);
 }
 
-void read_circular_arc(BitReader& reader, std::vector<cad::Point3f>& points) {
-  HatchEllipse arc;
-  arc.center_x = reader.read_rd();
-  arc.center_y = reader.read_rd();
-  const double radius = reader.read_bd();
-  arc.start = reader.read_bd();
-  arc.end = reader.read_bd();
-  const bool counter_clockwise = reader.read_b();
-  if (!(radius > kMinRadius)) return;
-  arc.major_x = radius;
-  const std::size_t first = points.size();
-  tessellate_hatch_arc(arc.center_x, arc.center_y, radius, arc.start, arc.end, points);
-  if (!counter_clockwise) mirror_across_major_axis(arc, points, first);
-}
-
-void read_elliptic_arc(BitReader& reader, std::vector<cad::Point3f>& points) {
-  HatchEllipse arc;
-  arc.center_x = reader.read_rd();
-  arc.center_y = reader.read_rd();
-  // The major-axis end point is relative to the centre.
-  arc.major_x = reader.read_rd();
-  arc.major_y = reader.read_rd();
-  arc.ratio = reader.read_bd();
-  arc.start = reader.read_bd();
-  arc.end = reader.read_bd();
-  const bool counter_clockwise = reader.read_b();
-  if (!(std::hypot(arc.major_x, arc.major_y) > kMinRadius)) return;
-  const std::size_t first = points.size();
-  tessellate_hatch_ellipse(arc, points);
-  if (!counter_clockwise) mirror_across_major_axis(arc, points, first);
+// Centre and major-axis end point relative to it (2RD each), ratio, start and
+// end parameter (BD), counter-clockwise (B).
+void read_elliptic_arc(BitReader& reader, cad::HatchLoop& loop) {
+  loop.values.insert(loop.values.end(),
+                     {reader.read_rd(), reader.read_rd(), reader.read_rd(), reader.read_rd(),
+                      reader.read_bd(), reader.read_bd(), reader.read_bd()});
+  loop.edges.push_back(reader.read_b() ? cad::HatchEdgeKind::elliptic_arc
+                                       : cad::HatchEdgeKind::clockwise_elliptic_arc);
 }
 
 // Skips `count` items of `bits_each` bits read by `skip`; false when the
@@ -114,17 +81,18 @@ bool skip_spline(BitReader& reader, const VersionFeatures& version) {
 }
 
 EdgeOutcome read_edge(BitReader& reader, std::uint8_t type, const VersionFeatures& version,
-                      std::vector<cad::Point3f>& points) {
+                      cad::HatchLoop& loop) {
   switch (type) {
     case kLine:
-      points.push_back(read_point(reader));
-      points.push_back(read_point(reader));
+      loop.values.insert(loop.values.end(),
+                         {reader.read_rd(), reader.read_rd(), reader.read_rd(), reader.read_rd()});
+      loop.edges.push_back(cad::HatchEdgeKind::line);
       return EdgeOutcome::read;
     case kCircularArc:
-      read_circular_arc(reader, points);
+      read_circular_arc(reader, loop);
       return EdgeOutcome::read;
     case kEllipticArc:
-      read_elliptic_arc(reader, points);
+      read_elliptic_arc(reader, loop);
       return EdgeOutcome::read;
     case kSpline:
       return skip_spline(reader, version) ? EdgeOutcome::read : EdgeOutcome::spline_overflow;
@@ -134,7 +102,7 @@ EdgeOutcome read_edge(BitReader& reader, std::uint8_t type, const VersionFeature
 }
 
 HatchFailure read_edge_path(BitReader& reader, const VersionFeatures& version,
-                            std::vector<cad::Point3f>& points) {
+                            cad::HatchLoop& loop) {
   const std::uint32_t count = reader.read_bl();
   if (reader.has_error() || !count_fits(reader, count, kEdgeBits, kMaxEdges)) {
     return HatchFailure::edge_list;
@@ -143,7 +111,7 @@ HatchFailure read_edge_path(BitReader& reader, const VersionFeatures& version,
     if (reader.has_error()) return HatchFailure::edge_type;
     const std::uint8_t type = reader.read_rc();
     if (reader.has_error()) return HatchFailure::edge_type;
-    const EdgeOutcome outcome = read_edge(reader, type, version, points);
+    const EdgeOutcome outcome = read_edge(reader, type, version, loop);
     if (outcome == EdgeOutcome::spline_overflow) return HatchFailure::spline_overflow;
     // An unknown edge ends the path's edges; its handle count follows.
     if (outcome == EdgeOutcome::unknown_type) break;
@@ -152,69 +120,55 @@ HatchFailure read_edge_path(BitReader& reader, const VersionFeatures& version,
 }
 
 // A has-bulges bit, a closed bit, the vertex count, then per vertex its point
-// and, with bulges, its bulge; bulged segments are tessellated.
-HatchFailure read_polyline_path(BitReader& reader, std::vector<cad::Point3f>& points) {
-  const bool has_bulges = reader.read_b();
-  const bool closed = reader.read_b();
+// and, with bulges, its bulge.
+HatchFailure read_polyline_path(BitReader& reader, cad::HatchLoop& loop) {
+  loop.polyline = true;
+  loop.bulges = reader.read_b();
+  loop.polyline_closed = reader.read_b();
   const std::uint32_t count = reader.read_bl();
-  const std::uint64_t vertex_bits = kPointBits + (has_bulges ? kDoubleBits : 0);
+  const std::uint64_t vertex_bits = kPointBits + (loop.bulges ? kDoubleBits : 0);
   if (reader.has_error() || !count_fits(reader, count, vertex_bits, kMaxVertices)) {
     return HatchFailure::polyline_path;
   }
-  std::vector<cad::Point3f> vertices;
-  std::vector<double> bulges;
-  vertices.reserve(count);
-  if (has_bulges) bulges.reserve(count);
+  loop.values.reserve(count * cad::hatch_vertex_values(loop.bulges));
   for (std::uint32_t i = 0; i < count; ++i) {
-    vertices.push_back(read_point(reader));
-    if (has_bulges) bulges.push_back(reader.read_bd());
-  }
-  const std::size_t segments = closed ? vertices.size() : (count > 0 ? count - 1 : 0);
-  for (std::size_t i = 0; i < vertices.size(); ++i) {
-    points.push_back(vertices[i]);
-    if (has_bulges && i < segments) {
-      tessellate_hatch_bulge(vertices[i], vertices[(i + 1) % vertices.size()], bulges[i], points);
-    }
+    loop.values.insert(loop.values.end(), {reader.read_rd(), reader.read_rd()});
+    if (loop.bulges) loop.values.push_back(reader.read_bd());
   }
   return HatchFailure::none;
 }
 
-// The ring of a path's points without repeated neighbours; empty when it has
-// fewer than three points.
-std::vector<cad::Point3f> ring_of(const std::vector<cad::Point3f>& points) {
-  std::vector<cad::Point3f> ring;
-  if (points.size() < 3) return ring;
-  ring.reserve(points.size());
-  ring.push_back(points.front());
-  for (std::size_t i = 1; i < points.size(); ++i) {
-    const cad::Point3f& last = ring.back();
-    if (std::fabs(points[i].x - last.x) > kRingTolerance ||
-        std::fabs(points[i].y - last.y) > kRingTolerance) {
-      ring.push_back(points[i]);
-    }
-  }
-  if (ring.size() < 3) ring.clear();
-  return ring;
+// Keeps the path when it makes a ring, sized to what it holds; its ring
+// points widen the bounds.
+void keep_loop(cad::HatchLoop&& loop, const cad::HatchGeometry& hatch, HatchBoundary& boundary) {
+  boundary.ring.clear();
+  const std::size_t points = cad::append_hatch_ring(hatch, loop, boundary.ring);
+  if (points == 0) return;
+  for (const cad::Point3f& p : boundary.ring) boundary.bounds.expand(p);
+  loop.ring_points = static_cast<std::uint32_t>(points);
+  loop.closed = true;
+  loop.edges.shrink_to_fit();
+  loop.values.shrink_to_fit();
+  boundary.loops.push_back(std::move(loop));
 }
 
 }  // namespace
 
 HatchFailure read_hatch_boundary(BitReader& reader, const VersionFeatures& version,
-                                 HatchBoundary& boundary) {
+                                 const cad::HatchGeometry& hatch, HatchBoundary& boundary) {
   const std::uint32_t count = reader.read_bl();
   if (reader.has_error()) return HatchFailure::path_count;
   if (!count_fits(reader, count, kPathBits, kMaxPaths)) return HatchFailure::too_many_paths;
   for (std::uint32_t i = 0; i < count && !reader.has_error(); ++i) {
     const std::uint32_t flags = reader.read_bl();
     if ((flags & kDerivedPath) != 0) boundary.has_derived_path = true;
-    std::vector<cad::Point3f> points;
+    cad::HatchLoop loop;
     const HatchFailure failure = (flags & kPolylinePath) != 0
-                                     ? read_polyline_path(reader, points)
-                                     : read_edge_path(reader, version, points);
+                                     ? read_polyline_path(reader, loop)
+                                     : read_edge_path(reader, version, loop);
     if (failure != HatchFailure::none) return failure;
     reader.read_bl();  // boundary-object handle count; the handles are in the handle stream
-    std::vector<cad::Point3f> ring = ring_of(points);
-    if (!ring.empty()) boundary.loops.push_back({std::move(ring), true});
+    keep_loop(std::move(loop), hatch, boundary);
   }
   return HatchFailure::none;
 }

@@ -16,32 +16,28 @@ RejectLogCounter hatch_rejects_logged{0};
 
 // Everything of the hatch after the common entity data, up to the seeds.
 HatchFailure read_hatch(BitReader& reader, const VersionFeatures& version,
-                        cad::HatchGeometry& hatch, Vec3d& extrusion) {
+                        cad::HatchGeometry& hatch, cad::BoundingBox& bounds) {
   if (version.from_r2004) {
     const HatchFailure failure = read_hatch_gradient(reader, version, hatch);
     if (failure != HatchFailure::none) return failure;
   }
   reader.read_bd();  // elevation
-  extrusion = reader.read_3bd();
+  const Vec3d extrusion = reader.read_3bd();
+  const OcsPlacement placement(extrusion);
+  hatch.use_ocs = placement.use_ocs;
+  hatch.frame = placement.frame;
   hatch.pattern_name = reader.read_text();
   hatch.solid_fill = reader.read_b();
   reader.read_b();  // associative
   HatchBoundary boundary;
-  HatchFailure failure = read_hatch_boundary(reader, version, boundary);
+  HatchFailure failure = read_hatch_boundary(reader, version, hatch, boundary);
   if (failure == HatchFailure::none && reader.has_error()) failure = HatchFailure::tail;
   if (failure == HatchFailure::none) {
     failure = read_hatch_pattern(reader, boundary.has_derived_path, hatch);
   }
   hatch.loops = std::move(boundary.loops);
+  bounds = boundary.bounds;
   return failure;
-}
-
-void place_in_world(const Vec3d& extrusion, cad::HatchGeometry& hatch) {
-  if (is_default_extrusion(extrusion.x, extrusion.y, extrusion.z)) return;
-  const OcsFrame frame = ocs_from_extrusion(extrusion.x, extrusion.y, extrusion.z);
-  for (cad::HatchLoop& loop : hatch.loops) {
-    for (cad::Point3f& p : loop.points) p = ocs_transform(p.x, p.y, p.z, frame);
-  }
 }
 
 }  // namespace
@@ -51,8 +47,8 @@ DecodeOutcome EntityDecoder::decode_hatch(const cad::Entity& tmpl, cad::EntitySi
   const std::uint64_t start = reader_.position();
   const std::uint64_t limit = reader_.limit();
   cad::HatchGeometry hatch;
-  Vec3d extrusion;
-  const HatchFailure failure = read_hatch(reader_, version, hatch, extrusion);
+  cad::BoundingBox bounds;
+  const HatchFailure failure = read_hatch(reader_, version, hatch, bounds);
   if (failure != HatchFailure::none) {
     if (failure != HatchFailure::spline_overflow &&
         take_reject_log_slot(hatch_rejects_logged, kHatchRejectLogLimit)) {
@@ -64,11 +60,9 @@ DecodeOutcome EntityDecoder::decode_hatch(const cad::Entity& tmpl, cad::EntitySi
     return reader_.has_error() ? DecodeOutcome::read_past_end : DecodeOutcome::count_out_of_range;
   }
   if (hatch.loops.empty()) return DecodeOutcome::empty;
-  place_in_world(extrusion, hatch);
   cad::Entity entity = tmpl;
-  const cad::HatchGeometry& stored =
-      entity.set_geometry<cad::GeometryKind::hatch>(std::move(hatch));
-  entity.bounds = hatch_bounds(stored);
+  entity.set_geometry<cad::GeometryKind::hatch>(std::move(hatch));
+  entity.bounds = bounds;
   sink.add_entity(std::move(entity));
   return DecodeOutcome::decoded;
 }

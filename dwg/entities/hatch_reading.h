@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "cad/bounding_box.h"
 #include "cad/geometry.h"
 #include "dwg/bits/bit_reader.h"
 #include "dwg/bits/version_features.h"
@@ -28,16 +29,20 @@ enum class HatchFailure : int {
 HatchFailure read_hatch_gradient(BitReader& reader, const VersionFeatures& version,
                                  cad::HatchGeometry& hatch);
 
-// What the boundary paths give: the rings, and whether any path was derived
-// (which adds a pixel size after the pattern).
+// What the boundary paths give: the paths that make rings, the box of those
+// rings, whether any path was derived (which adds a pixel size after the
+// pattern), and room for one ring.
 struct HatchBoundary {
   std::vector<cad::HatchLoop> loops;
+  cad::BoundingBox bounds;
   bool has_derived_path = false;
+  std::vector<cad::Point3f> ring;
 };
 
-// The path count and every boundary path, each turned into a ring.
+// The path count and every boundary path, each tried as a ring in the
+// coordinates of `hatch`.
 HatchFailure read_hatch_boundary(BitReader& reader, const VersionFeatures& version,
-                                 HatchBoundary& boundary);
+                                 const cad::HatchGeometry& hatch, HatchBoundary& boundary);
 
 // Style, pattern type, pattern definition (unless solid), pixel size and seed
 // points; keeps the pattern angle and scale.

@@ -124,8 +124,8 @@ TEST(EdgeSetWriter, FeatureOutcomesCountWhatTheWriterMakes) {
        [](Drawing&) {
          cad::Entity e = base_entity(kWalls, 0x310, writer_test::kTypeHatch);
          cad::HatchGeometry hatch;
-         hatch.loops.push_back({{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, true});
-         hatch.loops.push_back({{{5, 5, 0}, {5, 5, 0}}, true});
+         hatch.loops.push_back(writer_test::polyline_loop({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}));
+         hatch.loops.push_back(writer_test::polyline_loop({{5, 5, 0}, {5, 5, 0}}));
          e.set_geometry<cad::GeometryKind::hatch>(std::move(hatch));
          return e;
        },

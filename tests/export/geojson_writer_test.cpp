@@ -639,9 +639,9 @@ std::vector<WriterCase> writer_cases() {
        [](Drawing& d) {
          cad::Entity e = base_entity(kWalls, 208, kTypeHatch);
          cad::HatchGeometry hatch;
-         hatch.loops.push_back({{{0, 0, 0}, {2, 0, 0}, {0, 2, 0}}, true});
-         hatch.loops.push_back({{{5, 5, 0}, {6, 6, 0}, {5, 5, 0}, {6, 6, 0}}, true});
-         hatch.loops.push_back({{{7, 7, 0}, {7, 7, 0}, {7, 7, 0}, {7, 7, 0}}, true});
+         hatch.loops.push_back(polyline_loop({{0, 0, 0}, {2, 0, 0}, {0, 2, 0}}));
+         hatch.loops.push_back(polyline_loop({{5, 5, 0}, {6, 6, 0}, {5, 5, 0}, {6, 6, 0}}));
+         hatch.loops.push_back(polyline_loop({{7, 7, 0}, {7, 7, 0}, {7, 7, 0}, {7, 7, 0}}));
          e.set_geometry<cad::GeometryKind::hatch>(std::move(hatch));
          return Top{d.add(std::move(e))};
        },

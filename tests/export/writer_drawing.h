@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "cad/color.h"
+#include "cad/hatch_outline.h"
 #include "cad/scene_graph.h"
 #include "export/geojson_writer.h"
 
@@ -60,6 +62,17 @@ inline cad::Entity make_point(cad::Point3f p, std::int32_t layer, std::uint64_t 
   e.set_geometry<cad::GeometryKind::point>({p});
   e.bounds.expand(p);
   return e;
+}
+
+// A hatch loop of a polyline path through `vertices`, without bulges.
+inline cad::HatchLoop polyline_loop(std::initializer_list<cad::Point3f> vertices) {
+  cad::HatchLoop loop;
+  loop.polyline = true;
+  loop.closed = true;
+  for (const cad::Point3f& v : vertices) loop.values.insert(loop.values.end(), {v.x, v.y});
+  std::vector<cad::Point3f> ring;
+  loop.ring_points = static_cast<std::uint32_t>(cad::append_hatch_ring({}, loop, ring));
+  return loop;
 }
 
 inline cad::Entity make_insert(std::int32_t block, cad::Point3f at, float scale, std::int32_t layer,

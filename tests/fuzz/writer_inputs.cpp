@@ -6,6 +6,8 @@
 #include <string>
 #include <utility>
 
+#include "cad/hatch_outline.h"
+
 namespace fuzz {
 
 namespace {
@@ -23,6 +25,8 @@ constexpr std::uint8_t kMaxVertices = 65;
 constexpr std::size_t kVertexRepeatStep = 2;
 constexpr std::uint8_t kMaxLoops = 5;
 constexpr std::uint8_t kMaxLoopPoints = 17;
+constexpr std::uint8_t kMaxLoopEdges = 9;
+constexpr std::uint8_t kHatchEdgeKinds = 5;
 constexpr std::uint8_t kMaxAttributes = 9;
 constexpr float kSixteenths = 16.0f;
 // Far beyond the pool, so that the range lies outside it.
@@ -196,10 +200,28 @@ class SceneBuilder {
   cad::HatchGeometry hatch() {
     cad::HatchGeometry hatch;
     hatch.loops.resize(in_.u8() % kMaxLoops);
+    std::vector<cad::Point3f> ring;
     for (cad::HatchLoop& loop : hatch.loops) {
+      const std::uint8_t flags = in_.u8();
       loop.closed = true;
-      loop.points.resize(in_.u8() % kMaxLoopPoints);
-      for (cad::Point3f& point : loop.points) point = in_.point();
+      loop.polyline = (flags & 1) != 0;
+      loop.bulges = (flags & 2) != 0;
+      loop.polyline_closed = (flags & 4) != 0;
+      std::size_t values = 0;
+      if (loop.polyline) {
+        values = in_.u8() % kMaxLoopPoints * cad::hatch_vertex_values(loop.bulges);
+      } else {
+        loop.edges.resize(in_.u8() % kMaxLoopEdges);
+        for (cad::HatchEdgeKind& kind : loop.edges) {
+          kind = static_cast<cad::HatchEdgeKind>(in_.u8() % kHatchEdgeKinds);
+          values += cad::hatch_edge_values(kind);
+        }
+      }
+      // A short last edge or vertex is left out when the ring is made.
+      loop.values.resize(values - in_.u8() % 2 * (values > 0));
+      for (double& value : loop.values) value = in_.number();
+      ring.clear();
+      loop.ring_points = static_cast<std::uint32_t>(cad::append_hatch_ring(hatch, loop, ring));
     }
     return hatch;
   }

@@ -115,13 +115,6 @@ TEST(GeometryHelpers, CornerAndPointListBoxes) {
   box = dwg::spline_bounds(spline);
   expect_point(box.min, {-3, -2, 0});
   expect_point(box.max, {5, 1, 2});
-
-  cad::HatchGeometry hatch;
-  hatch.loops = {{{{0, 0, 0}, {1, 1, 0}}, true}, {{{-4, 2, 0}}, true}};
-  box = dwg::hatch_bounds(hatch);
-  expect_point(box.min, {-4, 0, 0});
-  expect_point(box.max, {1, 2, 0});
-  EXPECT_TRUE(dwg::hatch_bounds({}).empty());
 }
 
 TEST(GeometryHelpers, InsertBoxes) {

@@ -7,9 +7,12 @@
 #include <optional>
 #include <vector>
 
+#include "cad/hatch_outline.h"
+#include "cad/hatch_tessellation.h"
+#include "cad/model_budget.h"
 #include "cad/scene_graph.h"
 #include "dwg/entities/entity_dispatcher.h"
-#include "dwg/entities/hatch_tessellation.h"
+#include "tests/export/writer_drawing.h"
 #include "tests/support/bit_writer.h"
 
 namespace hatch_test {
@@ -231,7 +234,9 @@ std::vector<Point3f> only_ring(const Hatch& h) {
   EXPECT_EQ(hatch->loops.size(), 1u);
   if (hatch->loops.empty()) return {};
   EXPECT_TRUE(hatch->loops[0].closed);
-  return hatch->loops[0].points;
+  std::vector<Point3f> ring;
+  EXPECT_EQ(cad::append_hatch_ring(*hatch, hatch->loops[0], ring), hatch->loops[0].ring_points);
+  return ring;
 }
 
 Hatch with_paths(std::vector<Writes> paths, DwgVersion version = DwgVersion::r2000) {
@@ -396,9 +401,96 @@ TEST(HatchDecoder, PolylinePathsWithBulgesAndClosedFlag) {
     const auto hatch = decode(with_paths({c.path}));
     ASSERT_EQ(hatch.has_value(), c.points > 0);
     if (hatch) {
-      EXPECT_EQ(hatch->loops.at(0).points.size(), c.points);
+      EXPECT_EQ(hatch->loops.at(0).ring_points, c.points);
     }
   }
+}
+
+// The coordinates the writer writes for the hatch's rings, one line each.
+std::string written_coordinates(const Hatch& h) {
+  std::optional<cad::Entity> entity = decode_bits(h, bit_size(h));
+  if (!entity) return "no hatch";
+  writer_test::Drawing d;
+  entity->layer = writer_test::kLayer0;
+  const std::int32_t index = d.add(std::move(*entity));
+  std::string coordinates;
+  for (const std::string& line :
+       writer_test::split_lines(writer_test::run_writer(d.graph, {index}).output)) {
+    const std::size_t start = line.find("\"coordinates\":");
+    if (start != std::string::npos) {
+      coordinates += line.substr(start, line.find('}', start) - start) + "\n";
+    }
+  }
+  return coordinates;
+}
+
+// The rings written for each kind of path are those made when the decoder
+// kept their points.
+TEST(HatchDecoder, WrittenRingsOfEachKindOfPath) {
+  const Xy arc_end{5 + std::sqrt(2.0), 5 + std::sqrt(2.0)};
+  struct Case {
+    const char* name;
+    Hatch hatch;
+    const char* coordinates;
+  };
+  Hatch in_ocs = with_paths({kSquare});
+  in_ocs.extrusion_z = -1;
+  const Case cases[] = {
+      {"line edges", with_paths({kSquare}), "\"coordinates\":[[[0,0],[4,0],[4,3],[0,3],[0,0]]]\n"},
+      {"counter-clockwise arc",
+       with_paths({edge_path({arc({5, 5}, 2, 0, kPi / 4), line(arc_end, {7, 5})})}),
+       "\"coordinates\":[[[7,5],[6.96157074,5.390180588],[6.847759247,5.765367031],[6.662939072,6."
+       "111140251],[6.414213657,6.414213657],[7,5]]]\n"},
+      {"clockwise arc",
+       with_paths({edge_path({arc({5, 5}, 2, 0, kPi / 4, false), line({7, 5}, {5, 5})})}),
+       "\"coordinates\":[[[7,5],[6.96157074,4.609819412],[6.847759247,4.234632969],[6.662939072,3."
+       "888859749],[6.414213657,3.585786343],[7,5],[5,5],[7,5]]]\n"},
+      {"elliptic arcs",
+       with_paths({edge_path({ellipse({10, 5}, {4, 1}, 0.5, 0, kPi / 3), line({9, 7}, {14, 6})}),
+                   edge_path({ellipse({10, 5}, {4, 1}, 0.5, 0.5, kPi / 3, false)})}),
+       "\"coordinates\":[[[14,6],[13.8524065,6.332104206],[13.58775997,6.623733044],[13.21410179,6."
+       "866025448],[12.74278355,7.05161953],[12.18812847,7.17487669],[11.56698704,7.232050896],[9,"
+       "7],[14,6]]]\n"
+       "\"coordinates\":[[[13.75004292,4.918731689],[13.51332474,4.614752769],[13.21096039,4."
+       "317972183],[12.84859943,4.03393507],[12.43301296,3.767949104],[13.75004292,4.918731689]]]"
+       "\n"},
+      {"bulged polyline paths",
+       with_paths({polyline_path({{0, 0, 0.2}, {2, 0, -0.1}, {2, 2, 0}}, true, true),
+                   polyline_path({{0, 0, 0.3}, {3, 1, 0.3}, {1, 2, 0.3}}, false, true)}),
+       "\"coordinates\":[[[0,0],[0.3898691237,-0.1273979396],[0.794921875,-0.1918994933],[1."
+       "205078125,-0.1918994933],[1.610130906,-0.1273979396],[2,0],[1.92506218,0.4975062311],[1."
+       "899999976,1],[1.92506218,1.502493739],[2,2],[0,0]]]\n"
+       "\"coordinates\":[[[0,0],[0.5497651696,-0.09098469466],[1.106752753,-0.07410628349],[1."
+       "649999976,0.05000000075],[2.15906167,0.2766633332],[2.614778757,0.5973531008],[3,1],[2."
+       "770609856,1.320374966],[2.483676672,1.590429544],[2.150000095,1.799999952],[1.782137513,1."
+       "941199183],[1.393934131,2.008712769],[1,2],[0,0]]]\n"},
+      {"object coordinates", in_ocs, "\"coordinates\":[[[0,0],[-4,0],[-4,3],[0,3],[0,0]]]\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(written_coordinates(c.hatch), c.coordinates);
+  }
+}
+
+// A path of full-turn arcs holds its edges as read, not their points: a
+// bounded number of bytes per edge, though each makes 33 points when written.
+TEST(HatchDecoder, ArcEdgesAreHeldAsArcs) {
+  constexpr std::uint32_t kArcs = 2000;
+  std::vector<Writes> arcs;
+  for (std::uint32_t i = 0; i < kArcs; ++i) arcs.push_back(arc({1.0 * i, 0}, 1, 0, 2 * kPi));
+  const Hatch h = with_paths({edge_path(arcs), edge_path(arcs)});
+  const std::optional<cad::Entity> entity = decode_bits(h, bit_size(h));
+  ASSERT_TRUE(entity);
+  const cad::HatchGeometry& hatch = *entity->hatch();
+  ASSERT_EQ(hatch.loops.size(), 2u);
+  std::vector<Point3f> ring;
+  EXPECT_EQ(cad::append_hatch_ring(hatch, hatch.loops[1], ring), hatch.loops[1].ring_points);
+  EXPECT_GT(ring.size(), 32u * kArcs);
+  const std::uint64_t per_edge = (cad::entity_cost(*entity) - sizeof(cad::Entity)) / (2 * kArcs);
+  EXPECT_LE(per_edge, 48u);
+  EXPECT_EQ(entity->bounds.min.x, -1.0f);
+  EXPECT_EQ(entity->bounds.max.x, kArcs);
+  EXPECT_EQ(entity->bounds.max.y, 1.0f);
 }
 
 TEST(HatchDecoder, GradientBlockIsStoredWhenItMarksAGradient) {
@@ -465,7 +557,7 @@ TEST(HatchDecoder, EdgesThatAddNoPoints) {
   const auto unknown = decode(with_paths({edge_path(
       {line({0, 0}, {1, 0}), line({1, 0}, {1, 1}), [](BitWriter& w) { w.write_rc(7); }}, 5)}));
   ASSERT_TRUE(unknown);
-  EXPECT_EQ(unknown->loops.at(0).points.size(), 3u);
+  EXPECT_EQ(unknown->loops.at(0).ring_points, 3u);
 
   for (const DwgVersion version : {DwgVersion::r2004, DwgVersion::r2010}) {
     SCOPED_TRACE(static_cast<int>(version));
@@ -486,7 +578,7 @@ TEST(HatchDecoder, EdgesThatAddNoPoints) {
     const auto mixed = decode(
         with_paths({edge_path({line({0, 0}, {1, 0}), with_fits, line({1, 1}, {0, 1})})}, version));
     ASSERT_TRUE(mixed);
-    EXPECT_EQ(mixed->loops.at(0).points.size(), 4u);
+    EXPECT_EQ(mixed->loops.at(0).ring_points, 4u);
     EXPECT_FALSE(decode(with_paths({edge_path({with_fits})}, version)));
   }
 }
@@ -593,7 +685,7 @@ TEST(HatchTessellation, ArcPointCounts) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<Point3f> points;
-    dwg::tessellate_hatch_arc(0, 0, c.radius, c.start, c.end, points);
+    cad::tessellate_hatch_arc(0, 0, c.radius, c.start, c.end, points);
     ASSERT_EQ(points.size(), c.points);
     if (c.points > 0) {
       expect_point(points[0], c.first);
@@ -601,7 +693,7 @@ TEST(HatchTessellation, ArcPointCounts) {
   }
   // A huge angle is reduced at once, not turn by turn.
   std::vector<Point3f> points;
-  dwg::tessellate_hatch_arc(0, 0, 1, -1e300, 0, points);
+  cad::tessellate_hatch_arc(0, 0, 1, -1e300, 0, points);
   EXPECT_GE(points.size(), 5u);
   EXPECT_LE(points.size(), 33u);
 }

@@ -1,8 +1,8 @@
-#include "dwg/entities/hatch_tessellation.h"
+#include "cad/hatch_tessellation.h"
 
 #include <cmath>
 
-namespace dwg {
+namespace cad {
 
 namespace {
 
@@ -19,15 +19,16 @@ double reduced(double angle) {
 }
 
 // Appends the points from parameter `from` over `sweep` (signed), both ends
-// included.
-void append_points(const HatchEllipse& e, double from, double sweep,
-                   std::vector<cad::Point3f>& out) {
+// included or, without `ends`, only those between them.
+void append_points(const HatchEllipse& e, double from, double sweep, bool ends,
+                   std::vector<Point3f>& out) {
   if (!std::isfinite(from) || !std::isfinite(sweep)) return;
   const double steps = std::ceil(std::fabs(sweep) * 32.0 / kTurn);
   const int n = static_cast<int>(steps > kMinSteps ? std::fmin(steps, kMaxSteps) : kMinSteps);
   const double minor_x = -e.major_y * e.ratio;
   const double minor_y = e.major_x * e.ratio;
-  for (int i = 0; i <= n; ++i) {
+  const int skipped = ends ? 0 : 1;
+  for (int i = skipped; i <= n - skipped; ++i) {
     const double t = from + i * sweep / n;
     const double c = std::cos(t);
     const double s = std::sin(t);
@@ -38,21 +39,21 @@ void append_points(const HatchEllipse& e, double from, double sweep,
 
 }  // namespace
 
-void tessellate_hatch_ellipse(const HatchEllipse& ellipse, std::vector<cad::Point3f>& points) {
+void tessellate_hatch_ellipse(const HatchEllipse& ellipse, std::vector<Point3f>& points) {
   const double from = reduced(ellipse.start);
   double sweep = reduced(ellipse.end) - from;
   if (sweep < 0.0) sweep += kTurn;
-  append_points(ellipse, from, sweep, points);
+  append_points(ellipse, from, sweep, true, points);
 }
 
 void tessellate_hatch_arc(double center_x, double center_y, double radius, double start, double end,
-                          std::vector<cad::Point3f>& points) {
+                          std::vector<Point3f>& points) {
   if (!(radius > 0.0)) return;
   tessellate_hatch_ellipse({center_x, center_y, radius, 0.0, 1.0, start, end}, points);
 }
 
-void tessellate_hatch_bulge(const cad::Point3f& a, const cad::Point3f& b, double bulge,
-                            std::vector<cad::Point3f>& points) {
+void tessellate_hatch_bulge(const Point3f& a, const Point3f& b, double bulge,
+                            std::vector<Point3f>& points) {
   if (!std::isfinite(bulge) || std::fabs(bulge) < kMinBulge) return;
   const double dx = static_cast<double>(b.x) - a.x;
   const double dy = static_cast<double>(b.y) - a.y;
@@ -65,16 +66,9 @@ void tessellate_hatch_bulge(const cad::Point3f& a, const cad::Point3f& b, double
   const double cx = a.x + dx / 2.0 - dy * offset;
   const double cy = a.y + dy / 2.0 + dx * offset;
   const double radius = chord / (2.0 * std::fabs(std::sin(angle / 2.0)));
-  const std::size_t first = points.size();
-  append_points({cx, cy, radius, 0.0, 1.0, 0.0, 0.0}, std::atan2(a.y - cy, a.x - cx), angle,
-                points);
   // The arc's ends are a and b themselves.
-  if (points.size() - first > 2) {
-    points.pop_back();
-    points.erase(points.begin() + static_cast<std::ptrdiff_t>(first));
-  } else {
-    points.resize(first);
-  }
+  append_points({cx, cy, radius, 0.0, 1.0, 0.0, 0.0}, std::atan2(a.y - cy, a.x - cx), angle, false,
+                points);
 }
 
-}  // namespace dwg
+}  // namespace cad
