@@ -56,10 +56,8 @@ void collect_header_aliases(const PostInputs& in, SpaceOwners& owners) {
   for (const std::uint64_t k : sorted_keys(names)) {
     const std::uint64_t match = in.header_of_name(names.at(k));
     if (match == 0) continue;
-    const auto owner = owned.find(k);
-    if (owner != owned.end() && owner->second != match) {
-      owners.header_aliases[match] = owner->second;
-    }
+    const std::uint64_t* owner = owned.find(k);
+    if (owner != nullptr && *owner != match) owners.header_aliases[match] = *owner;
   }
 }
 

@@ -49,10 +49,11 @@ std::int32_t PostInputs::block_index_for(std::uint64_t handle, const std::string
   return sink.find_block(name);
 }
 
-BlockMembership::BlockMembership(const std::vector<cad::Block>& blocks) {
+void BlockMembership::index(const std::vector<cad::Block>& blocks) {
+  indexed_ = true;
   for (std::size_t b = 0; b < blocks.size(); ++b) {
     for (const std::int32_t e : blocks[b].member_indices) {
-      if (e >= 0) pairs_.insert(key(static_cast<std::int32_t>(b), e));
+      if (e >= 0) pairs_.insert(key(static_cast<std::int32_t>(b), e), true);
     }
   }
 }
@@ -60,7 +61,8 @@ BlockMembership::BlockMembership(const std::vector<cad::Block>& blocks) {
 bool BlockMembership::add(std::vector<cad::Block>& blocks, std::int32_t block,
                           std::int32_t entity) {
   if (block < 0 || static_cast<std::size_t>(block) >= blocks.size()) return false;
-  if (!pairs_.insert(key(block, entity)).second) return false;
+  if (!indexed_) index(blocks);
+  if (!pairs_.insert(key(block, entity), true)) return false;
   blocks[static_cast<std::size_t>(block)].member_indices.push_back(entity);
   return true;
 }

@@ -29,8 +29,7 @@ class SpaceAssigner {
       : in_(inputs),
         owners_(owners),
         entities_(inputs.sink.entities()),
-        blocks_(inputs.sink.blocks()),
-        membership_(inputs.sink.blocks()) {}
+        blocks_(inputs.sink.blocks()) {}
 
   void run() {
     mark_layout_blocks();
@@ -93,9 +92,9 @@ class SpaceAssigner {
     if (owned.empty() || handles.empty()) return;
     SpaceCounts counts;
     for_each_by_entity(handles, entities_.size(), [&](std::size_t e, std::uint64_t handle) {
-      const auto header = owned.find(handle);
-      if (header != owned.end() && !inserts_block_of(entities_[e], header->second)) {
-        assign_to_header(static_cast<std::int32_t>(e), header->second, counts);
+      const std::uint64_t* header = owned.find(handle);
+      if (header != nullptr && !inserts_block_of(entities_[e], *header)) {
+        assign_to_header(static_cast<std::int32_t>(e), *header, counts);
       }
     });
     debug_log(
