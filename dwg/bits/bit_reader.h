@@ -237,12 +237,23 @@ class BitReader {
     }
     return true;
   }
-  // `count` bytes little-endian at the position, after a successful take.
+  // `count` bytes little-endian at the position, after a successful take:
+  // off a byte boundary each byte joins two, every one loaded once.
   std::uint64_t take_le(unsigned count) {
+    const std::uint8_t* bytes = data_ + (bit_pos_ >> 3);
+    const unsigned shift = static_cast<unsigned>(bit_pos_ & 7);
+    bit_pos_ += 8u * count;
     std::uint64_t value = 0;
+    if (shift == 0) {
+      for (unsigned i = 0; i < count; ++i) value |= std::uint64_t{bytes[i]} << (8 * i);
+      return value;
+    }
+    unsigned high = bytes[0];
     for (unsigned i = 0; i < count; ++i) {
-      value |= std::uint64_t{byte_at(data_, bit_pos_)} << (8 * i);
-      bit_pos_ += 8;
+      const unsigned low = bytes[i + 1];
+      value |= std::uint64_t{static_cast<std::uint8_t>((high << shift) | (low >> (8 - shift)))}
+               << (8 * i);
+      high = low;
     }
     return value;
   }
