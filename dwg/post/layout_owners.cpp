@@ -104,7 +104,7 @@ void assign_layout_viewports(const SpaceOwners& owners, PostInputs& inputs) {
 
 NamedSpace classify_owner_space(const SpaceOwners& owners, const PostInputs& inputs,
                                 std::uint64_t handle) {
-  std::array<std::uint64_t, kMaxAliasSteps> seen{};
+  std::array<std::uint64_t, kMaxAliasSteps> seen;  // the first seen_count are set
   std::size_t seen_count = 0;
   for (std::uint64_t h = handle; h != 0;) {
     for (std::size_t i = 0; i < seen_count; ++i) {
