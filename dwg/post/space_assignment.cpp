@@ -47,6 +47,15 @@ class SpaceAssigner {
            layouts[static_cast<std::size_t>(layout)].is_model_layout;
   }
 
+  // classify_owner_space, once per handle: the block headers and the owners
+  // name the same handles, and nothing it reads changes meanwhile.
+  NamedSpace owner_space(std::uint64_t handle) {
+    if (const NamedSpace* known = owner_spaces_.find(handle)) return *known;
+    const NamedSpace space = classify_owner_space(owners_, in_, handle);
+    owner_spaces_.set(handle, space);
+    return space;
+  }
+
   bool valid_entity(std::int32_t e) const {
     return e >= 0 && static_cast<std::size_t>(e) < entities_.size();
   }
@@ -124,7 +133,7 @@ class SpaceAssigner {
       if (name.empty()) return;
       const std::int32_t block = in_.block_index_for(header, name);
       if (block < 0) return;
-      space = classify_owner_space(owners_, in_, header);
+      space = owner_space(header);
       if (space == NamedSpace::none) {
         attach_to_block(e, block, counts);
         return;
@@ -195,7 +204,7 @@ class SpaceAssigner {
       entity.in_block = false;
       ++counts.model;
     } else {
-      const NamedSpace space = classify_owner_space(owners_, in_, owner);
+      const NamedSpace space = owner_space(owner);
       if (space == NamedSpace::paper) {
         place_in_paper(entity);
         ++counts.paper;
@@ -263,6 +272,7 @@ class SpaceAssigner {
   std::vector<cad::Entity>& entities_;
   std::vector<cad::Block>& blocks_;
   BlockMembership membership_;
+  FlatHandleMap<NamedSpace> owner_spaces_;
 };
 
 void report_table_resolution(const PostInputs& in) {
