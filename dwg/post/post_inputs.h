@@ -68,8 +68,8 @@ std::vector<typename Map::key_type> sorted_keys(const Map& map) {
 }
 
 // (block, entity) pairs already in the blocks' member lists; appends each
-// pair once. The lists are indexed at the first add, so a caller that adds
-// nothing pays nothing; until then only add may change them.
+// pair once. A block's list is indexed at the first add to that block, so
+// blocks no add names cost nothing; after that only add may change it.
 class BlockMembership {
  public:
   // Appends `entity` to the members of `block` unless it is there; true
@@ -78,9 +78,9 @@ class BlockMembership {
 
  private:
   static std::uint64_t key(std::int32_t block, std::int32_t entity);
-  void index(const std::vector<cad::Block>& blocks);
+  void index_block(const cad::Block& block, std::int32_t b);
   FlatHandleMap<bool> pairs_;
-  bool indexed_ = false;
+  std::vector<bool> indexed_;  // by block
 };
 
 }  // namespace dwg

@@ -154,10 +154,12 @@ TEST(PostSpaces, BlockMembershipAppendsEachPairOnceTheListedOnesToo) {
   EXPECT_FALSE(membership.add(blocks, 1, 4));  // listed before the first add
   EXPECT_TRUE(membership.add(blocks, 1, 5));
   EXPECT_FALSE(membership.add(blocks, 1, 5));
+  blocks[0].member_indices.push_back(3);  // before the first add to block 0
+  EXPECT_FALSE(membership.add(blocks, 0, 3));
   EXPECT_TRUE(membership.add(blocks, 0, 4));
   EXPECT_FALSE(membership.add(blocks, 2, 4));
   EXPECT_FALSE(membership.add(blocks, -1, 4));
-  EXPECT_EQ(blocks[0].member_indices, (std::vector<std::int32_t>{4}));
+  EXPECT_EQ(blocks[0].member_indices, (std::vector<std::int32_t>{3, 4}));
   EXPECT_EQ(blocks[1].member_indices, (std::vector<std::int32_t>{4, 5}));
 }
 
