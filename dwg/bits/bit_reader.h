@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -85,7 +86,7 @@ class BitReader {
   std::uint8_t read_rc() { return take(8) ? static_cast<std::uint8_t>(take_le(1)) : 0; }
   std::uint16_t read_rs() { return take(16) ? static_cast<std::uint16_t>(take_le(2)) : 0; }
   std::uint32_t read_rl() { return take(32) ? static_cast<std::uint32_t>(take_le(4)) : 0; }
-  double read_rd() { return take(64) ? std::bit_cast<double>(take_le(8)) : 0.0; }
+  double read_rd() { return take(64) ? std::bit_cast<double>(take_le8()) : 0.0; }
 
   // Bit-coded reads.
   std::uint16_t read_bs() { return static_cast<std::uint16_t>(read_coded_integer(16)); }
@@ -256,6 +257,29 @@ class BitReader {
       high = low;
     }
     return value;
+  }
+  // take_le(8) from two eight-byte words when nine bytes are left in the
+  // buffer: the bytes at and after the position, shifted into place.
+  std::uint64_t take_le8() {
+    const std::uint64_t index = bit_pos_ >> 3;
+    if (size_ - index <= 8) return take_le(8);
+    const unsigned shift = static_cast<unsigned>(bit_pos_ & 7);
+    bit_pos_ += 64;
+    std::uint64_t low = 0;
+    std::memcpy(&low, data_ + index, sizeof low);
+    if constexpr (std::endian::native == std::endian::big) low = byte_swapped(low);
+    if (shift == 0) return low;
+    std::uint64_t high = 0;
+    std::memcpy(&high, data_ + index + 1, sizeof high);
+    if constexpr (std::endian::native == std::endian::big) high = byte_swapped(high);
+    // Each byte keeps its low bits moved up and takes the next byte's high bits.
+    const std::uint64_t kept = std::uint64_t{0x0101010101010101} * ((0xFFu << shift) & 0xFFu);
+    return ((low << shift) & kept) | ((high >> (8 - shift)) & ~kept);
+  }
+  static std::uint64_t byte_swapped(std::uint64_t value) {
+    std::uint64_t swapped = 0;
+    for (int i = 0; i < 8; ++i) swapped |= ((value >> (8 * i)) & 0xFF) << (8 * (7 - i));
+    return swapped;
   }
   // True when `bits` more bits of the string stream can be read; otherwise
   // sets the error flag.

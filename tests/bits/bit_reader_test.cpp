@@ -110,6 +110,26 @@ TEST(BitReaderTypes, RawBytes) {
                      [](BitReader& r) { return r.read_rd(); });
 }
 
+// RD at every shift, ending at the buffer's last byte or well before it, so
+// that both the byte-wise and the word-wise read give the value written.
+TEST(BitReaderTypes, RawDoubleAtEveryShiftAndBufferEnd) {
+  const double value = from_bits(0x0123456789ABCDEFull);
+  for (std::uint64_t start = 0; start < 16; ++start) {
+    for (const unsigned tail_bytes : {0u, 9u}) {
+      SCOPED_TRACE(std::to_string(start) + " " + std::to_string(tail_bytes));
+      BitWriter w;
+      for (std::uint64_t i = 0; i < start; ++i) w.write_bit(i % 2 == 0);
+      w.write_rd(value);
+      for (unsigned i = 0; i < tail_bytes; ++i) w.write_rc(0xFF);
+      BitReader reader(w.bytes().data(), w.bytes().size());
+      reader.seek(start);
+      EXPECT_TRUE(same(reader.read_rd(), value));
+      EXPECT_EQ(reader.position(), start + 64);
+      EXPECT_FALSE(reader.has_error());
+    }
+  }
+}
+
 TEST(BitReaderTypes, BitsAndBitPairs) {
   check_rows<std::uint64_t>({{"B 1", [](BitWriter& w) { w.write_b(true); }, 1, 1},
                              {"B 0", [](BitWriter& w) { w.write_b(false); }, 0, 1}},
