@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -83,9 +84,9 @@ class BitReader {
     return value;
   }
   std::uint8_t read_rc() { return take(8) ? static_cast<std::uint8_t>(take_le(1)) : 0; }
-  std::uint16_t read_rs() { return take(16) ? static_cast<std::uint16_t>(take_le(2)) : 0; }
-  std::uint32_t read_rl() { return take(32) ? static_cast<std::uint32_t>(take_le(4)) : 0; }
-  double read_rd() { return take(64) ? std::bit_cast<double>(take_le(8)) : 0.0; }
+  std::uint16_t read_rs() { return take(16) ? static_cast<std::uint16_t>(take_le_words(2)) : 0; }
+  std::uint32_t read_rl() { return take(32) ? static_cast<std::uint32_t>(take_le_words(4)) : 0; }
+  double read_rd() { return take(64) ? std::bit_cast<double>(take_le_words(8)) : 0.0; }
 
   // Bit-coded reads.
   std::uint16_t read_bs() { return static_cast<std::uint16_t>(read_coded_integer(16)); }
@@ -120,9 +121,12 @@ class BitReader {
     if (!take(patched)) return default_value;
     std::uint64_t bits = std::bit_cast<std::uint64_t>(default_value);
     if (code == 2) {
-      bits = (bits & ~std::uint64_t{0xFFFF00000000}) | (take_le(2) << 32);
+      // Two bytes for bits 32 to 47, then four for the low bits.
+      const std::uint64_t six = take_le_words(6);
+      return std::bit_cast<double>((bits & ~std::uint64_t{0xFFFFFFFFFFFF}) |
+                                   ((six & 0xFFFF) << 32) | (six >> 16));
     }
-    bits = (bits & ~std::uint64_t{0xFFFFFFFF}) | take_le(4);
+    bits = (bits & ~std::uint64_t{0xFFFFFFFF}) | take_le_words(4);
     return std::bit_cast<double>(bits);
   }
   Vec2d read_2bd() {
@@ -237,14 +241,50 @@ class BitReader {
     }
     return true;
   }
-  // `count` bytes little-endian at the position, after a successful take.
+  // `count` bytes little-endian at the position, after a successful take:
+  // off a byte boundary each byte joins two, every one loaded once.
   std::uint64_t take_le(unsigned count) {
+    const std::uint8_t* bytes = data_ + (bit_pos_ >> 3);
+    const unsigned shift = static_cast<unsigned>(bit_pos_ & 7);
+    bit_pos_ += 8u * count;
     std::uint64_t value = 0;
+    if (shift == 0) {
+      for (unsigned i = 0; i < count; ++i) value |= std::uint64_t{bytes[i]} << (8 * i);
+      return value;
+    }
+    unsigned high = bytes[0];
     for (unsigned i = 0; i < count; ++i) {
-      value |= std::uint64_t{byte_at(data_, bit_pos_)} << (8 * i);
-      bit_pos_ += 8;
+      const unsigned low = bytes[i + 1];
+      value |= std::uint64_t{static_cast<std::uint8_t>((high << shift) | (low >> (8 - shift)))}
+               << (8 * i);
+      high = low;
     }
     return value;
+  }
+  // take_le(count) from two eight-byte words when nine bytes are left in
+  // the buffer: the bytes at and after the position, shifted into place.
+  std::uint64_t take_le_words(unsigned count) {
+    const std::uint64_t index = bit_pos_ >> 3;
+    if (size_ - index <= 8) return take_le(count);
+    const unsigned shift = static_cast<unsigned>(bit_pos_ & 7);
+    bit_pos_ += 8u * count;
+    const std::uint64_t mask =
+        count == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * count)) - 1;
+    std::uint64_t low = 0;
+    std::memcpy(&low, data_ + index, sizeof low);
+    if constexpr (std::endian::native == std::endian::big) low = byte_swapped(low);
+    if (shift == 0) return low & mask;
+    std::uint64_t high = 0;
+    std::memcpy(&high, data_ + index + 1, sizeof high);
+    if constexpr (std::endian::native == std::endian::big) high = byte_swapped(high);
+    // Each byte keeps its low bits moved up and takes the next byte's high bits.
+    const std::uint64_t kept = std::uint64_t{0x0101010101010101} * ((0xFFu << shift) & 0xFFu);
+    return (((low << shift) & kept) | ((high >> (8 - shift)) & ~kept)) & mask;
+  }
+  static std::uint64_t byte_swapped(std::uint64_t value) {
+    std::uint64_t swapped = 0;
+    for (int i = 0; i < 8; ++i) swapped |= ((value >> (8 * i)) & 0xFF) << (8 * (7 - i));
+    return swapped;
   }
   // True when `bits` more bits of the string stream can be read; otherwise
   // sets the error flag.

@@ -181,9 +181,9 @@ FramingError ObjectLocator::prepare_object(const std::uint8_t* data, std::uint64
   out.framing_ok = framing_ok;
   out.type = type;
   out.self_handle = self_handle;
-  if (features.from_r2007 && stream_start != 0 &&
+  if (checks.string_stream && features.from_r2007 && stream_start != 0 &&
       stream_start <= std::numeric_limits<std::uint32_t>::max()) {
-    BitReader strings(body, size_bytes);
+    BitReader strings = reader;  // the same bytes, without a second code-page lookup
     strings.set_limit(stream_start);
     strings.locate_string_stream(static_cast<std::uint32_t>(stream_start));
     out.has_string_stream = strings.has_string_stream();

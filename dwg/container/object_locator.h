@@ -29,15 +29,18 @@ enum class FramingError : std::uint8_t {
 const char* framing_error_name(FramingError error);
 
 // Checks beyond those every framing makes: that an R2010+ handle-stream size
-// fits the object, and that the type code is known.
+// fits the object, and that the type code is known. A framing for the type
+// and handle alone skips the R2007+ string stream, which no check reads.
 struct FramingChecks {
   bool strict_handle_stream = false;
   bool strict_type = false;
+  bool string_stream = true;
 };
 
 // The object loop frames leniently; a search for lost objects strictly.
 inline constexpr FramingChecks kLenientFraming{};
 inline constexpr FramingChecks kStrictFraming{.strict_handle_stream = true, .strict_type = true};
+inline constexpr FramingChecks kTypeOnlyFraming{.string_stream = false};
 
 // The framing of one object in the object data.
 struct PreparedObject {

@@ -1,5 +1,7 @@
 #include "dwg/container/r2004_codecs.h"
 
+#include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "dwg/bits/debug_log.h"
@@ -41,10 +43,10 @@ class Lz77Decoder {
   // Copies up to n literal bytes, stopping at the end of the input or the
   // output, then returns the next input byte.
   std::uint8_t copy_literal_run(std::size_t n) {
-    while (n > 0 && input_left() && pos_ < end_) {
-      dest_[pos_++] = src_[in_++];
-      --n;
-    }
+    const std::size_t fit = std::min({n, count_ - in_, end_ - pos_});
+    std::memcpy(dest_ + pos_, src_ + in_, fit);
+    in_ += fit;
+    pos_ += fit;
     return next();
   }
 
@@ -101,19 +103,27 @@ class Lz77Decoder {
     return m;
   }
 
-  // Byte by byte, so an overlapping copy repeats its pattern; a reference
-  // before the start of the buffer writes zeros.
+  // An overlapping copy repeats its pattern: copied in pieces of at most
+  // the distance, each from bytes already written. A reference before the
+  // start of the buffer writes zeros.
   void copy_match(const Match& m) {
     if (m.length <= 0) return;
     const std::size_t length = static_cast<std::size_t>(m.length);
     const std::size_t stop = end_ - pos_ < length ? end_ : pos_ + length;
     if (m.distance > pos_) {
-      while (pos_ < stop) dest_[pos_++] = 0;
+      std::memset(dest_ + pos_, 0, stop - pos_);
+      pos_ = stop;
+      return;
+    }
+    if (m.distance == 1) {
+      std::memset(dest_ + pos_, dest_[pos_ - 1], stop - pos_);
+      pos_ = stop;
       return;
     }
     while (pos_ < stop) {
-      dest_[pos_] = dest_[pos_ - m.distance];
-      ++pos_;
+      const std::size_t piece = std::min(m.distance, stop - pos_);
+      std::memcpy(dest_ + pos_, dest_ + pos_ - m.distance, piece);
+      pos_ += piece;
     }
   }
 

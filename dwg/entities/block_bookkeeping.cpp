@@ -42,10 +42,8 @@ class BlockBoundary {
       open_.current_block_name = *name;
     }
     if (pending()) take_header(handle);
-    const auto owner = blocks_.block_header_by_owned_handle.find(handle);
-    if (pending() && owner != blocks_.block_header_by_owned_handle.end()) {
-      take_header(owner->second);
-    }
+    const std::uint64_t* owner = blocks_.block_header_by_owned_handle.find(handle);
+    if (pending() && owner != nullptr) take_header(*owner);
     search_handle_stream();
   }
 

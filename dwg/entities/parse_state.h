@@ -124,7 +124,7 @@ struct PendingReferences {
 struct BlockMaps {
   HandleNameMap block_names_by_handle;
   HandleIndexMap block_index_by_handle;  // BLOCK or BLOCK_HEADER handle -> block index
-  std::unordered_map<std::uint64_t, std::uint64_t> block_header_by_owned_handle;
+  FlatHandleMap<std::uint64_t> block_header_by_owned_handle;
   std::unordered_map<std::uint64_t, cad::Point3f> block_base_points;  // by BLOCK_HEADER
 };
 

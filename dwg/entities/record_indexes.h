@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 // The object loop's dense records of entities and objects.
@@ -97,6 +99,82 @@ class HandleTypeIndex {
 
   std::vector<std::uint64_t> handles_;
   std::vector<std::int32_t> types_;
+};
+
+// 64-bit key -> value in one open-addressed table, linear probing: no node
+// per entry. The all-ones key, which marks a free slot, is held aside.
+template <typename Value>
+class FlatHandleMap {
+ public:
+  // The value of `key`, null when none is stored.
+  const Value* find(std::uint64_t key) const {
+    if (key == kFree) return top_ ? &*top_ : nullptr;
+    if (slots_.empty()) return nullptr;
+    for (std::size_t at = home(key);; at = (at + 1) & mask()) {
+      if (slots_[at].first == key) return &slots_[at].second;
+      if (slots_[at].first == kFree) return nullptr;
+    }
+  }
+
+  // Stores `value` under `key`, replacing an earlier one.
+  void set(std::uint64_t key, const Value& value) { slot(key) = value; }
+
+  // Stores `value` under `key` unless one is there; true when stored.
+  bool insert(std::uint64_t key, const Value& value) {
+    const std::size_t before = size_;
+    Value& stored = slot(key);
+    if (size_ == before) return false;
+    stored = value;
+    return true;
+  }
+
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+
+ private:
+  static constexpr std::uint64_t kFree = ~std::uint64_t{0};
+  static constexpr std::size_t kMinSlots = 16;
+
+  std::size_t mask() const { return slots_.size() - 1; }
+  std::size_t home(std::uint64_t key) const {
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask();
+  }
+
+  // The value slot of `key`, added (and counted) when new.
+  Value& slot(std::uint64_t key) {
+    if (key == kFree) {
+      if (!top_) {
+        top_.emplace();
+        ++size_;
+      }
+      return *top_;
+    }
+    // At most three quarters full.
+    if (4 * (size_ + 1) > 3 * slots_.size()) grow();
+    std::size_t at = home(key);
+    while (slots_[at].first != key && slots_[at].first != kFree) at = (at + 1) & mask();
+    if (slots_[at].first == kFree) {
+      slots_[at].first = key;
+      ++size_;
+    }
+    return slots_[at].second;
+  }
+
+  void grow() {
+    std::vector<std::pair<std::uint64_t, Value>> old(slots_.empty() ? kMinSlots : 2 * slots_.size(),
+                                                     {kFree, Value{}});
+    old.swap(slots_);
+    for (auto& [key, value] : old) {
+      if (key == kFree) continue;
+      std::size_t at = home(key);
+      while (slots_[at].first != kFree) at = (at + 1) & mask();
+      slots_[at] = {key, std::move(value)};
+    }
+  }
+
+  std::vector<std::pair<std::uint64_t, Value>> slots_;
+  std::optional<Value> top_;
+  std::size_t size_ = 0;
 };
 
 }  // namespace dwg

@@ -80,7 +80,7 @@ void read_block_header(BitReader& main, const ObjectView& object, const VersionF
       const std::uint64_t owned = resolve_handle_ref(handle, stream.read_handle());
       if (stream.has_error()) break;
       if (owned == 0) continue;
-      maps.blocks.block_header_by_owned_handle[owned] = handle;
+      maps.blocks.block_header_by_owned_handle.set(owned, handle);
       ++collected;
     }
   }

@@ -51,8 +51,8 @@ struct EntityHandleRefs {
   std::uint64_t xdictionary = 0;
   std::uint64_t color_book = 0;  // the DBCOLOR of a colour-book colour
   std::uint64_t layer_ref = 0;
-  std::uint64_t linetype_ref = 0;  // R14: the linetype handle after the layer
-  std::array<std::uint64_t, kMaxCandidates> candidates{};
+  std::uint64_t linetype_ref = 0;                        // R14: the linetype handle after the layer
+  std::array<std::uint64_t, kMaxCandidates> candidates;  // the first candidate_count are set
   std::size_t candidate_count = 0;
   std::uint64_t own_handles_bit = 0;  // where the type's own handles start; 0 when unread
   bool stream_ok = false;
@@ -73,10 +73,9 @@ void skip_links(BitReader& reader, const EntityHandleLayout& layout) {
 // The stream holds: the owner (entity mode 0 only), the reactors, the
 // extension dictionary, the DBCOLOR of a colour-book colour, R2000's
 // previous/next links, the layer, R14's linetype and links, then the type's
-// own handles.
-EntityHandleRefs read_handle_set(BitReader& reader, std::uint64_t self,
-                                 const VersionFeatures& version, const EntityHandleLayout& layout) {
-  EntityHandleRefs refs;
+// own handles. `refs` starts as constructed.
+void read_handle_set(BitReader& reader, std::uint64_t self, const VersionFeatures& version,
+                     const EntityHandleLayout& layout, EntityHandleRefs& refs) {
   if (layout.entity_mode == 0) refs.owner = read_single(reader, self);
   const std::uint32_t reactors = std::min(layout.num_reactors, kMaxReactors);
   for (std::uint32_t i = 0; i < reactors && !reader.has_error(); ++i) reader.read_handle();
@@ -98,7 +97,6 @@ EntityHandleRefs read_handle_set(BitReader& reader, std::uint64_t self,
     return true;
   });
   refs.stream_ok = !reader.has_error();
-  return refs;
 }
 
 std::int32_t lookup(const HandleIndexMap& map, std::uint64_t h) {
@@ -360,7 +358,7 @@ void read_entity_handles(DwgParser& parser, ParseContext& context, const ObjectV
   }
   if (read_set) {
     BitReader reader = object.reader(set_start, object.size_bits());
-    refs = read_handle_set(reader, object.handle(), parser.features, layout);
+    read_handle_set(reader, object.handle(), parser.features, layout, refs);
   }
 
   if (polyline_object) {

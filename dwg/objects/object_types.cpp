@@ -29,8 +29,8 @@ std::int32_t find_object_type(DwgParser& parser, const ParseContext& context, st
   const auto mapped = parser.sections.handle_offsets.find(handle);
   if (mapped != parser.sections.handle_offsets.end()) {
     offset = mapped->second;
-    if (parser.prepare_object(data.data(), data.size(), r2010, offset, prepared, kLenientFraming) ==
-        FramingError::none) {
+    if (parser.prepare_object(data.data(), data.size(), r2010, offset, prepared,
+                              kTypeOnlyFraming) == FramingError::none) {
       return prepared.type;
     }
   }

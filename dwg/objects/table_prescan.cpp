@@ -55,7 +55,7 @@ class TablePrescan {
     if (locator == nullptr) return;
     for (const auto& [handle, offset] : parser_.sections.handle_offsets) {
       PreparedObject framing;
-      if (!frame(handle, offset, framing)) continue;
+      if (!frame(handle, offset, framing, kTypeOnlyFraming)) continue;
       ++census_.objects;
       const std::int32_t type = framing.type;
       if (is_graphic_object(parser_.sections, type)) ++census_.graphic;
@@ -67,9 +67,10 @@ class TablePrescan {
 
   // The object at `offset` framed, as the object loop reads it, with `handle`
   // as its own absolute handle.
-  bool frame(std::uint64_t handle, std::uint64_t offset, PreparedObject& framing) const {
+  bool frame(std::uint64_t handle, std::uint64_t offset, PreparedObject& framing,
+             FramingChecks checks = kLenientFraming) const {
     return parser_.locator->prepare_object(data_, size_, version_.from_r2010, offset, framing,
-                                           kLenientFraming) == FramingError::none &&
+                                           checks) == FramingError::none &&
            is_own_handle(handle, framing.self_handle);
   }
 

@@ -41,7 +41,7 @@ void keep_defpoints_in_dimension_blocks(PostInputs& inputs) {
   std::vector<cad::Block>& blocks = inputs.sink.blocks();
   const std::vector<cad::Layer>& layers = inputs.sink.layers();
   const HandleIndexMap& indices = inputs.context.blocks.block_index_by_handle;
-  BlockMembership membership(blocks);
+  BlockMembership membership;
   std::size_t moved = 0;
   for (std::size_t e = 0; e < entities.size(); ++e) {
     cad::Entity& entity = entities[e];

@@ -56,10 +56,8 @@ void collect_header_aliases(const PostInputs& in, SpaceOwners& owners) {
   for (const std::uint64_t k : sorted_keys(names)) {
     const std::uint64_t match = in.header_of_name(names.at(k));
     if (match == 0) continue;
-    const auto owner = owned.find(k);
-    if (owner != owned.end() && owner->second != match) {
-      owners.header_aliases[match] = owner->second;
-    }
+    const std::uint64_t* owner = owned.find(k);
+    if (owner != nullptr && *owner != match) owners.header_aliases[match] = *owner;
   }
 }
 
@@ -106,7 +104,7 @@ void assign_layout_viewports(const SpaceOwners& owners, PostInputs& inputs) {
 
 NamedSpace classify_owner_space(const SpaceOwners& owners, const PostInputs& inputs,
                                 std::uint64_t handle) {
-  std::array<std::uint64_t, kMaxAliasSteps> seen{};
+  std::array<std::uint64_t, kMaxAliasSteps> seen;  // the first seen_count are set
   std::size_t seen_count = 0;
   for (std::uint64_t h = handle; h != 0;) {
     for (std::size_t i = 0; i < seen_count; ++i) {

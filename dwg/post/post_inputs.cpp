@@ -49,19 +49,23 @@ std::int32_t PostInputs::block_index_for(std::uint64_t handle, const std::string
   return sink.find_block(name);
 }
 
-BlockMembership::BlockMembership(const std::vector<cad::Block>& blocks) {
-  for (std::size_t b = 0; b < blocks.size(); ++b) {
-    for (const std::int32_t e : blocks[b].member_indices) {
-      if (e >= 0) pairs_.insert(key(static_cast<std::int32_t>(b), e));
-    }
+void BlockMembership::index_block(const cad::Block& block, std::int32_t b) {
+  for (const std::int32_t e : block.member_indices) {
+    if (e >= 0) pairs_.insert(key(b, e), true);
   }
 }
 
 bool BlockMembership::add(std::vector<cad::Block>& blocks, std::int32_t block,
                           std::int32_t entity) {
   if (block < 0 || static_cast<std::size_t>(block) >= blocks.size()) return false;
-  if (!pairs_.insert(key(block, entity)).second) return false;
-  blocks[static_cast<std::size_t>(block)].member_indices.push_back(entity);
+  const auto at = static_cast<std::size_t>(block);
+  if (indexed_.size() < blocks.size()) indexed_.resize(blocks.size(), false);
+  if (!indexed_[at]) {
+    indexed_[at] = true;
+    index_block(blocks[at], block);
+  }
+  if (!pairs_.insert(key(block, entity), true)) return false;
+  blocks[at].member_indices.push_back(entity);
   return true;
 }
 

@@ -68,18 +68,19 @@ std::vector<typename Map::key_type> sorted_keys(const Map& map) {
 }
 
 // (block, entity) pairs already in the blocks' member lists; appends each
-// pair once.
+// pair once. A block's list is indexed at the first add to that block, so
+// blocks no add names cost nothing; after that only add may change it.
 class BlockMembership {
  public:
-  explicit BlockMembership(const std::vector<cad::Block>& blocks);
-
   // Appends `entity` to the members of `block` unless it is there; true
   // when appended.
   bool add(std::vector<cad::Block>& blocks, std::int32_t block, std::int32_t entity);
 
  private:
   static std::uint64_t key(std::int32_t block, std::int32_t entity);
-  std::unordered_set<std::uint64_t> pairs_;
+  void index_block(const cad::Block& block, std::int32_t b);
+  FlatHandleMap<bool> pairs_;
+  std::vector<bool> indexed_;  // by block
 };
 
 }  // namespace dwg

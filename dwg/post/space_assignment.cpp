@@ -29,8 +29,7 @@ class SpaceAssigner {
       : in_(inputs),
         owners_(owners),
         entities_(inputs.sink.entities()),
-        blocks_(inputs.sink.blocks()),
-        membership_(inputs.sink.blocks()) {}
+        blocks_(inputs.sink.blocks()) {}
 
   void run() {
     mark_layout_blocks();
@@ -46,6 +45,15 @@ class SpaceAssigner {
     const auto& layouts = in_.sink.layouts();
     return layout >= 0 && static_cast<std::size_t>(layout) < layouts.size() &&
            layouts[static_cast<std::size_t>(layout)].is_model_layout;
+  }
+
+  // classify_owner_space, once per handle: the block headers and the owners
+  // name the same handles, and nothing it reads changes meanwhile.
+  NamedSpace owner_space(std::uint64_t handle) {
+    if (const NamedSpace* known = owner_spaces_.find(handle)) return *known;
+    const NamedSpace space = classify_owner_space(owners_, in_, handle);
+    owner_spaces_.set(handle, space);
+    return space;
   }
 
   bool valid_entity(std::int32_t e) const {
@@ -93,9 +101,9 @@ class SpaceAssigner {
     if (owned.empty() || handles.empty()) return;
     SpaceCounts counts;
     for_each_by_entity(handles, entities_.size(), [&](std::size_t e, std::uint64_t handle) {
-      const auto header = owned.find(handle);
-      if (header != owned.end() && !inserts_block_of(entities_[e], header->second)) {
-        assign_to_header(static_cast<std::int32_t>(e), header->second, counts);
+      const std::uint64_t* header = owned.find(handle);
+      if (header != nullptr && !inserts_block_of(entities_[e], *header)) {
+        assign_to_header(static_cast<std::int32_t>(e), *header, counts);
       }
     });
     debug_log(
@@ -125,7 +133,7 @@ class SpaceAssigner {
       if (name.empty()) return;
       const std::int32_t block = in_.block_index_for(header, name);
       if (block < 0) return;
-      space = classify_owner_space(owners_, in_, header);
+      space = owner_space(header);
       if (space == NamedSpace::none) {
         attach_to_block(e, block, counts);
         return;
@@ -196,7 +204,7 @@ class SpaceAssigner {
       entity.in_block = false;
       ++counts.model;
     } else {
-      const NamedSpace space = classify_owner_space(owners_, in_, owner);
+      const NamedSpace space = owner_space(owner);
       if (space == NamedSpace::paper) {
         place_in_paper(entity);
         ++counts.paper;
@@ -264,6 +272,7 @@ class SpaceAssigner {
   std::vector<cad::Entity>& entities_;
   std::vector<cad::Block>& blocks_;
   BlockMembership membership_;
+  FlatHandleMap<NamedSpace> owner_spaces_;
 };
 
 void report_table_resolution(const PostInputs& in) {

@@ -110,6 +110,51 @@ TEST(BitReaderTypes, RawBytes) {
                      [](BitReader& r) { return r.read_rd(); });
 }
 
+// Raw and patched values at every shift, ending at the buffer's last byte or
+// well before it, so that both the byte-wise and the word-wise reads give the
+// value written.
+TEST(BitReaderTypes, RawAndPatchedValuesAtEveryShiftAndBufferEnd) {
+  const double value = from_bits(0x0123456789ABCDEFull);
+  const double near = from_bits(0x0123000000000000ull);  // a DD default with other low bytes
+  const struct {
+    const char* what;
+    std::function<void(BitWriter&)> write;
+    std::function<bool(BitReader&)> read;
+    std::uint64_t bits;
+  } rows[] = {
+      {"RS", [](BitWriter& w) { w.write_rs(0xA55A); },
+       [](BitReader& r) { return r.read_rs() == 0xA55A; }, 16},
+      {"RL", [](BitWriter& w) { w.write_rl(0x89ABCDEF); },
+       [](BitReader& r) { return r.read_rl() == 0x89ABCDEFu; }, 32},
+      {"RD", [&](BitWriter& w) { w.write_rd(value); },
+       [&](BitReader& r) { return same(r.read_rd(), value); }, 64},
+      {"DD four bytes",
+       [&](BitWriter& w) {
+         w.write_dd(from_bits(0x0123456789ABCDEFull), from_bits(0x01234567FFFFFFFFull));
+       },
+       [&](BitReader& r) { return same(r.read_dd(from_bits(0x01234567FFFFFFFFull)), value); }, 34},
+      {"DD six bytes", [&](BitWriter& w) { w.write_dd(value, near); },
+       [&](BitReader& r) { return same(r.read_dd(near), value); }, 50},
+  };
+  for (const auto& row : rows) {
+    for (std::uint64_t start = 0; start < 16; ++start) {
+      for (const unsigned tail_bytes : {0u, 9u}) {
+        SCOPED_TRACE(std::string(row.what) + " at bit " + std::to_string(start) + ", tail " +
+                     std::to_string(tail_bytes));
+        BitWriter w;
+        for (std::uint64_t i = 0; i < start; ++i) w.write_bit(i % 2 == 0);
+        row.write(w);
+        for (unsigned i = 0; i < tail_bytes; ++i) w.write_rc(0xFF);
+        BitReader reader(w.bytes().data(), w.bytes().size());
+        reader.seek(start);
+        EXPECT_TRUE(row.read(reader));
+        EXPECT_EQ(reader.position(), start + row.bits);
+        EXPECT_FALSE(reader.has_error());
+      }
+    }
+  }
+}
+
 TEST(BitReaderTypes, BitsAndBitPairs) {
   check_rows<std::uint64_t>({{"B 1", [](BitWriter& w) { w.write_b(true); }, 1, 1},
                              {"B 0", [](BitWriter& w) { w.write_b(false); }, 0, 1}},

@@ -46,5 +46,29 @@ TEST(EntityHandleIndex, VisitsRecordedEntitiesInIndexOrderBelowTheCount) {
   EXPECT_EQ(seen, expected);
 }
 
+TEST(FlatHandleMap, KeepsEveryKeyThroughGrowthTheAllOnesKeyToo) {
+  FlatHandleMap<std::uint64_t> map;
+  EXPECT_TRUE(map.empty());
+  EXPECT_EQ(map.find(7), nullptr);
+  constexpr std::uint64_t kAllOnes = ~std::uint64_t{0};
+  // Keys of one hash slot apart and far apart, past several growths.
+  std::vector<std::uint64_t> keys{0, kAllOnes, kAllOnes - 1};
+  for (std::uint64_t k = 1; k <= 1000; ++k) keys.push_back(k << 32 | k);
+  for (const std::uint64_t k : keys) map.set(k, k ^ 0x55);
+  map.set(0, 1);  // replaced, counted once
+  EXPECT_FALSE(map.insert(kAllOnes, 2));
+  EXPECT_TRUE(map.insert(5, 6));
+  EXPECT_EQ(map.size(), keys.size() + 1);
+  EXPECT_EQ(*map.find(0), 1u);
+  EXPECT_EQ(*map.find(5), 6u);
+  for (std::size_t i = 1; i < keys.size(); ++i) {
+    ASSERT_NE(map.find(keys[i]), nullptr) << keys[i];
+    EXPECT_EQ(*map.find(keys[i]), keys[i] ^ 0x55) << keys[i];
+  }
+  for (const std::uint64_t absent : {std::uint64_t{4}, std::uint64_t{1} << 32, kAllOnes - 2}) {
+    EXPECT_EQ(map.find(absent), nullptr) << absent;
+  }
+}
+
 }  // namespace record_indexes_test
 }  // namespace dwg

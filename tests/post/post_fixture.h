@@ -59,7 +59,7 @@ struct PostDrawing : writer_test::Drawing {
                   const std::vector<std::uint64_t>& owned = {}) {
     state.sections.block_header_names[header] = name;
     context.counters.object_types_by_handle.set(header, dwg::kTypeBlockHeader);
-    for (const std::uint64_t h : owned) context.blocks.block_header_by_owned_handle[h] = header;
+    for (const std::uint64_t h : owned) context.blocks.block_header_by_owned_handle.set(h, header);
   }
 
   // A layout whose handle list holds `handles`.

@@ -147,6 +147,22 @@ dwg::NamedSpace classify_chain(std::size_t length, bool cycle) {
   return dwg::classify_owner_space(owners, inputs, 0x50);
 }
 
+TEST(PostSpaces, BlockMembershipAppendsEachPairOnceTheListedOnesToo) {
+  std::vector<cad::Block> blocks(2);
+  blocks[1].member_indices = {4};
+  dwg::BlockMembership membership;
+  EXPECT_FALSE(membership.add(blocks, 1, 4));  // listed before the first add
+  EXPECT_TRUE(membership.add(blocks, 1, 5));
+  EXPECT_FALSE(membership.add(blocks, 1, 5));
+  blocks[0].member_indices.push_back(3);  // before the first add to block 0
+  EXPECT_FALSE(membership.add(blocks, 0, 3));
+  EXPECT_TRUE(membership.add(blocks, 0, 4));
+  EXPECT_FALSE(membership.add(blocks, 2, 4));
+  EXPECT_FALSE(membership.add(blocks, -1, 4));
+  EXPECT_EQ(blocks[0].member_indices, (std::vector<std::int32_t>{3, 4}));
+  EXPECT_EQ(blocks[1].member_indices, (std::vector<std::int32_t>{4, 5}));
+}
+
 TEST(PostSpaces, OwnerSpaceFollowsAtMostSixteenHeaders) {
   EXPECT_EQ(classify_chain(16, false), dwg::NamedSpace::paper);
   EXPECT_EQ(classify_chain(17, false), dwg::NamedSpace::none);
