@@ -163,9 +163,18 @@ void append_feature_properties(std::string& line, const QuotedLayers& layers,
   if (const cad::TextGeometry* text_geometry = entity.text()) {
     put_text_properties(chunk, *text_geometry);
   }
-  if (context != nullptr) chunk.put(context->properties);
+  if (context != nullptr && context->properties != nullptr) chunk.put(context->properties->text());
   chunk.put("}}\n");
   chunk.flush();
+}
+
+std::string_view InsertProperties::text() const {
+  if (!made_) {
+    append_insert_properties(text_, block_name_, insert_handle_, insert_);
+    made_ = true;
+    made_bytes_ += static_cast<std::int64_t>(text_.size());
+  }
+  return text_;
 }
 
 void append_insert_properties(std::string& text, std::string_view block_name,

@@ -125,9 +125,8 @@ void GeoJsonWriter::write_insert(std::int32_t index, const cad::Entity& entity,
   const std::int32_t b = insert.block_index;
   const cad::Block& block = graph_.blocks()[static_cast<std::size_t>(b)];
   const ResolvedStyle style = resolve_style(entity, context);
-  std::string properties;
-  append_insert_properties(properties, block.name, entity.handle, insert);
-  const InsertContext inner{style.layer_name, style.quoted_layer_name, style.color, properties};
+  const InsertProperties properties(block.name, entity.handle, insert, insert_text_bytes_);
+  const InsertContext inner{style.layer_name, style.quoted_layer_name, style.color, &properties};
   const InsertPlacement placement = placement_of(insert, block.base_point);
   const ExpansionGuard guard(expanding_, b);
   // Only what makes an outcome is visited: a grid of members that make none

@@ -62,6 +62,9 @@ class GeoJsonWriter {
   bool insert_work_spent() const { return work_spent_; }
   // The calls of write_entity, a measure of the work done.
   std::int64_t entities_visited() const { return entities_visited_; }
+  // The bytes of insert members made for features inside inserts, each
+  // expansion's once it writes one: a measure of the work done.
+  std::int64_t insert_text_bytes() const { return insert_text_bytes_; }
 
  private:
   void write_insert(std::int32_t index, const cad::Entity& entity,
@@ -99,6 +102,7 @@ class GeoJsonWriter {
   bool work_spent_ = false;
   std::int32_t expanding_ = kTopLevel;  // the block whose members are being written
   std::int64_t entities_visited_ = 0;
+  std::int64_t insert_text_bytes_ = 0;
   std::vector<cad::Point3f> chunk_;  // the points of a PointSource made last
   std::vector<cad::Point3f> ring_;   // the hatch loop being written
 };

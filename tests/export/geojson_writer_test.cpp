@@ -953,6 +953,39 @@ TEST(GeoJsonWriter, VisitsOnlyWhatMakesAnOutcome) {
   }
 }
 
+// Found by the writer target (a timeout): a grid of inserts whose members
+// only skip (an empty text), each insert with a long hidden attribute. An expansion makes
+// its insert's members for the first feature it writes, so one that writes
+// nothing does not pay for them.
+TEST(GeoJsonWriter, InsertMembersAreMadeOnlyForWrittenFeatures) {
+  for (const bool drawn_line : {false, true}) {
+    SCOPED_TRACE(drawn_line);
+    Drawing d;
+    const std::int32_t leaf = d.add_block("Leaf");
+    d.add_member(make_text(cad::GeometryKind::text, "", {0, 0, 0}, kLayer0, 10, kTypeText), leaf);
+    if (drawn_line) d.add_member(make_line({0, 0, 0}, {1, 0, 0}, kLayer0, 11), leaf);
+    const std::int32_t grid = d.add_block("Grid");
+    cad::Entity inner = make_insert(leaf, {0, 0, 0}, 1, kLayer0, 12);
+    inner.insert()->attributes = {attribute_ref("Tag", std::string(4096, 'v'), false, -1)};
+    d.add_member(std::move(inner), grid);
+    cad::Entity outer = make_insert(grid, {0, 0, 0}, 1, kWalls, 13);
+    outer.insert()->rows = 20;
+    outer.insert()->columns = 20;
+    const std::int32_t top = d.add(std::move(outer));
+    std::ostringstream out;
+    dwg::GeoJsonWriter writer(d.graph, out);
+    writer.write_entity(top, {}, 0, nullptr, false);
+    EXPECT_EQ(writer.features_written(), drawn_line ? 20 * 20 : 0);
+    EXPECT_EQ(writer.skipped(), 20 * 20);
+    if (drawn_line) {
+      EXPECT_LE(writer.insert_text_bytes(), static_cast<std::int64_t>(out.str().size()));
+      EXPECT_GT(writer.insert_text_bytes(), 20 * 20 * 4096);
+    } else {
+      EXPECT_EQ(writer.insert_text_bytes(), 0);
+    }
+  }
+}
+
 TEST(GeoJsonWriter, InsertContextReachesNothingOutsideItsExpansion) {
   // After an insert, a top-level entity on layer "0" with colour by block keeps
   // layer "0" and its layer colour.
