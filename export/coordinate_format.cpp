@@ -78,10 +78,8 @@ char* write_positions(char* out, std::span<const cad::Point3f> points, const Aff
 
 InvalidCoordinate::InvalidCoordinate() : std::runtime_error("Invalid CAD coordinate") {}
 
-void append_point_text(std::string& out, const cad::Point3f& point,
-                       const AffineTransform& transform) {
-  char text[kMaxPositionChars];
-  out.append(text, write_position(text, point, transform));
+void put_point_text(TextChunk& text, const cad::Point3f& point, const AffineTransform& transform) {
+  text.commit(write_position(text.room(kMaxPositionChars), point, transform));
 }
 
 void CoordinateList::note_ends(std::span<const cad::Point3f> points) {
@@ -162,13 +160,11 @@ void CoordinateList::finish(std::string* out) {
   length_ += text.flush().size() - start;
 }
 
-void append_coordinates(std::string& out, std::span<const cad::Point3f> points,
-                        const AffineTransform& transform, bool closed) {
+void put_coordinates(TextChunk& text, std::span<const cad::Point3f> points,
+                     const AffineTransform& transform, bool closed) {
   CoordinateList list(transform, closed);
-  TextChunk text(out);
   list.add(text, points);
   list.finish(text);
-  text.flush();
 }
 
 void DistinctPositions::add(std::span<const cad::Point3f> points,
@@ -193,14 +189,18 @@ std::size_t distinct_positions(std::span<const cad::Point3f> points,
 
 std::string format_point(const cad::Point3f& point, const AffineTransform& transform) {
   std::string out;
-  append_point_text(out, point, transform);
+  TextChunk text(out);
+  put_point_text(text, point, transform);
+  text.flush();
   return out;
 }
 
 std::string format_coordinates(std::span<const cad::Point3f> points,
                                const AffineTransform& transform, bool closed) {
   std::string out;
-  append_coordinates(out, points, transform, closed);
+  TextChunk text(out);
+  put_coordinates(text, points, transform, closed);
+  text.flush();
   return out;
 }
 

@@ -140,20 +140,17 @@ void put_text_properties(TextChunk& chunk, const cad::TextGeometry& text) {
 
 }  // namespace
 
-void append_feature_head(std::string& line, const ResolvedStyle& style, std::string_view type) {
-  TextChunk chunk(line);
+void put_feature_head(TextChunk& chunk, const ResolvedStyle& style, std::string_view type) {
   chunk.put("{\"layer\":");
   chunk.put(style.quoted_layer_name);
   chunk.put(",\"geometry\":{\"type\":\"");
   chunk.put(type);
   chunk.put("\",\"coordinates\":");
-  chunk.flush();
 }
 
-void append_feature_properties(std::string& line, const QuotedLayers& layers,
-                               const cad::Entity& entity, const ResolvedStyle& style,
-                               std::string_view text, const InsertContext* context) {
-  TextChunk chunk(line);
+void put_feature_properties(TextChunk& chunk, const QuotedLayers& layers, const cad::Entity& entity,
+                            const ResolvedStyle& style, std::string_view text,
+                            const InsertContext* context) {
   put_common_properties(chunk, entity, style);
   put_original_layer(chunk, layers, entity, style);
   if (!text.empty()) {
@@ -165,7 +162,6 @@ void append_feature_properties(std::string& line, const QuotedLayers& layers,
   }
   if (context != nullptr && context->properties != nullptr) chunk.put(context->properties->text());
   chunk.put("}}\n");
-  chunk.flush();
 }
 
 std::string_view InsertProperties::text() const {
