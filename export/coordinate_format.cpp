@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 
 #include "export/float32_narrowing.h"
@@ -28,9 +29,29 @@ WrittenPosition written_position(const cad::Point3f& p, const AffineTransform& x
           checked_coordinate(xf.m1 * p.x + xf.m3 * p.y + xf.m5)};
 }
 
-// Writes "[x,y]" of the transformed point; returns the end.
-char* write_position(char* out, const cad::Point3f& p, const AffineTransform& xf) {
-  const WrittenPosition position = written_position(p, xf);
+// The default transform, its zeros positive; the point through it is the
+// point itself, -0 made 0 by the added +0.
+bool is_identity(const AffineTransform& xf) {
+  const auto bits = [](double value) { return std::bit_cast<std::uint64_t>(value); };
+  const AffineTransform identity;
+  return bits(xf.m0) == bits(identity.m0) && bits(xf.m1) == bits(identity.m1) &&
+         bits(xf.m2) == bits(identity.m2) && bits(xf.m3) == bits(identity.m3) &&
+         bits(xf.m4) == bits(identity.m4) && bits(xf.m5) == bits(identity.m5);
+}
+
+// A float's coordinate through the identity: the same bytes and throws as
+// the general sum.
+float identity_coordinate(float value) {
+  if (!std::isfinite(value)) throw InvalidCoordinate();
+  return value + 0.0f;
+}
+
+WrittenPosition identity_position(const cad::Point3f& p) {
+  return {identity_coordinate(p.x), identity_coordinate(p.y)};
+}
+
+// Writes "[x,y]" of a position; returns the end.
+char* write_position(char* out, const WrittenPosition& position) {
   *out++ = '[';
   out = write_coordinate_number(out, position.x);
   *out++ = ',';
@@ -39,14 +60,26 @@ char* write_position(char* out, const cad::Point3f& p, const AffineTransform& xf
   return out;
 }
 
+char* write_position(char* out, const cad::Point3f& p, const AffineTransform& xf) {
+  return write_position(out, written_position(p, xf));
+}
+
+// Writes ",[x,y]" of each point; returns the end.
+template <bool Identity>
+char* write_positions(char* out, std::span<const cad::Point3f> points, const AffineTransform& xf) {
+  for (const cad::Point3f& point : points) {
+    *out++ = ',';
+    out = write_position(out, Identity ? identity_position(point) : written_position(point, xf));
+  }
+  return out;
+}
+
 }  // namespace
 
 InvalidCoordinate::InvalidCoordinate() : std::runtime_error("Invalid CAD coordinate") {}
 
-void append_point_text(std::string& out, const cad::Point3f& point,
-                       const AffineTransform& transform) {
-  char text[kMaxPositionChars];
-  out.append(text, write_position(text, point, transform));
+void put_point_text(TextChunk& text, const cad::Point3f& point, const AffineTransform& transform) {
+  text.commit(write_position(text.room(kMaxPositionChars), point, transform));
 }
 
 void CoordinateList::note_ends(std::span<const cad::Point3f> points) {
@@ -71,10 +104,15 @@ void CoordinateList::add(TextChunk& text, std::span<const cad::Point3f> points) 
     text.commit(write_position(text.room(kMaxPositionChars), points[0], transform_));
     i = 1;
   }
-  for (; i < points.size(); ++i) {
-    char* at = text.room(kMaxPositionChars + 1);
-    *at++ = ',';
-    text.commit(write_position(at, points[i], transform_));
+  constexpr std::size_t kPerRoom = TextChunk::kChars / (kMaxPositionChars + 1);
+  const bool identity = is_identity(transform_);
+  while (i < points.size()) {
+    const std::span<const cad::Point3f> part =
+        points.subspan(i, std::min(kPerRoom, points.size() - i));
+    char* at = text.room(part.size() * (kMaxPositionChars + 1));
+    text.commit(identity ? write_positions<true>(at, part, transform_)
+                         : write_positions<false>(at, part, transform_));
+    i += part.size();
   }
   note_ends(points);
 }
@@ -122,13 +160,11 @@ void CoordinateList::finish(std::string* out) {
   length_ += text.flush().size() - start;
 }
 
-void append_coordinates(std::string& out, std::span<const cad::Point3f> points,
-                        const AffineTransform& transform, bool closed) {
+void put_coordinates(TextChunk& text, std::span<const cad::Point3f> points,
+                     const AffineTransform& transform, bool closed) {
   CoordinateList list(transform, closed);
-  TextChunk text(out);
   list.add(text, points);
   list.finish(text);
-  text.flush();
 }
 
 void DistinctPositions::add(std::span<const cad::Point3f> points,
@@ -153,14 +189,18 @@ std::size_t distinct_positions(std::span<const cad::Point3f> points,
 
 std::string format_point(const cad::Point3f& point, const AffineTransform& transform) {
   std::string out;
-  append_point_text(out, point, transform);
+  TextChunk text(out);
+  put_point_text(text, point, transform);
+  text.flush();
   return out;
 }
 
 std::string format_coordinates(std::span<const cad::Point3f> points,
                                const AffineTransform& transform, bool closed) {
   std::string out;
-  append_coordinates(out, points, transform, closed);
+  TextChunk text(out);
+  put_coordinates(text, points, transform, closed);
+  text.flush();
   return out;
 }
 

@@ -20,10 +20,9 @@ class InvalidCoordinate : public std::runtime_error {
   InvalidCoordinate();
 };
 
-// Appends "[x,y]" of the transformed point; throws InvalidCoordinate when
+// Puts "[x,y]" of the transformed point; throws InvalidCoordinate when
 // either coordinate is not a finite float32.
-void append_point_text(std::string& out, const cad::Point3f& point,
-                       const AffineTransform& transform);
+void put_point_text(TextChunk& text, const cad::Point3f& point, const AffineTransform& transform);
 
 // The text "[[x,y],...]" of points given a chunk at a time; a closed list
 // whose first and last points differ gets the first point once more. Each
@@ -55,9 +54,9 @@ class CoordinateList {
   cad::Point3f last_{};
 };
 
-// Appends the CoordinateList of the points.
-void append_coordinates(std::string& out, std::span<const cad::Point3f> points,
-                        const AffineTransform& transform, bool closed);
+// Puts the CoordinateList of the points.
+void put_coordinates(TextChunk& text, std::span<const cad::Point3f> points,
+                     const AffineTransform& transform, bool closed);
 
 // How many different positions the points are written as, counted up to
 // kDistinctPositionsCounted: positions alike as numbers are one. Points are

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <concepts>
+#include <cstddef>
+#include <cstring>
 #include <string_view>
 
 #include "dwg/bits/object_type_codes.h"
@@ -26,6 +28,25 @@ char* write_member(char* at, const char (&name)[N], T value) {
 template <std::size_t N>
 char* write_member(char* at, const char (&name)[N], double value) {
   return write_plain_number(write_literal(at, name), value);
+}
+
+// A number's digits, written once for the members that carry it.
+struct Digits {
+  char text[kMaxNumberChars];
+  std::size_t size;
+};
+
+Digits digits_of(std::uint64_t value) {
+  Digits digits;
+  digits.size = static_cast<std::size_t>(write_integer(digits.text, value) - digits.text);
+  return digits;
+}
+
+// Copies the whole buffer, a fixed size, with room for it behind `at`;
+// returns the end of the digits.
+char* write_digits(char* at, const Digits& digits) {
+  std::memcpy(at, digits.text, sizeof digits.text);
+  return at + digits.size;
 }
 
 // The name of each type code with a row as a JSON string literal; empty for
@@ -95,8 +116,11 @@ void put_common_properties(TextChunk& chunk, const cad::Entity& entity,
   chunk.put(style.quoted_layer_name);
   char* at = chunk.room(3 * kMemberRoom);
   // An entity's id is its handle, written signed.
-  at = write_member(at, ",\"cadEntityId\":", static_cast<std::int64_t>(entity.handle));
-  at = write_member(at, ",\"cadHandle\":", entity.handle);
+  const Digits handle = digits_of(entity.handle);
+  const auto id = static_cast<std::int64_t>(entity.handle);
+  at = write_literal(at, ",\"cadEntityId\":");
+  at = id < 0 ? write_integer(at, id) : write_digits(at, handle);
+  at = write_digits(write_literal(at, ",\"cadHandle\":"), handle);
   at = write_literal(at, ",\"cadType\":");
   chunk.commit(at);
   chunk.put(quoted_type_name(entity.type_code));
@@ -106,8 +130,12 @@ void put_common_properties(TextChunk& chunk, const cad::Entity& entity,
   at = write_member(at, "\",\"cadLineweight\":", entity.lineweight);
   at = write_member(at, ",\"cadColorIndex\":", entity.color_index);
   at = write_member(at, ",\"cadLinetypeScale\":", entity.linetype_scale);
-  at = write_member(at, ",\"cadOwnerHandle\":", entity.owner_handle);
-  at = write_member(at, ",\"cadBlockHeaderHandle\":", entity.block_header_handle);
+  const Digits owner = digits_of(entity.owner_handle);
+  at = write_digits(write_literal(at, ",\"cadOwnerHandle\":"), owner);
+  at = write_literal(at, ",\"cadBlockHeaderHandle\":");
+  at = entity.block_header_handle == entity.owner_handle
+           ? write_digits(at, owner)
+           : write_integer(at, entity.block_header_handle);
   at = entity.in_block ? write_literal(at, ",\"cadInBlock\":true")
                        : write_literal(at, ",\"cadInBlock\":false");
   chunk.commit(at);
@@ -140,20 +168,17 @@ void put_text_properties(TextChunk& chunk, const cad::TextGeometry& text) {
 
 }  // namespace
 
-void append_feature_head(std::string& line, const ResolvedStyle& style, std::string_view type) {
-  TextChunk chunk(line);
+void put_feature_head(TextChunk& chunk, const ResolvedStyle& style, std::string_view type) {
   chunk.put("{\"layer\":");
   chunk.put(style.quoted_layer_name);
   chunk.put(",\"geometry\":{\"type\":\"");
   chunk.put(type);
   chunk.put("\",\"coordinates\":");
-  chunk.flush();
 }
 
-void append_feature_properties(std::string& line, const QuotedLayers& layers,
-                               const cad::Entity& entity, const ResolvedStyle& style,
-                               std::string_view text, const InsertContext* context) {
-  TextChunk chunk(line);
+void put_feature_properties(TextChunk& chunk, const QuotedLayers& layers, const cad::Entity& entity,
+                            const ResolvedStyle& style, std::string_view text,
+                            const InsertContext* context) {
   put_common_properties(chunk, entity, style);
   put_original_layer(chunk, layers, entity, style);
   if (!text.empty()) {
@@ -165,7 +190,6 @@ void append_feature_properties(std::string& line, const QuotedLayers& layers,
   }
   if (context != nullptr && context->properties != nullptr) chunk.put(context->properties->text());
   chunk.put("}}\n");
-  chunk.flush();
 }
 
 std::string_view InsertProperties::text() const {

@@ -11,6 +11,7 @@
 #include "export/insert_placement.h"
 #include "export/saturating_count.h"
 #include "export/tessellation.h"
+#include "export/text_chunk.h"
 
 namespace dwg {
 
@@ -252,17 +253,19 @@ void GeoJsonWriter::write_feature(const cad::Entity& entity, const AffineTransfo
   const std::size_t start = line.size();
   try {
     const ResolvedStyle style = resolve_style(entity, context);
-    append_feature_head(line, style, type);
+    TextChunk chunk(line);
+    put_feature_head(chunk, style, type);
     if (type == "Point") {
-      append_point_text(line, points.front(), transform);
+      put_point_text(chunk, points.front(), transform);
     } else if (type == "Polygon") {
-      line += '[';
-      append_coordinates(line, points, transform, true);
-      line += ']';
+      chunk.put("[");
+      put_coordinates(chunk, points, transform, true);
+      chunk.put("]");
     } else {
-      append_coordinates(line, points, transform, false);
+      put_coordinates(chunk, points, transform, false);
     }
-    append_feature_properties(line, layers_, entity, style, text, context);
+    put_feature_properties(chunk, layers_, entity, style, text, context);
+    chunk.flush();
   } catch (...) {
     line.resize(start);
     throw;
@@ -300,9 +303,13 @@ void GeoJsonWriter::write_long_feature(const cad::Entity& entity, const AffineTr
   const bool polygon = type == "Polygon";
   const ResolvedStyle style = resolve_style(entity, context);
   std::string head;
-  append_feature_head(head, style, type);
+  TextChunk head_chunk(head);
+  put_feature_head(head_chunk, style, type);
+  head_chunk.flush();
   std::string tail;
-  append_feature_properties(tail, layers_, entity, style, {}, context);
+  TextChunk tail_chunk(tail);
+  put_feature_properties(tail_chunk, layers_, entity, style, {}, context);
+  tail_chunk.flush();
   const std::uint64_t fixed = head.size() + tail.size() + (polygon ? 2 : 0);
   // Every coordinate is checked before any byte of the line leaves.
   CoordinateList measured(transform, polygon);

@@ -52,6 +52,39 @@ TEST(Formatting, NonFiniteCoordinatesThrow) {
   }
 }
 
+// The text of a list of the points, or "throws".
+std::string coordinates_or_throw(const std::vector<Point3f>& points,
+                                 const dwg::AffineTransform& xf) {
+  try {
+    return dwg::format_coordinates(points, xf, false);
+  } catch (const dwg::InvalidCoordinate&) {
+    return "throws";
+  }
+}
+
+TEST(Formatting, IdentityWritesWhatTheSumWrites) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  // Numerically the identity, yet not the default transform's bits.
+  const dwg::AffineTransform signed_zero{1, -0.0, 0, 1, 0, 0};
+  const struct {
+    Point3f point;
+    std::string_view text;
+  } cases[] = {{{-0.0f, -0.0f, 0}, "[[1,1],[0,0]]"},
+               {{-0.0f, -5, 0}, "[[1,1],[0,-5]]"},
+               {{FLT_MAX, -FLT_MAX, 0}, "[[1,1],[3.402823466e+38,-3.402823466e+38]]"},
+               {{FLT_TRUE_MIN, -FLT_MIN, 0}, "[[1,1],[1.401298464e-45,-1.175494351e-38]]"},
+               {{nan, 0, 0}, "throws"},
+               {{1, nan, 0}, "throws"},
+               {{0, inf, 0}, "throws"},
+               {{-inf, 0, 0}, "throws"}};
+  for (const auto& c : cases) {
+    const std::vector<Point3f> points = {{1, 1, 0}, c.point};
+    EXPECT_EQ(coordinates_or_throw(points, {}), c.text) << c.point.x << "," << c.point.y;
+    EXPECT_EQ(coordinates_or_throw(points, signed_zero), c.text) << c.point.x << "," << c.point.y;
+  }
+}
+
 TEST(Formatting, ClosedListsRepeatADifferentFirstPoint) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const std::vector<Point3f> open = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}};

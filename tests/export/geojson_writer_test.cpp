@@ -296,6 +296,22 @@ std::vector<WriterCase> writer_cases() {
        R"("cadLinetypeScale":2.5,"cadOwnerHandle":31,"cadBlockHeaderHandle":0,"cadInBlock":false}})"
        "\n"});
 
+  // The id is the handle written signed; the widest handles fill the members.
+  cases.push_back(
+      {"handles_past_the_signed_range",
+       [](Drawing& d) {
+         cad::Entity e = make_line({0, 0, 0}, {1, 0, 0}, kWalls, ~std::uint64_t{0});
+         e.owner_handle = ~std::uint64_t{0};
+         e.block_header_handle = ~std::uint64_t{0};
+         return Top{d.add(std::move(e))};
+       },
+       R"({"layer":"Walls","geometry":{"type":"LineString","coordinates":[[0,0],[1,0]]},)"
+       R"("properties":{"cadLayer":"Walls","cadEntityId":-1,"cadHandle":18446744073709551615,)"
+       R"("cadType":"LINE","cadTypeCode":19,"cadColor":"#0000FF","cadLineweight":0,)"
+       R"("cadColorIndex":256,"cadLinetypeScale":1,"cadOwnerHandle":18446744073709551615,)"
+       R"("cadBlockHeaderHandle":18446744073709551615,"cadInBlock":false}})"
+       "\n"});
+
   cases.push_back(
       {"closed_polyline_colour_index",
        [](Drawing& d) {
