@@ -35,9 +35,12 @@ inline constexpr std::uint32_t kMaxStringLength = 32768;
 class BitReader {
  public:
   BitReader(const std::uint8_t* data, std::uint64_t size)
+      : BitReader(data, size, current_code_page()) {}
+  // With the code page for 8-bit text given, not looked up for the thread.
+  BitReader(const std::uint8_t* data, std::uint64_t size, std::uint16_t code_page)
       : data_(data),
         size_(data == nullptr ? 0 : (size > kMaxBytes ? kMaxBytes : size)),
-        code_page_(current_code_page()),
+        code_page_(code_page),
         end_(size_ * 8) {}
 
   const std::uint8_t* data() const { return data_; }

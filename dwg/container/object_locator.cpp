@@ -16,6 +16,9 @@ namespace {
 constexpr int kMaxUmcBytes = 4;
 constexpr std::uint64_t kMinBytesPerFramedPosition = 4;
 constexpr std::uint64_t kMinMainDataBits = 8;
+// Framing reads no text: its readers take the default code page rather than
+// look up the thread's.
+constexpr std::uint16_t kFramingCodePage = kDefaultCodePage;
 
 // Indexed by FramingError.
 constexpr auto kFramingErrorNames = std::to_array<const char*>({
@@ -67,7 +70,7 @@ struct ObjectSizes {
 FramingError read_sizes(const std::uint8_t* data, std::uint64_t size, bool r2010_framing,
                         std::uint64_t offset, ObjectSizes& out) {
   if (data == nullptr || offset >= size) return FramingError::offset_out_of_range;
-  BitReader size_reader(data + offset, size - offset);
+  BitReader size_reader(data + offset, size - offset, kFramingCodePage);
   out.size_bytes = size_reader.read_ms();
   if (size_reader.has_error() || out.size_bytes == 0 || out.size_bytes > size - offset) {
     return FramingError::invalid_entity_size;
@@ -123,7 +126,7 @@ std::int32_t ObjectLocator::object_type(const std::uint8_t* data, std::uint64_t 
                                         bool r2010_framing, std::uint64_t offset) const {
   ObjectSizes sizes;
   if (read_sizes(data, size, r2010_framing, offset, sizes) != FramingError::none) return -1;
-  BitReader reader(data + sizes.body_offset, sizes.size_bytes);
+  BitReader reader(data + sizes.body_offset, sizes.size_bytes, kFramingCodePage);
   const std::int32_t type = r2010_framing ? reader.read_ot() : reader.read_bs();
   return reader.has_error() ? -1 : type;
 }
@@ -150,7 +153,7 @@ FramingError ObjectLocator::prepare_object(const std::uint8_t* data, std::uint64
   if (stream_start < kMinMainDataBits) return FramingError::empty_main_data;
 
   const std::uint8_t* body = data + body_offset;
-  BitReader reader(body, size_bytes);
+  BitReader reader(body, size_bytes, kFramingCodePage);
   reader.set_limit(size_bits);
   const std::uint16_t type = r2010_framing ? reader.read_ot() : reader.read_bs();
   // R2000 to R2007 store the main data's size in bits right after the type;
@@ -183,7 +186,7 @@ FramingError ObjectLocator::prepare_object(const std::uint8_t* data, std::uint64
   out.self_handle = self_handle;
   if (checks.string_stream && features.from_r2007 && stream_start != 0 &&
       stream_start <= std::numeric_limits<std::uint32_t>::max()) {
-    BitReader strings = reader;  // the same bytes, without a second code-page lookup
+    BitReader strings = reader;
     strings.set_limit(stream_start);
     strings.locate_string_stream(static_cast<std::uint32_t>(stream_start));
     out.has_string_stream = strings.has_string_stream();

@@ -21,7 +21,7 @@ void ObjectView::set_handle_stream_start(std::uint64_t start) {
 }
 
 BitReader ObjectView::main_reader() const {
-  BitReader main(body_, body_ != nullptr ? size_bytes() : 0);
+  BitReader main(body_, body_ != nullptr ? size_bytes() : 0, code_page_);
   main.set_limit(handle_stream_start());
   const std::uint64_t end = handle_stream_start();
   if (utf16_text_ && end != 0 && end <= std::numeric_limits<std::uint32_t>::max()) {
@@ -47,7 +47,7 @@ bool ObjectView::handle_stream_usable() const {
 }
 
 BitReader ObjectView::reader(std::uint64_t start, std::uint64_t end) const {
-  BitReader reader(body_, body_ != nullptr ? size_bytes() : 0);
+  BitReader reader(body_, body_ != nullptr ? size_bytes() : 0, code_page_);
   reader.set_limit(end);
   reader.seek(start);
   return reader;

@@ -51,6 +51,7 @@ class ObjectView {
   std::uint64_t handle_;
   PreparedObject framing_;
   bool utf16_text_;
+  std::uint16_t code_page_ = current_code_page();  // looked up once for all the readers
   const std::uint8_t* body_ = nullptr;
 };
 

@@ -163,6 +163,10 @@ std::string annotation_class_name(const ObjectTypeLookup& types, const DwgSectio
   return class_name_of(sections, types(handle));
 }
 
+bool is_graph_node_type(std::int32_t type) {
+  return type == kTypeDictionary || type == kTypeXrecord;
+}
+
 void record_annotation_graph(const AnnotationInput& input, CustomAnnotationState& state) {
   record_fields(input, state);
   count_context_and_details(input.kinds, state);

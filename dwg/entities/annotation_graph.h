@@ -28,6 +28,10 @@ struct AnnotationKinds {
 
 AnnotationKinds classify_annotation(const std::string& class_name);
 
+// The types record_annotation_graph reads without a class: dictionaries and
+// extended records.
+bool is_graph_node_type(std::int32_t type);
+
 // One annotation object with its class, its kinds and the type lookup.
 struct AnnotationInput {
   const AnnotationObject& annotation;

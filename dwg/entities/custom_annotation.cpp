@@ -10,6 +10,8 @@ void decode_custom_annotation(const AnnotationObject& annotation, const VersionF
                               const DwgSections& sections, const ObjectTypeLookup& types,
                               CustomAnnotationState& state, cad::EntitySink& sink) {
   const std::string& class_name = class_name_of(sections, annotation.object.type());
+  // Without a class an object has no kinds: only the graph's nodes matter.
+  if (class_name.empty() && !is_graph_node_type(annotation.object.type())) return;
   const AnnotationKinds kinds = classify_annotation(class_name);
   const AnnotationInput input{annotation, class_name, kinds, version.from_r2007, sections, types};
   record_annotation_graph(input, state);
