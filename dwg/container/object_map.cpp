@@ -78,6 +78,12 @@ struct MapWalk {
   bool whole = false;           // the last section read was empty
 };
 
+constexpr std::size_t kSectionCheckBytes = 2;
+
+bool only_zeros_after(const std::uint8_t* data, std::size_t size, std::size_t pos) {
+  return pos >= size || std::all_of(data + pos, data + size, [](std::uint8_t b) { return b == 0; });
+}
+
 std::int64_t wrapping_add(std::int64_t a, std::int64_t b) {
   return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) + static_cast<std::uint64_t>(b));
 }
@@ -135,7 +141,9 @@ MapWalk walk_object_map(const DwgSections& sections, DwgVersion version, bool wa
     const std::size_t section_size = read_u16_be(data + pos);
     pos += 2;
     if (section_size == 0) {
-      empty_section = true;
+      // Only an end with nothing but its check value after it; a zero size
+      // before more of the map cuts it short.
+      empty_section = only_zeros_after(data, size, pos + kSectionCheckBytes);
       break;
     }
     if (section_size > section_bound) {

@@ -246,6 +246,9 @@ TEST(ObjectMap, AMapStoppingBeforeItsEmptySectionEndedEarly) {
   const Bytes empty_section = MapWriter().raw_section(2, {}).bytes;
   Bytes junk_after_empty = empty_section;
   junk_after_empty.insert(junk_after_empty.end(), {0x3C, 0x01, 1, 1});
+  Bytes zero_size_before_pairs = {0, 0};
+  const Bytes more_pairs = MapWriter().section({{1, 10}}).end().bytes;
+  zero_size_before_pairs.insert(zero_size_before_pairs.end(), more_pairs.begin(), more_pairs.end());
   const struct {
     const char* what;
     Bytes map;
@@ -253,6 +256,8 @@ TEST(ObjectMap, AMapStoppingBeforeItsEmptySectionEndedEarly) {
   } cases[] = {
       {"an empty section at the end", followed_by(empty_section), false},
       {"a size word of 0", followed_by({0, 0}), false},
+      {"a size word of 0 and its check value", followed_by({0, 0, 0x5A, 0xA5}), false},
+      {"a size word of 0 before more of the map", followed_by(zero_size_before_pairs), true},
       {"junk after the empty section", followed_by(junk_after_empty), false},
       {"no empty section at the end", pairs, true},
       {"a section size above the bound", followed_by({0x3C, 0x01, 1, 1}), true},

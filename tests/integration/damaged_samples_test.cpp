@@ -141,8 +141,9 @@ TEST(DamagedSamples, RecoverCountOrFail) {
 }
 
 // Gives the second object-map section of an R14 or R2000 file, which keeps
-// its map as it is, a size above the bound: the map ends there.
-void end_map_at_second_section(Bytes& file) {
+// its map as it is, the size `size`: one above the bound, or 0, the size of
+// the map's last section, ends the map there.
+void end_map_at_second_section(Bytes& file, std::uint16_t size) {
   std::size_t map = 0;
   for (std::uint32_t i = 0; i < damaged_u32(file, 0x15); ++i) {
     const std::size_t record = 0x19 + 9 * i;
@@ -150,8 +151,8 @@ void end_map_at_second_section(Bytes& file) {
   }
   const std::size_t second = map + (std::size_t{file[map]} << 8 | file[map + 1]) + 2;
   ASSERT_LT(second + 1, file.size());
-  file[second] = 0xFF;
-  file[second + 1] = 0xFF;
+  file[second] = static_cast<std::uint8_t>(size >> 8);
+  file[second + 1] = static_cast<std::uint8_t>(size);
 }
 
 struct ImageExport {
@@ -174,17 +175,19 @@ ImageExport export_in_memory(const Bytes& image) {
 TEST(DamagedSamples, ObjectsAfterAnEarlyEndOfTheMapAreWrittenAgain) {
   REQUIRE_SAMPLES();
   for (const char* sample : {"mixed/2000.dwg", "mixed/r14.dwg"}) {
-    SCOPED_TRACE(sample);
     const Bytes sound = testsupport::read_file(testsupport::samples_dir() / sample);
     ASSERT_FALSE(sound.empty());
-    Bytes damaged = sound;
-    end_map_at_second_section(damaged);
     const ImageExport before = export_in_memory(sound);
-    const ImageExport run = export_in_memory(damaged);
     ASSERT_GT(before.written, 0);
-    EXPECT_EQ(run.written, before.written);
-    EXPECT_EQ(run.skipped, before.skipped);
-    EXPECT_TRUE(run.lines == before.lines);
+    for (const std::uint16_t size : {0xFFFF, 0}) {
+      SCOPED_TRACE(testing::Message() << sample << ", second section of size " << size);
+      Bytes damaged = sound;
+      end_map_at_second_section(damaged, size);
+      const ImageExport run = export_in_memory(damaged);
+      EXPECT_EQ(run.written, before.written);
+      EXPECT_EQ(run.skipped, before.skipped);
+      EXPECT_TRUE(run.lines == before.lines);
+    }
   }
 }
 
