@@ -53,9 +53,11 @@
   X(36, Spline, "SPLINE", entity, spline)                             \
   X(37, Region, "REGION", unconverted_entity)                         \
   X(38, Solid3d, "3DSOLID", unconverted_entity)                       \
+  X(39, Body, "BODY", unconverted_entity)                             \
   X(40, Ray, "RAY", entity, ray)                                      \
   X(41, Xline, "XLINE", entity, xline)                                \
   X(42, Dictionary, "DICTIONARY", object)                             \
+  X(43, OleFrame, "OLEFRAME", unconverted_entity)                     \
   X(44, Mtext, "MTEXT", entity, mtext)                                \
   X(45, Leader, "LEADER", entity, leader)                             \
   X(46, Tolerance, "TOLERANCE", entity, tolerance)                    \

@@ -9,7 +9,7 @@ namespace {
 
 // The rows are indexed by code: a code outside them must find none.
 TEST(ObjectTypeTable, CodesWithoutARowFindNone) {
-  for (const std::int32_t code : {std::numeric_limits<std::int32_t>::min(), -1, 0, 9, 39, 499 + 1,
+  for (const std::int32_t code : {std::numeric_limits<std::int32_t>::min(), -1, 0, 9, 54, 499 + 1,
                                   65535, std::numeric_limits<std::int32_t>::max()}) {
     SCOPED_TRACE(code);
     EXPECT_EQ(dwg::find_object_type_info(code), nullptr);

@@ -201,7 +201,7 @@ TEST(PrepareObject, FailuresNameTheFailedCheck) {
        "entity_data_out_of_range"},
       {"too short for the RL", DwgVersion::r2000, frame(short_body), 0, true, true,
        object_type_read_failed, "object_type_read_failed"},
-      {"type not known", DwgVersion::r2000, object_bytes({.type = 39}), 0, false, true,
+      {"type not known", DwgVersion::r2000, object_bytes({.type = 54}), 0, false, true,
        unknown_object_type, "unknown_object_type"},
       {"own handle cut by the stored size", DwgVersion::r2000, cramped_handle, 0, false, false,
        self_handle_read_failed, "self_handle_read_failed"},
