@@ -38,9 +38,10 @@ enum class GeometryKind : std::uint8_t {
   multileader = 20,
   face3d = 21,
   shape = 22,
+  placeholder = 23,
 };
 
-inline constexpr std::size_t kGeometryKindCount = 23;
+inline constexpr std::size_t kGeometryKindCount = 24;
 
 // Render class of an entity, derived from its kind by the entity dispatcher.
 enum class EntityClass : std::uint8_t {
@@ -244,6 +245,11 @@ struct ShapeGeometry {
   std::int32_t shape_number = 0;
 };
 
+// An entity whose geometry is not kept: of a type no decoder converts, or
+// one its decoder rejected. It stays so that each place it is drawn counts
+// it as skipped.
+struct PlaceholderGeometry {};
+
 // Vertices first_point .. first_point + point_count - 1 of the point pool.
 struct LeaderGeometry {
   std::int32_t first_point = 0;
@@ -332,7 +338,8 @@ using EntityGeometry = std::variant<LineGeometry,                      // line
                                     HeapPayload<MLineGeometry>,        // mline
                                     HeapPayload<MultiLeaderGeometry>,  // multileader
                                     HeapPayload<FaceGeometry>,         // face3d
-                                    ShapeGeometry>;                    // shape
+                                    ShapeGeometry,                     // shape
+                                    PlaceholderGeometry>;              // placeholder
 
 static_assert(std::variant_size_v<EntityGeometry> == kGeometryKindCount);
 

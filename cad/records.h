@@ -125,9 +125,9 @@ struct DrawingInfo {
   std::string code_page_name;
   // The file's version index (DwgVersion), 0 when unknown.
   std::uint8_t version_index = 0;
-  // Graphic objects that became no entity (undecoded, of a class with no
-  // decoder, refused by the model's budget) and objects of the map that
-  // could not be read: all skipped.
+  // Graphic objects that became no entity, not even a placeholder (refused
+  // by the model's budget, a vertex or face a polyline dropped), and objects
+  // of the map that could not be read: all skipped.
   std::uint64_t unread_objects = 0;
   // The object map ended early or listed more than its data can hold.
   bool object_map_damaged = false;

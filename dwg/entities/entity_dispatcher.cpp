@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "dwg/bits/object_type_codes.h"
+#include "dwg/entities/pending_polyline.h"
 
 namespace dwg {
 
@@ -129,14 +130,14 @@ TypeDecoder decoder_of(std::int32_t type, const char* class_name) {
 
 }  // namespace
 
-void EntityDecoder::decode_entity(BitReader& reader, std::int32_t type, const cad::Entity& tmpl,
+bool EntityDecoder::decode_entity(BitReader& reader, std::int32_t type, const cad::Entity& tmpl,
                                   const char* class_name, DecodeContext& context) {
   DispatchStats& stats = context.dispatch;
   ++stats.entities_dispatched_by_type[type];
   const TypeDecoder decode = decoder_of(type, class_name);
   if (decode == nullptr) {
     ++stats.entities_without_decoder;
-    return;
+    return true;
   }
   cad::PostProcessSink& sink = context.sink;
   const std::uint64_t before = sink.entity_count();
@@ -148,6 +149,16 @@ void EntityDecoder::decode_entity(BitReader& reader, std::int32_t type, const ca
   const bool counted = outcome == DecodeOutcome::decoded || outcome == DecodeOutcome::over_budget;
   ++stats.entities_decoded_by_type[counted ? type : failure_key(type)];
   classify_new_entities(sink, before);
+  // A polyline's parts are no entities of their own.
+  return !counted && sink.entity_count() == before && !is_polyline_part(type);
+}
+
+void EntityDecoder::add_placeholder(const cad::Entity& tmpl, cad::EntitySink& sink,
+                                    DispatchStats& stats) {
+  cad::Entity entity = tmpl;
+  entity.set_geometry<cad::GeometryKind::placeholder>({});
+  sink.add_entity(std::move(entity));
+  ++stats.placeholders;
 }
 
 void EntityDecoder::count_unreadable(std::int32_t type, DispatchStats& stats) {

@@ -23,8 +23,11 @@ class EntityDecoder {
 
   // Picks the decoder by type code, or by DXF class name for class-based
   // types, counts the outcome per type and classifies the new entities. An
-  // entity that no decoder converts is counted as such.
-  static void decode_entity(BitReader& reader, std::int32_t type, const cad::Entity& tmpl,
+  // entity that no decoder converts is counted as such. True when the
+  // object gave no entity that stands for it: no decoder converts it, or
+  // its decoder rejected it (but a vertex, face or SEQEND, which are parts
+  // of their polyline).
+  static bool decode_entity(BitReader& reader, std::int32_t type, const cad::Entity& tmpl,
                             const char* class_name, DecodeContext& context);
 
   // Counts a graphic object whose prologue or common data could not be read
@@ -35,6 +38,9 @@ class EntityDecoder {
   // into a failure: a vertex that joined no polyline, a vertex or face that
   // its header drops, a header that adds nothing.
   static void count_dropped(std::int32_t type, DispatchStats& stats);
+
+  // Adds the template of an object that gave no entity as a placeholder.
+  static void add_placeholder(const cad::Entity& tmpl, cad::EntitySink& sink, DispatchStats& stats);
 
   // The per-type dispatch counts as a table on standard error.
   static void print_parse_stats(const DispatchStats& stats);

@@ -56,6 +56,11 @@ struct DispatchStats {
   // Dispatched entities that no decoder converts: of a fixed type without
   // one, or of a class no decoder reads.
   std::uint64_t entities_without_decoder = 0;
+  // Entities without a decoder, rejected by theirs or whose polyline made
+  // nothing, that stay in the model: as placeholders (or refused by the
+  // model's budget, which counts those) or as the proxies of their
+  // annotation. Each is counted where it is drawn.
+  std::uint64_t placeholders = 0;
 };
 
 // What one parse knows beyond the drawing: version, sections, block state,

@@ -96,6 +96,7 @@ void add_pending_polyline(PendingPolyline& header, cad::EntitySink& sink, Dispat
   // What the model's budget refused, the sink counts.
   if (sink.entity_count() == before && sink.entities_refused() == refused) {
     EntityDecoder::count_dropped(header.tmpl.type_code, stats);
+    EntityDecoder::add_placeholder(header.tmpl, sink, stats);
   }
   header.finished = true;
   std::vector<ClassicVertex>().swap(parts);
@@ -166,6 +167,7 @@ void finish_polylines(PolylineAssembly& polylines, cad::EntitySink& sink, Dispat
     }
     // A polyline whose SEQEND never came is not added.
     EntityDecoder::count_dropped(header.tmpl.type_code, stats);
+    EntityDecoder::add_placeholder(header.tmpl, sink, stats);
     for (const ClassicVertex& vertex : header.vertices) {
       EntityDecoder::count_dropped(vertex.type, stats);
     }

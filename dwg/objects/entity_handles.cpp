@@ -361,12 +361,13 @@ void read_entity_handles(DwgParser& parser, ParseContext& context, const ObjectV
     read_handle_set(reader, object.handle(), parser.features, layout, refs);
   }
 
+  // A polyline header its decoder rejected is a placeholder.
+  job.apply_to_entities(refs, layout, first_new_entity, count);
   if (polyline_object) {
     job.assemble_polyline(refs, layout);
     return;
   }
   const std::int32_t type = object.type();
-  job.apply_to_entities(refs, layout, first_new_entity, count);
   if (type == kTypeInsert || type == kTypeMinsert) job.capture_insert(refs, count - 1);
   if (type == kTypeViewport && refs.stream_ok) {
     job.add_viewport_frozen_layers(refs, first_new_entity, count);

@@ -164,6 +164,7 @@ class ObjectLoop {
       count_unreadable(type, graphic);
       return;
     }
+    const std::uint64_t first_of_object = sink_.entities().size();
     decode_custom_annotation({object, graphic, tmpl, main.position()}, version_, parser_.sections,
                              annotation_types_, context_.custom, sink_);
     if (type == kTypeBlockHeader) {
@@ -174,7 +175,7 @@ class ObjectLoop {
     } else if (is_attribute_template(type, layout)) {
       ++counters_.graphic_count;
     } else if (graphic) {
-      decode_graphic(main, object, tmpl, layout);
+      decode_graphic(main, object, tmpl, layout, first_of_object);
       ++counters_.graphic_count;
     } else {
       read_non_graphic(main, common_data, object);
@@ -223,13 +224,23 @@ class ObjectLoop {
     return tmpl;
   }
 
+  // Decodes a graphic object whose custom annotation made the entities from
+  // `first_of_object` on, if any.
   void decode_graphic(const BitReader& main, const ObjectView& object, const cad::Entity& tmpl,
-                      const EntityHandleLayout& layout) {
+                      const EntityHandleLayout& layout, std::uint64_t first_of_object) {
     const std::uint64_t first_new_entity = sink_.entities().size();
     BitReader reader = object.entity_reader(main.position());
     const DwgClass* found = find_class(parser_.sections, object.type());
     const char* class_name = found != nullptr ? found->dxf_name.c_str() : nullptr;
-    EntityDecoder::decode_entity(reader, object.type(), tmpl, class_name, decode_);
+    if (EntityDecoder::decode_entity(reader, object.type(), tmpl, class_name, decode_)) {
+      // An object of no entity stays as a placeholder, unless the proxies
+      // of its annotation stand for it.
+      if (first_new_entity == first_of_object) {
+        EntityDecoder::add_placeholder(tmpl, sink_, context_.dispatch);
+      } else {
+        ++context_.dispatch.placeholders;
+      }
+    }
     read_entity_handles(parser_, context_, object, sink_, first_new_entity, reader.position(),
                         layout);
   }
@@ -370,8 +381,9 @@ DwgStatus DwgParser::parse_objects(cad::PostProcessSink& sink) {
   }
   report_object_map_damage(sections.object_map_reading, version, sink);
   cad::DrawingInfo& info = sink.drawing_info();
-  info.unread_objects =
-      failures + without_decoder + lost + refused + sections.object_map_reading.objects_ambiguous;
+  // Placeholders are counted where they are drawn, refused ones with the refused.
+  info.unread_objects = failures + without_decoder - context.dispatch.placeholders + lost +
+                        refused + sections.object_map_reading.objects_ambiguous;
   info.object_map_damaged =
       sections.object_map_reading.ended_early || sections.object_map_reading.bytes_cut != 0;
   report_parse_summary(*this, context, sink);

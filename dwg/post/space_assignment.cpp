@@ -102,7 +102,7 @@ class SpaceAssigner {
     SpaceCounts counts;
     for_each_by_entity(handles, entities_.size(), [&](std::size_t e, std::uint64_t handle) {
       const std::uint64_t* header = owned.find(handle);
-      if (header != nullptr && !inserts_block_of(entities_[e], *header)) {
+      if (header != nullptr && !references_block_of(entities_[e], *header)) {
         assign_to_header(static_cast<std::int32_t>(e), *header, counts);
       }
     });
@@ -112,8 +112,11 @@ class SpaceAssigner {
         counts.resolved, counts.model, counts.paper, counts.block, owned.size(), handles.size());
   }
 
-  // A block header lists the inserts of its block besides its members.
-  bool inserts_block_of(const cad::Entity& entity, std::uint64_t header) const {
+  // A block header lists the references to its block besides its members:
+  // its inserts, and tables, which draw it; a table is kept as a placeholder
+  // that stores no owner, being of model or paper space.
+  bool references_block_of(const cad::Entity& entity, std::uint64_t header) const {
+    if (entity.kind == cad::GeometryKind::placeholder && entity.owner_handle == 0) return true;
     const cad::InsertGeometry* insert = entity.insert();
     return insert != nullptr && insert->block_index >= 0 &&
            insert->block_index == in_.block_index_for(header, in_.block_name_for_handle(header));

@@ -15,6 +15,8 @@
 #include "export/drawing_export.h"
 #include "tests/export/writer_drawing.h"
 #include "tests/support/json_check.h"
+#include "tests/support/object_image.h"
+#include "tests/support/r2000_test_image.h"
 
 namespace writer_test {
 namespace {
@@ -666,8 +668,9 @@ std::vector<WriterCase> writer_cases() {
        1});
 
   // Counted: ellipse, index out of range, zero radius circle, negative radius
-  // arc, empty text, two polylines outside the pool, ray, shape. Not counted:
-  // invisible and paper-space entities.
+  // arc, empty text, two polylines outside the pool, ray, shape, a
+  // placeholder. Not counted: invisible and paper-space entities, a
+  // placeholder among them.
   cases.push_back(
       {"unwritable_entities",
        [](Drawing& d) {
@@ -700,15 +703,35 @@ std::vector<WriterCase> writer_cases() {
          cad::Entity shape = base_entity(kWalls, 10, 33);
          shape.set_geometry<cad::GeometryKind::shape>({{1, 2, 0}, 1, 0, 1, 0, 1});
          top.push_back(d.add(std::move(shape)));
+         cad::Entity region = base_entity(kWalls, 11, 37);
+         region.set_geometry<cad::GeometryKind::placeholder>({});
+         top.push_back(d.add(region));
          cad::Entity hidden = make_line({0, 0, 0}, {1, 0, 0}, kWalls, 8);
          hidden.visible = false;
          top.push_back(d.add(std::move(hidden)));
          cad::Entity paper = make_line({0, 0, 0}, {1, 0, 0}, kWalls, 9);
          paper.space = 2;
          top.push_back(d.add(std::move(paper)));
+         region.space = 2;
+         top.push_back(d.add(std::move(region)));
          return top;
        },
-       "", 9});
+       "", 10});
+
+  // A placeholder in a block, which its owner names, counts at each place an
+  // insert draws it.
+  cases.push_back({"placeholder_members",
+                   [](Drawing& d) {
+                     const std::int32_t block = d.add_block("Solid");
+                     d.graph.blocks()[static_cast<std::size_t>(block)].block_header_handle = 0x50;
+                     cad::Entity solid = base_entity(kLayer0, 0x51, 38);
+                     solid.owner_handle = 0x50;
+                     solid.set_geometry<cad::GeometryKind::placeholder>({});
+                     d.add_member(std::move(solid), block);
+                     return Top{d.add(make_insert(block, {0, 0, 0}, 1, kWalls, 0x52)),
+                                d.add(make_insert(block, {5, 0, 0}, 1, kWalls, 0x53))};
+                   },
+                   "", 2});
 
   return cases;
 }
@@ -860,6 +883,31 @@ TEST(DrawingFeatures, OnlyInvalidCoordinatesAreSkipped) {
     EXPECT_STREQ(failure.what(), "Cannot write converted drawing");
   }
   EXPECT_EQ(skipped, -7);
+}
+
+// A drawing of a line and an entity that no decoder converts: the entity is
+// skipped in model space, and neither written nor skipped in paper space.
+TEST(DrawingFeatures, EntitiesNoDecoderConvertsAreSkippedOnlyWhereDrawn) {
+  constexpr std::uint8_t kPaperSpace = 1;
+  constexpr std::uint8_t kModelSpace = 2;
+  for (const std::uint16_t type : {37, 38, 39, 43, 74, 498}) {
+    for (const std::uint8_t mode : {kModelSpace, kPaperSpace}) {
+      SCOPED_TRACE(testing::Message() << "type " << type << ", entity mode " << int{mode});
+      testsupport::ObjectImage image;
+      image.add(0x20, testsupport::line_object(dwg::DwgVersion::r2000, 0x20, 0, 0, 1, 1));
+      testsupport::ObjectParts entity =
+          testsupport::object_start(dwg::DwgVersion::r2000, type, 0x21, true);
+      testsupport::write_entity_common(dwg::DwgVersion::r2000, entity.after_size, mode);
+      entity.after_size.write_bs(0);
+      image.add(0x21, entity);
+      const std::vector<std::uint8_t> file = testsupport::r2000_file(image);
+      std::ostringstream out;
+      std::int32_t skipped = -7;
+      std::string error;
+      EXPECT_EQ(dwg::export_image(file.data(), file.size(), out, skipped, error), 1) << error;
+      EXPECT_EQ(skipped, mode == kModelSpace ? 1 : 0);
+    }
+  }
 }
 
 // A damaged object map that leaves nothing to write fails the export

@@ -217,7 +217,7 @@ TEST(ObjectLoop, ReadsEachObjectOnceUnderItsOwnAbsoluteHandle) {
     std::uint64_t lost;
   } cases[] = {
       {"LWPOLYLINE named by 1,001 entries", lw_polyline_object(kObject, 0), 1000, 1, 1, 1000},
-      {"failing HATCH named by 100,001 entries", failing_hatch(kObject, 0), 100000, 0, 1, 100000},
+      {"failing HATCH named by 100,001 entries", failing_hatch(kObject, 0), 100000, 1, 1, 100000},
       {"LWPOLYLINE stored as relative to any handle", lw_polyline_object(0, 0xA), 1000, 0, 0, 1001},
       {"failing HATCH stored as relative to any handle", failing_hatch(0, 0xA), 100000, 0, 0,
        100001},
@@ -289,7 +289,10 @@ TEST(ObjectLoop, CountsEntitiesThatDoNotDecode) {
   DwgParser parser;
   cad::SceneGraph graph;
   ASSERT_EQ(run_loop(parser, graph, DwgVersion::r2000, image).code, 0);
-  EXPECT_EQ(graph.entities().size(), 1u);
+  // The three that reached their decoder stay as placeholders, skipped where
+  // drawn; the one cut short is skipped at once.
+  EXPECT_EQ(graph.entities().size(), 4u);
+  EXPECT_EQ(graph.drawing_info().unread_objects, 1u);
   const cad::Diagnostic* failed = diagnostic_of(graph, "dwg_entity_decode_failed");
   ASSERT_NE(failed, nullptr);
   EXPECT_EQ(failed->count, 4);
@@ -355,28 +358,34 @@ TEST(ObjectLoop, EntitiesADictionaryOwnsAreNoDrawingEntities) {
     parser.sections.classes_by_number[500] = {"LAYOUTPRINTCONFIG", true};
     cad::SceneGraph graph;
     ASSERT_EQ(run_loop(parser, graph, DwgVersion::r2000, image).code, 0);
-    EXPECT_TRUE(graph.entities().empty());
-    // A class that no decoder reads is skipped, but it is no decode failure.
+    // A class that no decoder reads is kept as a placeholder, skipped where
+    // it is drawn, but it is no decode failure.
+    EXPECT_EQ(graph.entities().size(), c.skipped ? 1u : 0u);
     EXPECT_EQ(diagnostic_of(graph, "dwg_entity_decode_failed"), nullptr);
     EXPECT_EQ(diagnostic_of(graph, "dwg_entity_class_not_converted") != nullptr, c.skipped);
-    EXPECT_EQ(graph.drawing_info().unread_objects, c.skipped ? 1u : 0u);
+    EXPECT_EQ(graph.drawing_info().unread_objects, 0u);
   }
 }
 
-// Entities of the fixed types that no decoder converts are skipped, and so
-// counted; an ATTDEF that a block owns is the template of its inserts'
-// attributes and counts neither way.
-TEST(ObjectLoop, EntitiesNoDecoderConvertsAreSkipped) {
+// Entities of the fixed types that no decoder converts stay as placeholders
+// in their space or block, where the writer counts them as skipped; an
+// ATTDEF that a block owns is the template of its inserts' attributes and
+// counts neither way.
+TEST(ObjectLoop, EntitiesNoDecoderConvertsArePlaceholders) {
   constexpr std::uint8_t kOwnerStored = 0;
+  constexpr std::uint8_t kPaperSpace = 1;
   constexpr std::uint8_t kModelSpace = 2;
   const struct {
     const char* what;
     std::uint16_t type;
     std::uint8_t entity_mode;
-    bool skipped;
+    bool kept;
   } cases[] = {
       {"region in model space", 37, kModelSpace, true},
+      {"region in paper space", 37, kPaperSpace, true},
       {"3D solid in a block", 38, kOwnerStored, true},
+      {"body in model space", 39, kModelSpace, true},
+      {"OLE frame of old in model space", 43, kModelSpace, true},
       {"OLE frame in model space", 74, kModelSpace, true},
       {"proxy entity in model space", 498, kModelSpace, true},
       {"attribute definition in model space", 3, kModelSpace, true},
@@ -394,12 +403,18 @@ TEST(ObjectLoop, EntitiesNoDecoderConvertsAreSkipped) {
     DwgParser parser;
     cad::SceneGraph graph;
     ASSERT_EQ(run_loop(parser, graph, DwgVersion::r2000, image).code, 0);
-    ASSERT_EQ(graph.entities().size(), 1u);
-    EXPECT_EQ(graph.entities()[0].handle, 0x61u);
+    ASSERT_EQ(graph.entities().size(), c.kept ? 2u : 1u);
+    EXPECT_EQ(graph.entities().back().handle, 0x61u);
+    if (c.kept) {
+      const cad::Entity& kept = graph.entities().front();
+      EXPECT_EQ(kept.handle, 0x60u);
+      EXPECT_EQ(kept.type_code, c.type);
+      EXPECT_EQ(kept.kind, cad::GeometryKind::placeholder);
+      EXPECT_EQ(kept.space, c.entity_mode == kPaperSpace ? cad::kPaperSpace : cad::kModelSpace);
+    }
     EXPECT_EQ(diagnostic_of(graph, "dwg_entity_decode_failed"), nullptr);
-    const cad::Diagnostic* not_converted = diagnostic_of(graph, "dwg_entity_class_not_converted");
-    ASSERT_EQ(not_converted != nullptr, c.skipped);
-    EXPECT_EQ(graph.drawing_info().unread_objects, c.skipped ? 1u : 0u);
+    EXPECT_EQ(diagnostic_of(graph, "dwg_entity_class_not_converted") != nullptr, c.kept);
+    EXPECT_EQ(graph.drawing_info().unread_objects, 0u);
   }
 }
 

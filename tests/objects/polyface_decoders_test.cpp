@@ -2,6 +2,7 @@
 // edge set of all the edges.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -59,11 +60,19 @@ void pface_nothing(BitWriter&) {}
 
 using Edge = std::array<cad::Point3f, 2>;
 
+// The entities added but the placeholders of headers that made nothing.
+std::size_t drawn_entities(const cad::SceneGraph& graph) {
+  return static_cast<std::size_t>(
+      std::count_if(graph.entities().begin(), graph.entities().end(),
+                    [](const cad::Entity& e) { return e.kind != cad::GeometryKind::placeholder; }));
+}
+
 // The edges of every entity added: each an edge set of the header, its
 // vertices in pairs.
 std::vector<Edge> edges_of(const cad::SceneGraph& graph) {
   std::vector<Edge> edges;
   for (const cad::Entity& e : graph.entities()) {
+    if (e.kind == cad::GeometryKind::placeholder) continue;
     EXPECT_EQ(e.kind, cad::GeometryKind::polyline);
     const cad::PolylineGeometry* set = e.polyline();
     if (set == nullptr) continue;
@@ -153,7 +162,7 @@ TEST(PolyfaceDecoders, CountsBoundWhatTheRunTakes) {
     run.object(dwg::kTypeSeqend, 0x78, pface_nothing, 0x70);
     run.finish();
     EXPECT_EQ(edges_of(run.graph).size(), c.edges);
-    EXPECT_EQ(run.graph.entity_count(), c.edges == 0 ? 0u : 1u);
+    EXPECT_EQ(drawn_entities(run.graph), c.edges == 0 ? 0u : 1u);
     EXPECT_EQ(failed(run, dwg::kTypePolylinePface), c.failed_headers);
     EXPECT_EQ(failed(run, dwg::kTypeVertexPface), c.failed_vertices);
     EXPECT_EQ(failed(run, dwg::kTypeVertexPfaceFace), c.failed_faces);

@@ -379,7 +379,8 @@ TEST(PolylineDecoders, ClassicPolylineEdgeCases) {
       run.object(step.type, step.handle, fixture, step.owner);
     }
     run.finish();
-    EXPECT_EQ(run.graph.entity_count(), c.added);
+    // A header that made nothing stays as a placeholder.
+    EXPECT_EQ(run.graph.entity_count(), c.added + c.failed_headers);
     const dwg::TypeCountMap& decoded = run.context.dispatch.entities_decoded_by_type;
     EXPECT_EQ(decoded.count(10010) != 0 ? decoded.at(10010) : 0, c.unjoined);
     EXPECT_EQ(decoded.count(10015) != 0 ? decoded.at(10015) : 0, c.failed_headers);
@@ -435,10 +436,11 @@ testsupport::ObjectParts piece_object(DwgVersion version, const LoopObject& o) {
     case Piece::header:
       return header_object(version, o);
     case Piece::broken_header: {
-      // Its flags only, and no stream: the decoder reads past the object.
+      // Its flags only: the decoder reads past its data.
       testsupport::ObjectParts parts = testsupport::object_start(version, 15, o.handle, true);
       testsupport::write_entity_common(version, parts.after_size);
       parts.after_size.write_bs(0);
+      parts.handles.write_handle(4, testsupport::kLineOwner);
       return parts;
     }
     case Piece::vertex:
@@ -566,6 +568,7 @@ TEST(ClassicPolylineLoop, VerticesJoinTheHeaderThatOwnsThem) {
   });
 }
 
+// A header that makes nothing stays as a placeholder, without points.
 TEST(ClassicPolylineLoop, VerticesNoDecodedHeaderOwnsAreSkippedNotPoints) {
   using P = Piece;
   check_loop_cases({
@@ -575,7 +578,7 @@ TEST(ClassicPolylineLoop, VerticesNoDecodedHeaderOwnsAreSkippedNotPoints) {
         {P::vertex, 0x42, 0x40},
         {P::seqend, 0x43, 0x40},
         {P::line, 0x44}},
-       {{0x44, {}}},
+       {{0x40, {}}, {0x44, {}}},
        3},
       {"an owner that is no header", {{P::vertex, 0x41, 0x99}, {P::line, 0x42}}, {{0x42, {}}}, 1},
       {"a header whose SEQEND never comes: it and its vertices",
@@ -583,7 +586,7 @@ TEST(ClassicPolylineLoop, VerticesNoDecodedHeaderOwnsAreSkippedNotPoints) {
         {P::vertex, 0x41, 0x40},
         {P::vertex, 0x42, 0x40},
         {P::line, 0x44}},
-       {{0x44, {}}},
+       {{0x44, {}}, {0x40, {}}},
        3},
   });
 }

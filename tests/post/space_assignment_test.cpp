@@ -34,7 +34,12 @@ TEST(PostSpaces, OwnersPlaceEntitiesInTheirSpaceLayoutOrBlock) {
   const std::int32_t member = d.add_owned(line_at(0, 0, 0x102), kWindowHeader);
   // Listed by the WINDOW header, already among the block's decoded entities.
   const std::int32_t listed = d.add_read(line_at(0, 0, 0x103));
-  d.add_header("WINDOW", kWindowHeader, {0x102, 0x103});
+  // A table of model space, kept as a placeholder, which the header lists as
+  // a reference to its block.
+  cad::Entity table = line_at(0, 0, 0x106);
+  table.set_geometry<cad::GeometryKind::placeholder>({});
+  const std::int32_t reference = d.add_read(std::move(table));
+  d.add_header("WINDOW", kWindowHeader, {0x102, 0x103, 0x106});
   d.graph.blocks()[static_cast<std::size_t>(d.window)].entity_indices.push_back(listed);
   // Entities of model space and of the active paper space store no owner.
   const std::int32_t implicit_model = d.add_read(line_at(0, 0, 0x104));
@@ -50,6 +55,9 @@ TEST(PostSpaces, OwnersPlaceEntitiesInTheirSpaceLayoutOrBlock) {
   EXPECT_EQ(d.entity(model).space, cad::kModelSpace);
   EXPECT_FALSE(d.entity(model).in_block);
   EXPECT_EQ(d.entity(model).owner_block, d.model_block);
+  EXPECT_EQ(d.entity(reference).space, cad::kModelSpace);
+  EXPECT_FALSE(d.entity(reference).in_block);
+  EXPECT_EQ(d.entity(reference).owner_handle, kModelHeader);
   EXPECT_EQ(d.entity(paper).space, cad::kPaperSpace);
   EXPECT_EQ(d.entity(paper).layout_index, d.paper_layout);
   for (const std::int32_t e : {member, listed}) {
