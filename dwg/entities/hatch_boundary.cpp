@@ -61,20 +61,27 @@ bool skip_items(BitReader& reader, std::uint32_t count, std::uint64_t bits_each,
   return true;
 }
 
-// A spline edge adds no points; its knots and points are skipped.
+// A spline edge adds no points. Degree, rational and periodic bits, the knot
+// and control-point counts, then the knots and the control points (with a
+// weight each when rational); from R2010 a fit-point count, and only with fit
+// points the points and the start and end tangents.
 bool skip_spline(BitReader& reader, const VersionFeatures& version) {
   reader.read_bl();  // degree
   const bool rational = reader.read_b();
   reader.read_b();  // periodic
-  if (!skip_items(reader, reader.read_bl(), kDoubleBits, [&] { reader.read_bd(); })) return false;
+  const std::uint32_t knots = reader.read_bl();
+  const std::uint32_t controls = reader.read_bl();
+  if (!skip_items(reader, knots, kDoubleBits, [&] { reader.read_bd(); })) return false;
   const std::uint64_t control_bits = kPointBits + (rational ? kDoubleBits : 0);
-  const bool controls = skip_items(reader, reader.read_bl(), control_bits, [&] {
+  const bool controls_read = skip_items(reader, controls, control_bits, [&] {
     read_point(reader);
     if (rational) reader.read_bd();
   });
-  if (!controls) return false;
+  if (!controls_read) return false;
   if (!version.from_r2010) return true;
-  if (!skip_items(reader, reader.read_bl(), kPointBits, [&] { read_point(reader); })) return false;
+  const std::uint32_t fits = reader.read_bl();
+  if (fits == 0) return true;
+  if (!skip_items(reader, fits, kPointBits, [&] { read_point(reader); })) return false;
   read_point(reader);  // start tangent
   read_point(reader);  // end tangent
   return true;

@@ -15,9 +15,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cad/hatch_outline.h"
 #include "dwg/objects/dwg_parser.h"
 #include "dwg/objects/object_types.h"
 #include "tests/integration/export_support.h"
+#include "tests/support/object_decode.h"
 #include "tests/support/samples.h"
 #include "tests/support/truth_drawing.h"
 
@@ -244,6 +246,46 @@ TEST(TruthHatches, EveryHatchObjectOfTheSamplesIsAHatchEntity) {
   }
   // The mixed copies' hatches and HatchG's.
   EXPECT_GE(hatches, 8u * 6u + 2u);
+}
+
+// The hatches of chinese_text whose paths mix line and spline edges, with
+// their path counts, in the R2004 and the R2018 copy: each is read to where
+// its main data ends, keeps a ring per path, and both copies give the same
+// rings although only R2018 stores a fit-point count per spline edge.
+TEST(TruthHatches, HatchesWithSplineEdgesReadToTheEndOfTheirData) {
+  REQUIRE_SAMPLES();
+  const std::map<std::uint64_t, std::size_t> paths = {{2914, 17},  {3323, 14},  {48435, 14},
+                                                      {311218, 3}, {886191, 1}, {886195, 1}};
+  std::map<std::uint64_t, std::vector<std::vector<cad::Point3f>>> first;
+  for (const char* folder : {"2004", "2018"}) {
+    const auto path = testsupport::samples_dir() / folder / "chinese_text.dwg";
+    SCOPED_TRACE(path.string());
+    dwg::DwgParser parser;
+    cad::SceneGraph graph;
+    ASSERT_TRUE(parser.load_file(path.string(), graph).ok());
+    for (const auto& [handle, count] : paths) {
+      SCOPED_TRACE(handle);
+      const auto decoded = testsupport::decode_object(parser, handle);
+      ASSERT_NE(decoded, nullptr);
+      ASSERT_EQ(decoded->graph.entity_count(), 1u);
+      EXPECT_EQ(decoded->decoder_end, decoded->main_data_end);
+      const cad::HatchGeometry& hatch = *decoded->graph.entities()[0].hatch();
+      ASSERT_EQ(hatch.loops.size(), count);
+      std::vector<std::vector<cad::Point3f>> rings(count);
+      for (std::size_t i = 0; i < count; ++i) {
+        cad::append_hatch_ring(hatch, hatch.loops[i], rings[i]);
+      }
+      const auto [kept, inserted] = first.emplace(handle, rings);
+      if (inserted) continue;
+      for (std::size_t i = 0; i < count; ++i) {
+        ASSERT_EQ(rings[i].size(), kept->second[i].size());
+        for (std::size_t p = 0; p < rings[i].size(); ++p) {
+          EXPECT_EQ(rings[i][p].x, kept->second[i][p].x);
+          EXPECT_EQ(rings[i][p].y, kept->second[i][p].y);
+        }
+      }
+    }
+  }
 }
 
 double cross(const Xy& o, const Xy& a, const Xy& b) {

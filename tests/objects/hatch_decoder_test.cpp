@@ -151,21 +151,26 @@ Writes ellipse(Xy center, Xy major, double ratio, double start, double end, bool
   };
 }
 
-// A rational spline edge; R2010 and later add fit points and tangents.
-Writes spline(std::uint32_t knots, std::uint32_t controls, std::uint32_t fits) {
+// A spline edge as the drawings store it: both counts, then the knots and
+// the control points (weighted when rational); from R2010 a fit-point count,
+// and with fit points those points and the start and end tangents.
+Writes spline(DwgVersion version, std::uint32_t knots, std::uint32_t controls, std::uint32_t fits,
+              bool rational = true) {
   return [=](BitWriter& w) {
     w.write_rc(4);
     w.write_bl(3);
-    w.write_b(true);
+    w.write_b(rational);
     w.write_b(false);
     w.write_bl(knots);
-    for (std::uint32_t i = 0; i < knots && i < 8; ++i) w.write_bd(i);
     w.write_bl(controls);
+    for (std::uint32_t i = 0; i < knots && i < 8; ++i) w.write_bd(i);
     for (std::uint32_t i = 0; i < controls && i < 4; ++i) {
       write_xy(w, {1.0 * i, 2.0});
-      w.write_bd(1.0);
+      if (rational) w.write_bd(0.75);
     }
+    if (version < DwgVersion::r2010) return;
     w.write_bl(fits);
+    if (fits == 0) return;
     for (std::uint32_t i = 0; i < fits && i < 2; ++i) write_xy(w, {1.0 * i, 2.0});
     write_xy(w, {1, 0});
     write_xy(w, {0, 1});
@@ -206,6 +211,7 @@ std::optional<cad::Entity> decode_bits(const Hatch& h, std::uint64_t bits) {
   decoder.decode_hatch(tmpl, graph, dwg::VersionFeatures(h.version));
   EXPECT_LE(graph.entity_count(), 1u);
   if (graph.entity_count() == 0) return std::nullopt;
+  EXPECT_EQ(reader.position(), bits) << "a hatch that decodes is read to its last bit";
   cad::Entity entity = graph.entities()[0];
   EXPECT_EQ(entity.kind, cad::GeometryKind::hatch);
   EXPECT_EQ(entity.handle, 0x2Au);
@@ -552,34 +558,37 @@ TEST(HatchDecoder, MirroredExtrusionNegatesX) {
   expect_point(ring[2], {-4, 3});
 }
 
-TEST(HatchDecoder, EdgesThatAddNoPoints) {
-  // An unknown edge type ends the path's edges; its handle count follows.
+// An unknown edge type ends the path's edges; its handle count follows.
+TEST(HatchDecoder, AnUnknownEdgeTypeEndsThePathsEdges) {
   const auto unknown = decode(with_paths({edge_path(
       {line({0, 0}, {1, 0}), line({1, 0}, {1, 1}), [](BitWriter& w) { w.write_rc(7); }}, 5)}));
   ASSERT_TRUE(unknown);
   EXPECT_EQ(unknown->loops.at(0).ring_points, 3u);
+}
 
-  for (const DwgVersion version : {DwgVersion::r2004, DwgVersion::r2010}) {
-    SCOPED_TRACE(static_cast<int>(version));
-    Writes with_fits = spline(8, 4, version >= DwgVersion::r2010 ? 2 : 0);
-    // Before R2010 a spline edge ends with its control points.
-    if (version < DwgVersion::r2010) {
-      with_fits = [](BitWriter& w) {
-        w.write_rc(4);
-        w.write_bl(3);
-        w.write_b(false);
-        w.write_b(false);
-        w.write_bl(1);
-        w.write_bd(0);
-        w.write_bl(1);
-        write_xy(w, {1, 2});
-      };
-    }
+// A spline edge adds no points but is read whole, its counts before its
+// knots and control points: the path keeps its other edges.
+TEST(HatchDecoder, SplineEdgesAreReadWholeAndAddNoPoints) {
+  struct Case {
+    const char* name;
+    DwgVersion version;
+    std::uint32_t knots, controls, fits;
+    bool rational;
+  };
+  const Case cases[] = {
+      {"rational, before R2010", DwgVersion::r2004, 8, 4, 0, true},
+      {"not rational, before R2010", DwgVersion::r2000, 7, 3, 0, false},
+      {"no fit points: no tangents", DwgVersion::r2018, 8, 4, 0, true},
+      {"fit points and tangents", DwgVersion::r2010, 8, 4, 2, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Writes edge = spline(c.version, c.knots, c.controls, c.fits, c.rational);
     const auto mixed = decode(
-        with_paths({edge_path({line({0, 0}, {1, 0}), with_fits, line({1, 1}, {0, 1})})}, version));
+        with_paths({edge_path({line({0, 0}, {1, 0}), edge, line({1, 1}, {0, 1})})}, c.version));
     ASSERT_TRUE(mixed);
     EXPECT_EQ(mixed->loops.at(0).ring_points, 4u);
-    EXPECT_FALSE(decode(with_paths({edge_path({with_fits})}, version)));
+    EXPECT_FALSE(decode(with_paths({edge_path({edge})}, c.version)));
   }
 }
 
@@ -595,7 +604,11 @@ TEST(HatchDecoder, CountsBeyondTheirLimitOrTheBitsLeftAddNothing) {
     h.path_count = stored;
     return h;
   };
-  auto in_r2010 = [](Writes path) { return with_paths({std::move(path)}, DwgVersion::r2010); };
+  // An R2010 path with a spline edge among its lines.
+  auto with_spline = [&](std::uint32_t knots, std::uint32_t controls, std::uint32_t fits) {
+    const Writes spline_edge = spline(DwgVersion::r2010, knots, controls, fits);
+    return with_paths({edge_path({edges[0], spline_edge, edges[1], edges[2]})}, DwgVersion::r2010);
+  };
   auto gradient = [](std::uint32_t stored) {
     Hatch h = with_paths({kSquare}, DwgVersion::r2004);
     h.gradient = gradient_block(1, {0xC20000FF}, stored);
@@ -621,13 +634,10 @@ TEST(HatchDecoder, CountsBeyondTheirLimitOrTheBitsLeftAddNothing) {
        with_paths({polyline_path({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, true, false, 1, 1000000)})},
       {"1000001 vertices",
        with_paths({polyline_path({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, true, false, 1, 1000001)})},
-      {"10001 knots", in_r2010(edge_path({edges[0], spline(10001, 4, 2), edges[1], edges[2]}))},
-      {"knots beyond the bits",
-       in_r2010(edge_path({edges[0], spline(9000, 4, 2), edges[1], edges[2]}))},
-      {"control points beyond the bits",
-       in_r2010(edge_path({edges[0], spline(8, 5000, 2), edges[1], edges[2]}))},
-      {"fit points beyond the bits",
-       in_r2010(edge_path({edges[0], spline(8, 4, 5000), edges[1], edges[2]}))},
+      {"10001 knots", with_spline(10001, 4, 2)},
+      {"knots beyond the bits", with_spline(9000, 4, 2)},
+      {"control points beyond the bits", with_spline(8, 5000, 2)},
+      {"fit points beyond the bits", with_spline(8, 4, 5000)},
       {"1001 gradient colours", gradient(1001)},
       {"gradient colours beyond the bits", gradient(900)},
       {"pattern lines beyond the bits", pattern([](BitWriter& w) { w.write_bs(0xFFFF); })},

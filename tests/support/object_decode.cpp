@@ -42,6 +42,9 @@ std::unique_ptr<DecodedObject> decode_object(dwg::DwgParser& parser, std::uint64
   dwg::EntityDecoder::decode_entity(reader, object.type(), tmpl, class_name, decode);
   decoded->decoder_end = reader.position();
   decoded->handle_stream_start = object.handle_stream_start();
+  const std::uint64_t flag_bits = version.from_r2007 ? 1 : 0;
+  decoded->main_data_end = framing.has_string_stream ? framing.string_stream_pos
+                                                     : object.handle_stream_start() - flag_bits;
   dwg::read_entity_handles(parser, context, object, decoded->graph, 0, reader.position(), layout);
   return decoded;
 }

@@ -17,6 +17,9 @@ struct DecodedObject {
   std::int32_t type = 0;
   std::uint64_t decoder_end = 0;          // where its entity decoder stopped
   std::uint64_t handle_stream_start = 0;  // where its main data and strings end
+  // Where its main data ends: the handle stream, or from R2007 the string
+  // stream's strings, or without strings its flag bit.
+  std::uint64_t main_data_end = 0;
 };
 
 // Null when the object cannot be framed or its common data cannot be read.
