@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <unordered_set>
 #include <utility>
 
@@ -66,6 +67,46 @@ void name_rebuilt_section(SectionDescriptor& desc) {
   }
   std::snprintf(desc.name.data(), desc.name.size(), "Section_%d",
                 static_cast<int>(desc.section_id));
+}
+
+// Whether a page (numbered 0 or more) advances the page map's running
+// offset: one above the highest number takes no room in the file, the next
+// page starts where it does.
+bool takes_room(std::int32_t number, std::uint32_t max_page_number) {
+  return static_cast<std::uint32_t>(number) <= max_page_number;
+}
+
+// The header of the data page at a page-map entry, when the scan can take
+// it: a page of a section whose data lies within the room the page map
+// gives it, so that no byte of the file is read for two pages.
+std::optional<DataPageHeader> scanned_page(const PageMapEntry& entry, std::uint32_t max_page_number,
+                                           const std::uint8_t* data, std::size_t size) {
+  if (!takes_room(entry.page_number, max_page_number) ||
+      !fits_in_file(entry.file_offset, kDataPageHeaderSize, size)) {
+    return std::nullopt;
+  }
+  const DataPageHeader page = read_data_page_header(data, entry.file_offset);
+  if (page.tag != kDataPageTag || page.section_number == 0 || page.data_size == 0 ||
+      page.data_size > size || kDataPageHeaderSize + std::uint64_t{page.data_size} > entry.size) {
+    return std::nullopt;
+  }
+  return page;
+}
+
+// A section rebuilt from its pages, listed by start offset.
+SectionDescriptor rebuilt_descriptor(std::uint32_t number,
+                                     const std::map<std::uint64_t, SectionPage>& pages) {
+  SectionDescriptor desc;
+  desc.section_id = number;
+  desc.compression = kCompressedSection;
+  desc.max_decompressed_size = kDataPageDecompressedSize;
+  name_rebuilt_section(desc);
+  for (const auto& [start, page] : pages) desc.pages.push_back(page);
+  desc.page_count = static_cast<std::uint32_t>(desc.pages.size());
+  // The decompressed sizes are not in the page headers: the section is
+  // taken as long as its pages can be.
+  desc.size = std::uint64_t{desc.max_decompressed_size} * desc.page_count;
+  return desc;
 }
 
 // Consecutive little-endian words of the file header.
@@ -189,7 +230,7 @@ DwgStatus R2004Container::read_page_map(const std::uint8_t* data, std::size_t si
       if (length - pos < kGapEntryExtra) break;
       pos += kGapEntryExtra;
       running += entry.size;
-    } else if (static_cast<std::uint32_t>(entry.page_number) <= file_header_.max_page_number) {
+    } else if (takes_room(entry.page_number, file_header_.max_page_number)) {
       running += entry.size;
     }
     page_map_.push_back(entry);
@@ -320,34 +361,25 @@ DwgStatus R2004Container::scan_page_headers(const std::uint8_t* data, std::size_
     return make_status(kStatusInvalidStructure, "No page map entries for fallback");
   }
   // The page map tells where every page's header is; the data pages among
-  // them name their section and their place in it.
-  std::map<std::uint32_t, SectionDescriptor> by_section;
+  // them name their section and their place in it. Pages are listed by that
+  // place, as the section info lists them, not by their place in the file.
+  std::map<std::uint32_t, std::map<std::uint64_t, SectionPage>> by_section;
   std::unordered_set<std::int32_t> seen;
   for (const PageMapEntry& entry : page_map_) {
+    // Sections are built from the first entry of a number: later ones are
+    // never read.
     if (entry.page_number <= 0 || !seen.insert(entry.page_number).second) continue;
-    if (!fits_in_file(entry.file_offset, kDataPageHeaderSize, size)) continue;
-    const DataPageHeader page = read_data_page_header(data, entry.file_offset);
-    if (page.tag != kDataPageTag || page.data_size == 0 || page.data_size > size ||
-        page.section_number == 0) {
-      continue;
-    }
-    SectionDescriptor& desc = by_section[page.section_number];
-    if (desc.page_count == 0) {
-      desc.section_id = page.section_number;
-      desc.compression = kCompressedSection;
-      desc.max_decompressed_size = kDataPageDecompressedSize;
-      name_rebuilt_section(desc);
-    }
-    ++desc.page_count;
-    desc.pages.push_back(SectionPage{entry.page_number, page.data_size, page.start_offset});
+    const std::optional<DataPageHeader> page =
+        scanned_page(entry, file_header_.max_page_number, data, size);
+    if (!page) continue;
+    // Of two pages at one place in a section, the first in the file is kept.
+    by_section[page->section_number].try_emplace(
+        page->start_offset, SectionPage{entry.page_number, page->data_size, page->start_offset});
   }
 
-  // The decompressed sizes are not in the page headers: each section is
-  // taken as long as its pages can be.
   section_descriptors_.clear();
-  for (auto& [number, desc] : by_section) {
-    desc.size = std::uint64_t{desc.max_decompressed_size} * desc.page_count;
-    section_descriptors_.push_back(std::move(desc));
+  for (const auto& [number, pages] : by_section) {
+    section_descriptors_.push_back(rebuilt_descriptor(number, pages));
   }
   if (section_descriptors_.empty()) {
     return make_status(kStatusMissingData, "Fallback: no sections found");

@@ -151,21 +151,42 @@ TEST(R2004Container, StructuralFaultsFailWithEmptySections) {
   }
 }
 
-// Without a section-info page the data pages named by the page map give the
-// sections, listed by section number whatever their order in the file. The
-// sections that are read have the same numbers in every drawing (header 1,
-// classes 3, object map 4, objects 7), which gives them their names back.
-TEST(R2004Container, FallbackRebuildsDescriptorsInSectionOrder) {
+// Without a section-info page: the header (section 1), the classes (3) and
+// an object map (4) of three pages, numbered 4, 5 and 6, at 0, 16 and 32.
+R2004TestImage image_for_the_scan() {
   R2004TestImage image;
   image.add_section("AcDb:Header", section_bytes(40, 1));
   image.add_section("AcDb:AuxHeader", section_bytes(30, 2));
   image.add_section("AcDb:Classes", section_bytes(40, 3));
-  image.add_section("AcDb:Handles", section_bytes(50, 4));
+  image.add_section("AcDb:Handles", section_bytes(48, 4), true, 16);
+  image.section_info_missing = true;
+  return image;
+}
+
+std::vector<std::int32_t> page_numbers(const SectionDescriptor& desc) {
+  std::vector<std::int32_t> numbers;
+  for (const SectionPage& page : desc.pages) numbers.push_back(page.page_number);
+  return numbers;
+}
+
+std::vector<std::uint64_t> start_offsets(const SectionDescriptor& desc) {
+  std::vector<std::uint64_t> starts;
+  for (const SectionPage& page : desc.pages) starts.push_back(page.start_offset);
+  return starts;
+}
+
+// Without a section-info page the data pages named by the page map give the
+// sections, listed by section number whatever their order in the file, and
+// each section's pages by their start offset, as the section info lists
+// them: the object map joins its pages in that order. The sections that are
+// read have the same numbers in every drawing (header 1, classes 3, object
+// map 4, objects 7), which gives them their names back.
+TEST(R2004Container, FallbackRebuildsDescriptorsInSectionOrder) {
+  R2004TestImage image = image_for_the_scan();
   image.add_section("AcDb:Template", section_bytes(8, 5));
   image.add_section("AcDb:ObjFreeSpace", section_bytes(8, 6));
   image.add_section("AcDb:AcDbObjects", section_bytes(300, 7), true, 128);
   std::reverse(image.pages.begin(), image.pages.end());
-  image.section_info_missing = true;
   const Bytes file = image.build();
   R2004Container container;
   DwgSections sections;
@@ -181,12 +202,12 @@ TEST(R2004Container, FallbackRebuildsDescriptorsInSectionOrder) {
     EXPECT_EQ(std::string(desc.name.data()), names[i]);
     EXPECT_EQ(desc.compression, 2u);
   }
+  const SectionDescriptor& map = container.section_descriptors()[3];
+  EXPECT_EQ(page_numbers(map), (std::vector<std::int32_t>{4, 5, 6}));
+  EXPECT_EQ(start_offsets(map), (std::vector<std::uint64_t>{0, 16, 32}));
   const SectionDescriptor& objects = container.section_descriptors()[6];
-  ASSERT_EQ(objects.pages.size(), 3u);
-  std::vector<std::uint64_t> starts;
-  for (const SectionPage& page : objects.pages) starts.push_back(page.start_offset);
-  std::sort(starts.begin(), starts.end());
-  EXPECT_EQ(starts, (std::vector<std::uint64_t>{0, 128, 256}));
+  EXPECT_EQ(page_numbers(objects), (std::vector<std::int32_t>{9, 10, 11}));
+  EXPECT_EQ(start_offsets(objects), (std::vector<std::uint64_t>{0, 128, 256}));
 
   // Sizes are not known: sections may run on in zeros.
   const auto starts_with = [](const Bytes& bytes, const Bytes& prefix) {
@@ -194,8 +215,50 @@ TEST(R2004Container, FallbackRebuildsDescriptorsInSectionOrder) {
   };
   EXPECT_TRUE(starts_with(sections.header_vars, section_bytes(40, 1)));
   EXPECT_TRUE(starts_with(sections.classes, section_bytes(40, 3)));
-  EXPECT_EQ(sections.object_map, section_bytes(50, 4));
+  EXPECT_EQ(sections.object_map, section_bytes(48, 4));
   EXPECT_TRUE(starts_with(sections.object_data, section_bytes(300, 7)));
+}
+
+// The scan lists a page once, under the number of the entry that gives it
+// its room in the file, and one page for each place in a section.
+TEST(R2004Container, FallbackListsEachPageOnce) {
+  const struct {
+    const char* what;
+    std::function<void(R2004TestImage&)> change;
+  } cases[] = {
+      {"also named by an entry of no size",
+       [](R2004TestImage& i) {
+         i.pages[3].alias = 90;
+         i.max_page_number = 100;
+       }},
+      // It takes no room: the page after it starts where it does.
+      {"also named by an entry above the highest number",
+       [](R2004TestImage& i) {
+         i.pages[3].alias = 90;
+         i.pages[3].alias_size = 64;
+         i.max_page_number = 89;
+       }},
+      {"a later page at the same place in its section",
+       [](R2004TestImage& i) {
+         testsupport::TestPage stale = i.pages[3];
+         stale.number = 7;
+         stale.stored = testsupport::compress_literal(section_bytes(16, 9));
+         i.pages.push_back(stale);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    R2004TestImage image = image_for_the_scan();
+    c.change(image);
+    const Bytes file = image.build();
+    R2004Container container;
+    DwgSections sections;
+    ASSERT_EQ(decode(file, container, sections).code, 0);
+    ASSERT_EQ(container.section_descriptors().size(), 4u);
+    EXPECT_EQ(page_numbers(container.section_descriptors()[3]),
+              (std::vector<std::int32_t>{4, 5, 6}));
+    EXPECT_EQ(sections.object_map, section_bytes(48, 4));
+  }
 }
 
 TEST(R2004Container, DescriptorListBounds) {

@@ -44,8 +44,16 @@ std::vector<std::filesystem::path> later_samples() {
   return samples_of(std::begin(kLaterFolders), std::end(kLaterFolders));
 }
 
+// The paged samples of each version folder, then the mixed drawing's copies
+// in those versions.
 std::vector<std::filesystem::path> paged_samples() {
-  return samples_of(std::begin(kPagedFolders), std::end(kPagedFolders));
+  std::vector<std::filesystem::path> files =
+      samples_of(std::begin(kPagedFolders), std::end(kPagedFolders));
+  for (const char* folder : kPagedFolders) {
+    const auto copy = testsupport::samples_dir() / "mixed" / (std::string(folder) + ".dwg");
+    if (std::filesystem::exists(copy)) files.push_back(copy);
+  }
+  return files;
 }
 
 // The first page-map entry of a page number.

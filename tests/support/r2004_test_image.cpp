@@ -166,6 +166,7 @@ Bytes R2004TestImage::build() {
       add_entry(page.number, page.gap_size);
       continue;
     }
+    if (page.alias != 0) add_entry(page.alias, page.alias_size);
     Bytes header;
     put_u32(header, kDataPageTag);
     put_u32(header, page.section_number);

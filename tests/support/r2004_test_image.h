@@ -20,13 +20,17 @@ void set_u32(Bytes& out, std::size_t at, std::uint32_t value);
 Bytes compress_literal(const Bytes& content);
 
 // One data page of a synthetic image. A negative number makes a gap of
-// `gap_size` free bytes instead.
+// `gap_size` free bytes instead. An `alias` other than 0 adds a page-map
+// entry {alias, alias_size} just before the page's own, with no bytes in the
+// file.
 struct TestPage {
   std::int32_t number = 0;
   std::uint32_t section_number = 0;
   Bytes stored;  // the page data as written after its header
   std::uint64_t start_offset = 0;
   std::uint32_t gap_size = 0;
+  std::int32_t alias = 0;
+  std::uint32_t alias_size = 0;
 };
 
 // One descriptor of the section-info page, written as given.
