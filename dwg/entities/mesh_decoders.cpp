@@ -17,7 +17,6 @@ namespace dwg {
 namespace {
 
 constexpr std::uint32_t kMaxMeshSide = 10'000;
-constexpr std::uint32_t kMaxPfaceCount = 100'000;
 constexpr std::size_t kMinFaceIndices = 3;
 
 bool in_range(std::uint32_t value, std::uint32_t low, std::uint32_t high) {
@@ -86,13 +85,12 @@ DecodeOutcome EntityDecoder::decode_polyline_mesh(const cad::Entity& tmpl,
 DecodeOutcome EntityDecoder::decode_polyface(const cad::Entity& tmpl,
                                              const VersionFeatures& version,
                                              PolylineAssembly& polylines) {
-  const std::uint32_t nv = reader_.read_bl();
-  const std::uint32_t nf = reader_.read_bl();
+  // The counts are BS, so at most 65,535 each.
+  const std::uint16_t nv = reader_.read_bs();
+  const std::uint16_t nf = reader_.read_bs();
   const std::uint32_t owned = version.from_r2004 ? reader_.read_bl() : 0;
   if (reader_.has_error()) return DecodeOutcome::read_past_end;
-  if (!in_range(nv, 1, kMaxPfaceCount) || !in_range(nf, 1, kMaxPfaceCount)) {
-    return DecodeOutcome::count_out_of_range;
-  }
+  if (nv == 0 || nf == 0) return DecodeOutcome::count_out_of_range;
   start_pending_mesh(polylines, tmpl, PendingShape::polyface, nv, owned).face_limit = nf;
   return DecodeOutcome::decoded;
 }

@@ -75,6 +75,20 @@ std::vector<MeshEdge> truth_grid_edges(const json& mesh) {
   return edges;
 }
 
+// The header's data, read again through a parser of its own (the shared one
+// stays as its parse left it), is decoded and ends where its handle stream
+// starts; from R2007 the main data ends with the string-stream flag.
+void expect_header_reads_to_its_handle_stream(const TruthDrawing& drawing, std::uint64_t handle) {
+  dwg::DwgParser parser;
+  cad::SceneGraph graph;
+  ASSERT_TRUE(parser.load_file(drawing.path.string(), graph).ok());
+  const auto header = testsupport::decode_object(parser, handle);
+  ASSERT_NE(header, nullptr);
+  EXPECT_EQ(header->context.dispatch.entities_decoded_by_type[header->type], 1u);
+  const std::uint64_t flag_bits = parser.features.from_r2007 ? 1 : 0;
+  EXPECT_EQ(header->decoder_end, header->handle_stream_start - flag_bits);
+}
+
 bool same_point(const json& position, const MeshPoint& p) {
   return testsupport::same_float(position[0], p.x) && testsupport::same_float(position[1], p.y);
 }
@@ -108,11 +122,12 @@ TEST(TruthMeshes, PolyfacesAreWrittenAsTheEdgesOfTheirFaces) {
       if (entity.at("type") != "POLYLINE" || entity.at("mode") != "AcDbPolyFaceMesh") continue;
       const std::uint64_t handle = entity.at("handle");
       SCOPED_TRACE(testing::Message() << drawing.path << " handle " << handle);
+      expect_header_reads_to_its_handle_stream(drawing, handle);
       expect_edges(features, handle, entity, truth_edges(entity), "POLYLINE_PFACE");
       ++checked;
     }
   });
-  EXPECT_EQ(checked, 7u) << "polyface 1058 in each of the seven mixed copies";
+  EXPECT_EQ(checked, 8u) << "polyface 1058 in each of the seven mixed copies and the cone 4494";
 }
 
 // The header of a polygon mesh reads to the end of its data, and its grid
@@ -126,16 +141,7 @@ TEST(TruthMeshes, PolygonMeshesAreWrittenAsTheEdgesOfTheirGrid) {
       if (entity.at("type") != "POLYLINE" || entity.at("mode") != "AcDbPolygonMesh") continue;
       const std::uint64_t handle = entity.at("handle");
       SCOPED_TRACE(testing::Message() << drawing.path << " handle " << handle);
-      // Decoded again through a parser of its own: the shared one stays as
-      // its parse left it.
-      dwg::DwgParser parser;
-      cad::SceneGraph graph;
-      ASSERT_TRUE(parser.load_file(drawing.path.string(), graph).ok());
-      const auto header = testsupport::decode_object(parser, handle);
-      ASSERT_NE(header, nullptr);
-      // From R2007 the main data ends with the string-stream flag.
-      const std::uint64_t flag_bits = parser.features.from_r2007 ? 1 : 0;
-      EXPECT_EQ(header->decoder_end, header->handle_stream_start - flag_bits);
+      expect_header_reads_to_its_handle_stream(drawing, handle);
       expect_edges(features, handle, entity, truth_grid_edges(entity), "POLYLINE_MESH");
       ++checked;
     }

@@ -18,12 +18,13 @@ using testsupport::BitFixture;
 using testsupport::BitWriter;
 using testsupport::DispatchRun;
 
-// The vertex and face counts, and from R2004 the owned-object count.
-BitFixture pface_header(std::uint32_t vertices, std::uint32_t faces, DwgVersion version) {
+// The vertex and face counts, BS as the real drawings store them, and from
+// R2004 the owned-object count.
+BitFixture pface_header(std::uint16_t vertices, std::uint16_t faces, DwgVersion version) {
   return [=](BitWriter& w) {
-    w.write_bl(vertices);
-    w.write_bl(faces);
-    if (version >= DwgVersion::r2004) w.write_bl(vertices + faces);
+    w.write_bs(vertices);
+    w.write_bs(faces);
+    if (version >= DwgVersion::r2004) w.write_bl(std::uint32_t{vertices} + faces);
   };
 }
 
@@ -88,7 +89,7 @@ std::vector<std::array<float, 2>> pface_edges_x(const cad::SceneGraph& graph) {
 
 // Five vertices at x = 1..5 and the faces of the real drawing's polyface:
 // (1, 2, 3, -4) and (-1, 4, 5, 0).
-void write_polyface(DispatchRun& run, std::uint32_t nv = 5, std::uint32_t nf = 2) {
+void write_polyface(DispatchRun& run, std::uint16_t nv = 5, std::uint16_t nf = 2) {
   run.object(dwg::kTypePolylinePface, 0x70, pface_header(nv, nf, run.version));
   for (int i = 1; i <= 5; ++i)
     run.object(dwg::kTypeVertexPface, 0x70 + i, pface_vertex(i, 10 * i, 0), 0x70);
@@ -131,14 +132,16 @@ std::uint64_t failed(DispatchRun& run, std::int32_t type) {
 TEST(PolyfaceDecoders, CountsBoundWhatTheRunTakes) {
   struct Case {
     const char* name;
-    std::uint32_t nv, nf;
+    std::uint16_t nv, nf;
     std::size_t edges;
     std::uint64_t failed_headers, failed_vertices, failed_faces;
   };
   const Case cases[] = {
       {"no vertices announced: no run", 0, 2, 0, 1, 5, 2},
-      {"too many faces announced: no run", 5, 100'001, 0, 1, 5, 2},
-      {"the limits themselves", 100'000, 100'000, 7, 0, 0, 0},
+      {"no faces announced: no run", 5, 0, 0, 1, 5, 2},
+      // Counts of 256 and more take the BS's 16 bits.
+      {"counts of 257 and 300", 300, 257, 7, 0, 0, 0},
+      {"the largest counts", 65'535, 65'535, 7, 0, 0, 0},
       {"one face only: the second is dropped", 5, 1, 4, 0, 0, 1},
       // Vertex 4 and 5 are dropped: the first face keeps 1, 2, 3, the
       // second only 1 and is dropped.
