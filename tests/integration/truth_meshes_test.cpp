@@ -1,5 +1,6 @@
 // The written polyface meshes of the sample drawings against the authoring
-// program's DXF export: one line per face edge, through the truth's vertices.
+// program's DXF export: one line per visible face edge, through the truth's
+// vertices.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -27,8 +28,9 @@ struct MeshEdge {
   MeshPoint start, end;
 };
 
-// The edges of a truth polyface: per face record, its vertex numbers
-// (negative ones drawn too, 0 unused) joined in order and closed.
+// The visible edges of a truth polyface: per face record, its vertex
+// numbers (0 unused) joined in order and closed, less the edges from a
+// negative number; two numbers make one line, hidden only from both ends.
 std::vector<MeshEdge> truth_edges(const json& polyface) {
   std::vector<MeshPoint> vertices;
   std::vector<std::vector<int>> faces;
@@ -39,15 +41,19 @@ std::vector<MeshEdge> truth_edges(const json& polyface) {
     }
     std::vector<int> face;
     for (const int i : v.at("indices").get<std::vector<int>>()) {
-      if (i != 0) face.push_back(std::abs(i) - 1);
+      if (i != 0) face.push_back(i);
     }
     faces.push_back(face);
   }
+  const auto at = [&](int number) { return vertices.at(std::abs(number) - 1); };
   std::vector<MeshEdge> edges;
   for (const std::vector<int>& face : faces) {
+    if (face.size() == 2 && (face[0] > 0 || face[1] > 0)) {
+      edges.push_back({at(face[0]), at(face[1])});
+    }
+    if (face.size() < 3) continue;
     for (std::size_t t = 0; t < face.size(); ++t) {
-      const int next = face[(t + 1) % face.size()];
-      edges.push_back({vertices.at(face[t]), vertices.at(next)});
+      if (face[t] > 0) edges.push_back({at(face[t]), at(face[(t + 1) % face.size()])});
     }
   }
   return edges;
