@@ -82,12 +82,13 @@ struct ArcGeometry {
 // of the point pool; bulges[i] belongs to the segment starting at vertex i,
 // a missing entry counting as 0. An edge set (the edges of a mesh) holds its
 // edges as pairs of vertices instead, each pair a line of its own, without
-// bulges.
+// bulges, and counts the faces of its mesh that draw nothing: one vertex each.
 struct PolylineGeometry {
   std::int32_t first_point = 0;
   std::int32_t point_count = 0;
   bool closed = false;
   bool edges = false;
+  std::uint32_t skipped_faces = 0;
   std::vector<float> bulges;
 };
 

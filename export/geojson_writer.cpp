@@ -203,7 +203,7 @@ void GeoJsonWriter::write_polyline(const cad::Entity& entity, const cad::Polylin
                                    const AffineTransform& transform, const InsertContext* context) {
   const std::span<const cad::Point3f> vertices = polyline_vertices(polyline, graph_.points());
   if (polyline.edges) {
-    write_edges(entity, vertices, transform, context);
+    write_edges(entity, polyline, vertices, transform, context);
     return;
   }
   // A range outside the point pool has no points: a skip.
@@ -216,13 +216,12 @@ void GeoJsonWriter::write_polyline(const cad::Entity& entity, const cad::Polylin
   write_feature(entity, transform, type, points, context);
 }
 
-void GeoJsonWriter::write_edges(const cad::Entity& entity, std::span<const cad::Point3f> vertices,
+void GeoJsonWriter::write_edges(const cad::Entity& entity, const cad::PolylineGeometry& set,
+                                std::span<const cad::Point3f> vertices,
                                 const AffineTransform& transform, const InsertContext* context) {
-  if (vertices.empty()) {
-    add_skipped(1);
-    return;
-  }
-  for (std::int64_t edge = 0; edge < edge_count(vertices); ++edge) {
+  const std::int64_t edges = edge_count(vertices);
+  add_skipped(clamped_count(edge_set_outcomes(set, vertices) - edges));
+  for (std::int64_t edge = 0; edge < edges; ++edge) {
     const auto at = static_cast<std::size_t>(2 * edge);
     try {
       write_feature(entity, transform, "LineString",

@@ -81,9 +81,11 @@ class GeoJsonWriter {
   void write_polyline(const cad::Entity& entity, const cad::PolylineGeometry& polyline,
                       const AffineTransform& transform, const InsertContext* context);
   // Each edge a "LineString" of its own; one whose coordinate cannot be
-  // written is skipped, the others are written; none is one skip.
-  void write_edges(const cad::Entity& entity, std::span<const cad::Point3f> vertices,
-                   const AffineTransform& transform, const InsertContext* context);
+  // written is skipped, the others are written. The skipped faces are
+  // skips; an edge set of no edge and no skipped face is one skip.
+  void write_edges(const cad::Entity& entity, const cad::PolylineGeometry& set,
+                   std::span<const cad::Point3f> vertices, const AffineTransform& transform,
+                   const InsertContext* context);
   // A feature of more points than a chunk: its line is measured first, then
   // handed on in parts, its length told ahead; one longer than the sink's
   // line bound is not measured to its end and cuts the output.

@@ -52,8 +52,7 @@ std::int64_t points_work(std::int64_t outcomes, std::int64_t points) {
 
 std::int64_t feature_outcomes(const cad::Entity& entity, const std::vector<cad::Point3f>& pool) {
   if (const cad::PolylineGeometry* polyline = entity.polyline(); polyline && polyline->edges) {
-    const std::span<const cad::Point3f> vertices = polyline_vertices(*polyline, pool);
-    return vertices.empty() ? 1 : edge_count(vertices);
+    return edge_set_outcomes(*polyline, polyline_vertices(*polyline, pool));
   }
   if (const cad::HatchGeometry* hatch = entity.hatch(); hatch && !hatch->loops.empty()) {
     return static_cast<std::int64_t>(hatch->loops.size());

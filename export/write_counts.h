@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -19,9 +20,16 @@ inline std::int64_t edge_count(std::span<const cad::Point3f> vertices) {
   return static_cast<std::int64_t>((vertices.size() + 1) / 2);
 }
 
+// The outcomes of an edge set over `vertices`: one per edge and one skip per
+// skipped face; one skip when it has neither.
+inline std::int64_t edge_set_outcomes(const cad::PolylineGeometry& set,
+                                      std::span<const cad::Point3f> vertices) {
+  return std::max<std::int64_t>(1, edge_count(vertices) + set.skipped_faces);
+}
+
 // The features the writer makes of one drawn entity that is not an insert,
-// each written or skipped: one per ring of a hatch, one per edge of an edge
-// set, else one. `pool` is the drawing's point pool.
+// each written or skipped: one per ring of a hatch, those of an edge set,
+// else one. `pool` is the drawing's point pool.
 std::int64_t feature_outcomes(const cad::Entity& entity, const std::vector<cad::Point3f>& pool);
 
 // What one write of an entity makes: outcomes, each a feature written or a

@@ -17,8 +17,6 @@ namespace dwg {
 namespace {
 
 constexpr std::uint32_t kMaxMeshSide = 10'000;
-constexpr std::uint32_t kMaxPfaceCount = 100'000;
-constexpr std::size_t kMinFaceIndices = 3;
 
 bool in_range(std::uint32_t value, std::uint32_t low, std::uint32_t high) {
   return value >= low && value <= high;
@@ -38,19 +36,67 @@ class EdgeSet {
     pool.push_back(end);
   }
 
+  // A face that draws nothing, which the writer counts as skipped.
+  void skip_face() { ++skipped_faces_; }
+
   // One polyline entity that draws each pair as a line of its own; none
-  // when no edge was added.
+  // when the budget refused the edges (it counted them), or when no edge
+  // was added and no face skipped.
   void finish(const cad::Entity& tmpl) {
     const std::uint64_t count = sink_.points().size() - first_;
-    if (count == 0) return;
-    add_pool_polyline(cad::GeometryKind::polyline, tmpl, sink_, first_, count, {{}, false, true});
+    if (!room_ || (count == 0 && skipped_faces_ == 0)) return;
+    add_pool_polyline(cad::GeometryKind::polyline, tmpl, sink_, first_, count,
+                      {{}, false, true, skipped_faces_});
   }
 
  private:
   cad::EntitySink& sink_;
   std::uint64_t first_;
   bool room_;
+  std::uint32_t skipped_faces_ = 0;
 };
+
+// A vertex of a face, and whether the edge from it to the next is drawn.
+struct FaceCorner {
+  std::size_t vertex = 0;
+  bool drawn = false;
+};
+
+// The corners of a face in order, the unused numbers (0) left out.
+struct FaceCorners {
+  std::array<FaceCorner, std::tuple_size_v<PolyfaceFace>> at{};
+  std::size_t count = 0;
+};
+
+// The corners of a face over `vertex_count` vertices; none when a number
+// lies beyond them.
+FaceCorners face_corners(const PolyfaceFace& face, std::size_t vertex_count) {
+  FaceCorners corners;
+  for (const std::int16_t number : face) {
+    if (number == 0) continue;
+    const auto vertex = static_cast<std::size_t>(std::abs(int{number}));
+    if (vertex > vertex_count) return {};
+    corners.at[corners.count++] = {vertex - 1, number > 0};
+  }
+  return corners;
+}
+
+// The drawn edges of a face of at least two corners. Two corners make one
+// line, drawn unless both directions are hidden.
+void add_face_edges(const FaceCorners& corners, const std::vector<cad::Point3f>& vertices,
+                    EdgeSet& edges) {
+  const std::size_t count = corners.count;
+  if (count == 2) {
+    if (corners.at[0].drawn || corners.at[1].drawn) {
+      edges.add(vertices[corners.at[0].vertex], vertices[corners.at[1].vertex]);
+    }
+    return;
+  }
+  for (std::size_t t = 0; t < count; ++t) {
+    if (!corners.at[t].drawn) continue;
+    edges.add(vertices[corners.at[t].vertex], vertices[corners.at[(t + 1) % count].vertex]);
+  }
+}
 
 // Starts a polyface or mesh header that takes at most `vertices` vertices.
 PendingPolyline& start_pending_mesh(PolylineAssembly& polylines, const cad::Entity& tmpl,
@@ -86,13 +132,12 @@ DecodeOutcome EntityDecoder::decode_polyline_mesh(const cad::Entity& tmpl,
 DecodeOutcome EntityDecoder::decode_polyface(const cad::Entity& tmpl,
                                              const VersionFeatures& version,
                                              PolylineAssembly& polylines) {
-  const std::uint32_t nv = reader_.read_bl();
-  const std::uint32_t nf = reader_.read_bl();
+  // The counts are BS, so at most 65,535 each.
+  const std::uint16_t nv = reader_.read_bs();
+  const std::uint16_t nf = reader_.read_bs();
   const std::uint32_t owned = version.from_r2004 ? reader_.read_bl() : 0;
   if (reader_.has_error()) return DecodeOutcome::read_past_end;
-  if (!in_range(nv, 1, kMaxPfaceCount) || !in_range(nf, 1, kMaxPfaceCount)) {
-    return DecodeOutcome::count_out_of_range;
-  }
+  if (nv == 0 || nf == 0) return DecodeOutcome::count_out_of_range;
   start_pending_mesh(polylines, tmpl, PendingShape::polyface, nv, owned).face_limit = nf;
   return DecodeOutcome::decoded;
 }
@@ -100,33 +145,32 @@ DecodeOutcome EntityDecoder::decode_polyface(const cad::Entity& tmpl,
 DecodeOutcome EntityDecoder::decode_polyface_face(const cad::Entity& tmpl,
                                                   PolylineAssembly& polylines) {
   PolyfaceFace face{};
-  for (std::uint32_t& index : face) {
-    // A negative number marks the edge from it as invisible; it is drawn.
-    index = static_cast<std::uint32_t>(std::abs(static_cast<std::int16_t>(reader_.read_bs())));
-  }
+  for (std::int16_t& number : face) number = static_cast<std::int16_t>(reader_.read_bs());
   if (reader_.has_error()) return DecodeOutcome::read_past_end;
   polylines.decoded = {tmpl.handle, kTypeVertexPfaceFace, {}, 0.0f, face};
   return DecodeOutcome::decoded;
 }
 
-void add_polyface_edges(const PendingPolyline& header, const std::vector<cad::Point3f>& vertices,
+bool add_polyface_edges(const PendingPolyline& header, const std::vector<cad::Point3f>& vertices,
                         const std::vector<PolyfaceFace>& faces, cad::EntitySink& sink,
                         DispatchStats& stats) {
   EdgeSet edges(sink, std::tuple_size_v<PolyfaceFace> * faces.size());
+  bool sound = false;
   for (const PolyfaceFace& face : faces) {
-    std::array<std::size_t, std::tuple_size_v<PolyfaceFace>> kept{};
-    std::size_t count = 0;
-    for (const std::uint32_t v : face) {
-      if (v >= 1 && v <= vertices.size()) kept[count++] = v - 1;
-    }
-    if (count < kMinFaceIndices) {
+    const FaceCorners corners = face_corners(face, vertices.size());
+    if (corners.count == 0) {
       EntityDecoder::count_dropped(kTypeVertexPfaceFace, stats);
       continue;
     }
-    for (std::size_t t = 1; t < count; ++t) edges.add(vertices[kept[t - 1]], vertices[kept[t]]);
-    edges.add(vertices[kept[count - 1]], vertices[kept[0]]);
+    sound = true;
+    if (corners.count == 1) {
+      edges.skip_face();
+    } else {
+      add_face_edges(corners, vertices, edges);
+    }
   }
   edges.finish(header.tmpl);
+  return sound;
 }
 
 void add_mesh_edges(const PendingPolyline& header, const std::vector<cad::Point3f>& vertices,

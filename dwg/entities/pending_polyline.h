@@ -23,8 +23,9 @@ enum class PendingShape : std::uint8_t {
   mesh,      // line edges of a rows x columns grid
 };
 
-// One face of a polyface: up to four 1-based vertex numbers, 0 when unused.
-using PolyfaceFace = std::array<std::uint32_t, 4>;
+// One face of a polyface: up to four vertex numbers from 1, 0 when unused; a
+// negative number names its vertex too, and hides the edge that starts there.
+using PolyfaceFace = std::array<std::int16_t, 4>;
 
 // A vertex or face object as decoded, waiting for its handle stream to name
 // its owner.
@@ -99,12 +100,14 @@ void place_polyline_part(PolylineAssembly& polylines, std::int32_t type, std::ui
 // failures, as do what an ended header drops.
 void finish_polylines(PolylineAssembly& polylines, cad::EntitySink& sink, DispatchStats& stats);
 
-// The line edges of a polyface's faces over its vertices, and of a mesh
-// whose grid is whole. A face of fewer than three of the vertices counts as
-// a decode failure.
-void add_polyface_edges(const PendingPolyline& header, const std::vector<cad::Point3f>& vertices,
+// The visible line edges of a polyface's faces over its vertices: a face of
+// two vertices is one line, a face of one is a skipped face of the edge set.
+// A face that names no vertex, or one beyond the vertices, counts as a
+// decode failure. False when every face is such a failure.
+bool add_polyface_edges(const PendingPolyline& header, const std::vector<cad::Point3f>& vertices,
                         const std::vector<PolyfaceFace>& faces, cad::EntitySink& sink,
                         DispatchStats& stats);
+// The line edges of a mesh whose grid is whole.
 void add_mesh_edges(const PendingPolyline& header, const std::vector<cad::Point3f>& vertices,
                     cad::EntitySink& sink);
 

@@ -58,7 +58,8 @@ cad::Point3f vertex_point(const PendingPolyline& header, const Vec3d& p) {
 
 // Adds what the header's vertices make, in handle order, and releases them.
 // A vertex or face beyond the header's counts, and a header that adds
-// nothing, count as decode failures.
+// nothing (but a polyface whose sound faces are all hidden), count as decode
+// failures.
 void add_pending_polyline(PendingPolyline& header, cad::EntitySink& sink, DispatchStats& stats) {
   std::vector<ClassicVertex>& parts = header.vertices;
   std::sort(parts.begin(), parts.end(),
@@ -79,9 +80,10 @@ void add_pending_polyline(PendingPolyline& header, cad::EntitySink& sink, Dispat
   }
   const std::uint64_t before = sink.entity_count();
   const std::uint64_t refused = sink.entities_refused();
+  bool sound = false;
   switch (header.shape) {
     case PendingShape::polyface:
-      add_polyface_edges(header, points, faces, sink, stats);
+      sound = add_polyface_edges(header, points, faces, sink, stats);
       break;
     case PendingShape::mesh:
       add_mesh_edges(header, points, sink);
@@ -94,7 +96,7 @@ void add_pending_polyline(PendingPolyline& header, cad::EntitySink& sink, Dispat
       break;
   }
   // What the model's budget refused, the sink counts.
-  if (sink.entity_count() == before && sink.entities_refused() == refused) {
+  if (!sound && sink.entity_count() == before && sink.entities_refused() == refused) {
     EntityDecoder::count_dropped(header.tmpl.type_code, stats);
     EntityDecoder::add_placeholder(header.tmpl, sink, stats);
   }

@@ -11,6 +11,7 @@ void add_pool_polyline(cad::GeometryKind kind, const cad::Entity& tmpl, cad::Ent
   polyline.point_count = static_cast<std::int32_t>(count);
   polyline.closed = shape.closed;
   polyline.edges = shape.edges;
+  polyline.skipped_faces = shape.skipped_faces;
   polyline.bulges = std::move(shape.bulges);
   cad::Entity entity = tmpl;
   entity.bounds = cad::BoundingBox{};

@@ -10,11 +10,12 @@
 namespace dwg {
 
 // What a polyline keeps beside its vertices; an edge set keeps pairs of
-// vertices, each an edge of its own.
+// vertices, each an edge of its own, and its skipped faces.
 struct PolylineShape {
   std::vector<float> bulges;
   bool closed = false;
   bool edges = false;
+  std::uint32_t skipped_faces = 0;
 };
 
 // Adds a polyline entity of `kind` (polyline or lw_polyline) over the

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "export/block_members.h"
+#include "export/write_counts.h"
 #include "tests/export/writer_drawing.h"
 
 namespace edge_set_test {
@@ -44,6 +46,12 @@ cad::Entity edge_set(Drawing& d, const std::vector<cad::Point3f>& points,
   for (const cad::Point3f& p : points) e.bounds.expand(p);
   e.set_geometry<cad::GeometryKind::polyline>(std::move(set));
   return e;
+}
+
+// An edge set that also counts `faces` skipped faces.
+cad::Entity with_skipped_faces(cad::Entity set, std::uint32_t faces) {
+  set.polyline()->skipped_faces = faces;
+  return set;
 }
 
 std::vector<cad::Point3f> pairs_of(const Edges& edges) {
@@ -96,7 +104,8 @@ TEST(EdgeSetWriter, WritesEachEdgeAsALineEntityWould) {
 }
 
 // Each edge is one outcome, written or skipped, as feature_outcomes counts
-// them; so is each ring of a hatch, and any other entity once.
+// them, and each skipped face one skip; so is each ring of a hatch, and any
+// other entity once.
 TEST(EdgeSetWriter, FeatureOutcomesCountWhatTheWriterMakes) {
   struct Case {
     const char* name;
@@ -119,6 +128,10 @@ TEST(EdgeSetWriter, FeatureOutcomesCountWhatTheWriterMakes) {
        },
        1, 1},
       {"no point", [](Drawing& d) { return edge_set(d, {}); }, 0, 1},
+      {"edges and two skipped faces",
+       [](Drawing& d) { return with_skipped_faces(edge_set(d, pairs_of(kEdges)), 2); }, 3, 2},
+      {"a skipped face only", [](Drawing& d) { return with_skipped_faces(edge_set(d, {}), 1); }, 0,
+       1},
       {"points beyond the pool", [](Drawing& d) { return edge_set(d, pairs_of(kEdges), 1); }, 0, 1},
       {"a hatch of two rings",
        [](Drawing&) {
@@ -147,6 +160,22 @@ TEST(EdgeSetWriter, FeatureOutcomesCountWhatTheWriterMakes) {
                                     d.graph.points()),
               c.written + c.skipped);
   }
+}
+
+// The skipped faces of a mesh in a block are skipped at every placement of
+// its insert, as the counts of the export have it.
+TEST(EdgeSetWriter, SkippedFacesCountAtEachPlacement) {
+  Drawing d;
+  const std::int32_t block = d.add_block("MESH");
+  d.add_member(with_skipped_faces(edge_set(d, pairs_of(kEdges)), 2), block);
+  const std::int32_t insert = d.add(writer_test::make_insert(block, {5, 5, 0}, 1, kWalls, 9));
+  d.insert_of(insert).rows = 2;
+  d.insert_of(insert).columns = 3;
+  const writer_test::WriteRun run = run_writer(d.graph, {insert});
+  EXPECT_EQ(run.features_written, 6 * 3);
+  EXPECT_EQ(run.skipped, 6 * 2);
+  const dwg::WriteCounts counts(d.graph, dwg::compute_block_members(d.graph));
+  EXPECT_EQ(counts.tally(insert, 0, false, dwg::kTopLevel).outcomes, 6 * 5);
 }
 
 }  // namespace edge_set_test

@@ -687,7 +687,7 @@ std::vector<WriterCase> writer_cases() {
          top.push_back(d.add(std::move(arc)));
          top.push_back(d.add(make_text(cad::GeometryKind::text, "", {}, kWalls, 4, kTypeText)));
          cad::Entity outside = base_entity(kWalls, 5, kTypeLwPolyline);
-         outside.set_geometry<cad::GeometryKind::lw_polyline>({0, 5, false, false, {}});
+         outside.set_geometry<cad::GeometryKind::lw_polyline>({0, 5, false, false, 0, {}});
          top.push_back(d.add(std::move(outside)));
          cad::Entity overflow = base_entity(kWalls, 6, kTypeLwPolyline);
          overflow.set_geometry<cad::GeometryKind::lw_polyline>(
@@ -695,6 +695,7 @@ std::vector<WriterCase> writer_cases() {
               std::numeric_limits<std::int32_t>::max(),
               false,
               false,
+              0,
               {}});
          top.push_back(d.add(std::move(overflow)));
          cad::Entity ray = base_entity(kWalls, 7, 40);

@@ -1,5 +1,6 @@
 // The written polyface meshes of the sample drawings against the authoring
-// program's DXF export: one line per face edge, through the truth's vertices.
+// program's DXF export: one line per visible face edge, through the truth's
+// vertices.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -27,8 +28,9 @@ struct MeshEdge {
   MeshPoint start, end;
 };
 
-// The edges of a truth polyface: per face record, its vertex numbers
-// (negative ones drawn too, 0 unused) joined in order and closed.
+// The visible edges of a truth polyface: per face record, its vertex
+// numbers (0 unused) joined in order and closed, less the edges from a
+// negative number; two numbers make one line, hidden only from both ends.
 std::vector<MeshEdge> truth_edges(const json& polyface) {
   std::vector<MeshPoint> vertices;
   std::vector<std::vector<int>> faces;
@@ -39,15 +41,19 @@ std::vector<MeshEdge> truth_edges(const json& polyface) {
     }
     std::vector<int> face;
     for (const int i : v.at("indices").get<std::vector<int>>()) {
-      if (i != 0) face.push_back(std::abs(i) - 1);
+      if (i != 0) face.push_back(i);
     }
     faces.push_back(face);
   }
+  const auto at = [&](int number) { return vertices.at(std::abs(number) - 1); };
   std::vector<MeshEdge> edges;
   for (const std::vector<int>& face : faces) {
+    if (face.size() == 2 && (face[0] > 0 || face[1] > 0)) {
+      edges.push_back({at(face[0]), at(face[1])});
+    }
+    if (face.size() < 3) continue;
     for (std::size_t t = 0; t < face.size(); ++t) {
-      const int next = face[(t + 1) % face.size()];
-      edges.push_back({vertices.at(face[t]), vertices.at(next)});
+      if (face[t] > 0) edges.push_back({at(face[t]), at(face[(t + 1) % face.size()])});
     }
   }
   return edges;
@@ -73,6 +79,20 @@ std::vector<MeshEdge> truth_grid_edges(const json& mesh) {
     for (std::size_t j = 0; j + 1 < m; ++j) edges.push_back({at(j, i), at(j + 1, i)});
   }
   return edges;
+}
+
+// The header's data, read again through a parser of its own (the shared one
+// stays as its parse left it), is decoded and ends where its handle stream
+// starts; from R2007 the main data ends with the string-stream flag.
+void expect_header_reads_to_its_handle_stream(const TruthDrawing& drawing, std::uint64_t handle) {
+  dwg::DwgParser parser;
+  cad::SceneGraph graph;
+  ASSERT_TRUE(parser.load_file(drawing.path.string(), graph).ok());
+  const auto header = testsupport::decode_object(parser, handle);
+  ASSERT_NE(header, nullptr);
+  EXPECT_EQ(header->context.dispatch.entities_decoded_by_type[header->type], 1u);
+  const std::uint64_t flag_bits = parser.features.from_r2007 ? 1 : 0;
+  EXPECT_EQ(header->decoder_end, header->handle_stream_start - flag_bits);
 }
 
 bool same_point(const json& position, const MeshPoint& p) {
@@ -108,11 +128,12 @@ TEST(TruthMeshes, PolyfacesAreWrittenAsTheEdgesOfTheirFaces) {
       if (entity.at("type") != "POLYLINE" || entity.at("mode") != "AcDbPolyFaceMesh") continue;
       const std::uint64_t handle = entity.at("handle");
       SCOPED_TRACE(testing::Message() << drawing.path << " handle " << handle);
+      expect_header_reads_to_its_handle_stream(drawing, handle);
       expect_edges(features, handle, entity, truth_edges(entity), "POLYLINE_PFACE");
       ++checked;
     }
   });
-  EXPECT_EQ(checked, 7u) << "polyface 1058 in each of the seven mixed copies";
+  EXPECT_EQ(checked, 8u) << "polyface 1058 in each of the seven mixed copies and the cone 4494";
 }
 
 // The header of a polygon mesh reads to the end of its data, and its grid
@@ -126,16 +147,7 @@ TEST(TruthMeshes, PolygonMeshesAreWrittenAsTheEdgesOfTheirGrid) {
       if (entity.at("type") != "POLYLINE" || entity.at("mode") != "AcDbPolygonMesh") continue;
       const std::uint64_t handle = entity.at("handle");
       SCOPED_TRACE(testing::Message() << drawing.path << " handle " << handle);
-      // Decoded again through a parser of its own: the shared one stays as
-      // its parse left it.
-      dwg::DwgParser parser;
-      cad::SceneGraph graph;
-      ASSERT_TRUE(parser.load_file(drawing.path.string(), graph).ok());
-      const auto header = testsupport::decode_object(parser, handle);
-      ASSERT_NE(header, nullptr);
-      // From R2007 the main data ends with the string-stream flag.
-      const std::uint64_t flag_bits = parser.features.from_r2007 ? 1 : 0;
-      EXPECT_EQ(header->decoder_end, header->handle_stream_start - flag_bits);
+      expect_header_reads_to_its_handle_stream(drawing, handle);
       expect_edges(features, handle, entity, truth_grid_edges(entity), "POLYLINE_MESH");
       ++checked;
     }

@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <numeric>
 #include <vector>
 
 #include "cad/scene_graph.h"
 #include "dwg/bits/object_type_codes.h"
+#include "export/write_counts.h"
+#include "tests/export/writer_drawing.h"
 #include "tests/support/bit_writer.h"
 #include "tests/support/dispatch_run.h"
 
@@ -19,12 +22,13 @@ using testsupport::BitFixture;
 using testsupport::BitWriter;
 using testsupport::DispatchRun;
 
-// The vertex and face counts, and from R2004 the owned-object count.
-BitFixture pface_header(std::uint32_t vertices, std::uint32_t faces, DwgVersion version) {
+// The vertex and face counts, BS as the real drawings store them, and from
+// R2004 the owned-object count.
+BitFixture pface_header(std::uint16_t vertices, std::uint16_t faces, DwgVersion version) {
   return [=](BitWriter& w) {
-    w.write_bl(vertices);
-    w.write_bl(faces);
-    if (version >= DwgVersion::r2004) w.write_bl(vertices + faces);
+    w.write_bs(vertices);
+    w.write_bs(faces);
+    if (version >= DwgVersion::r2004) w.write_bl(std::uint32_t{vertices} + faces);
   };
 }
 
@@ -95,26 +99,29 @@ std::vector<std::array<float, 2>> pface_edges_x(const cad::SceneGraph& graph) {
   return xs;
 }
 
-// Five vertices at x = 1..5 and the faces of the real drawing's polyface:
-// (1, 2, 3, -4) and (-1, 4, 5, 0).
-void write_polyface(DispatchRun& run, std::uint32_t nv = 5, std::uint32_t nf = 2) {
+using Face = std::array<std::int16_t, 4>;
+
+// Five vertices at x = 1..5 and the faces, by default those of the real
+// drawing's polyface: (1, 2, 3, -4) and (-1, 4, 5, 0); then its SEQEND.
+void write_polyface(DispatchRun& run, std::uint16_t nv = 5, std::uint16_t nf = 2,
+                    const std::vector<Face>& faces = {{1, 2, 3, -4}, {-1, 4, 5, 0}}) {
   run.object(dwg::kTypePolylinePface, 0x70, pface_header(nv, nf, run.version));
   for (int i = 1; i <= 5; ++i)
     run.object(dwg::kTypeVertexPface, 0x70 + i, pface_vertex(i, 10 * i, 0), 0x70);
-  run.object(dwg::kTypeVertexPfaceFace, 0x76, pface_face({1, 2, 3, -4}), 0x70);
-  run.object(dwg::kTypeVertexPfaceFace, 0x77, pface_face({-1, 4, 5, 0}), 0x70);
+  std::uint64_t handle = 0x76;
+  for (const Face& face : faces)
+    run.object(dwg::kTypeVertexPfaceFace, handle++, pface_face(face), 0x70);
+  run.object(dwg::kTypeSeqend, handle, pface_nothing, 0x70);
 }
 
-TEST(PolyfaceDecoders, FacesBecomeTheirEdgesAtTheSeqend) {
+TEST(PolyfaceDecoders, FacesBecomeTheirVisibleEdgesAtTheSeqend) {
   for (const DwgVersion version : {DwgVersion::r2000, DwgVersion::r2004, DwgVersion::r2018}) {
     SCOPED_TRACE(static_cast<int>(version));
     DispatchRun run;
     run.version = version;
     write_polyface(run);
-    EXPECT_EQ(run.graph.entity_count(), 0u);
-    run.object(dwg::kTypeSeqend, 0x78, pface_nothing, 0x70);
-    const std::vector<std::array<float, 2>> expected = {{1, 2}, {2, 3}, {3, 4}, {4, 1},
-                                                        {1, 4}, {4, 5}, {5, 1}};
+    // The edges from -4 and -1, both the diagonal 4-1, are hidden.
+    const std::vector<std::array<float, 2>> expected = {{1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 1}};
     EXPECT_EQ(pface_edges_x(run.graph), expected);
     ASSERT_EQ(run.graph.entity_count(), 1u);
     const cad::Entity& edges = run.graph.entities()[0];
@@ -140,32 +147,86 @@ std::uint64_t failed(DispatchRun& run, std::int32_t type) {
 TEST(PolyfaceDecoders, CountsBoundWhatTheRunTakes) {
   struct Case {
     const char* name;
-    std::uint32_t nv, nf;
+    std::uint16_t nv, nf;
     std::size_t edges;
     std::uint64_t failed_headers, failed_vertices, failed_faces;
   };
   const Case cases[] = {
       {"no vertices announced: no run", 0, 2, 0, 1, 5, 2},
-      {"too many faces announced: no run", 5, 100'001, 0, 1, 5, 2},
-      {"the limits themselves", 100'000, 100'000, 7, 0, 0, 0},
-      {"one face only: the second is dropped", 5, 1, 4, 0, 0, 1},
-      // Vertex 4 and 5 are dropped: the first face keeps 1, 2, 3, the
-      // second only 1 and is dropped.
-      {"three vertices only", 3, 2, 3, 0, 2, 1},
-      // No face keeps three vertices: nothing is drawn.
+      {"no faces announced: no run", 5, 0, 0, 1, 5, 2},
+      // Counts of 256 and more take the BS's 16 bits.
+      {"counts of 257 and 300", 300, 257, 5, 0, 0, 0},
+      {"the largest counts", 65'535, 65'535, 5, 0, 0, 0},
+      {"one face only: the second is dropped", 5, 1, 3, 0, 0, 1},
+      // Vertices 4 and 5 are dropped, and so both faces, which name them.
+      {"three vertices only", 3, 2, 0, 1, 2, 2},
       {"two vertices only", 2, 2, 0, 1, 3, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     DispatchRun run;
     write_polyface(run, c.nv, c.nf);
-    run.object(dwg::kTypeSeqend, 0x78, pface_nothing, 0x70);
     run.finish();
     EXPECT_EQ(edges_of(run.graph).size(), c.edges);
     EXPECT_EQ(drawn_entities(run.graph), c.edges == 0 ? 0u : 1u);
     EXPECT_EQ(failed(run, dwg::kTypePolylinePface), c.failed_headers);
     EXPECT_EQ(failed(run, dwg::kTypeVertexPface), c.failed_vertices);
     EXPECT_EQ(failed(run, dwg::kTypeVertexPfaceFace), c.failed_faces);
+  }
+}
+
+// Crafted faces over the five vertices: the edges decoded, the faces that
+// fail, and what the writer makes of the edge set.
+TEST(PolyfaceDecoders, FacesDrawTheirVisibleEdgesAndSkipALoneVertex) {
+  struct Case {
+    const char* name;
+    std::vector<Face> faces;
+    std::vector<std::array<float, 2>> edges;  // start and end x
+    std::int32_t skipped;                     // by the writer
+    std::uint64_t failed_faces, failed_headers;
+  };
+  const Case cases[] = {
+      {"a quadrilateral", {{1, 2, 3, 4}}, {{1, 2}, {2, 3}, {3, 4}, {4, 1}}, 0, 0, 0},
+      {"the edges from negative numbers are hidden", {{1, -2, 3, -4}}, {{1, 2}, {3, 4}}, 0, 0, 0},
+      {"an unused number between others", {{1, 0, 2, 3}}, {{1, 2}, {2, 3}, {3, 1}}, 0, 0, 0},
+      // A face of one vertex, one of two and a whole one.
+      {"the faces of a real R2000 polyface",
+       {{2, 0, 0, 0}, {3, 4, 0, 0}, {1, 5, 4, 3}},
+       {{3, 4}, {1, 5}, {5, 4}, {4, 3}, {3, 1}},
+       1,
+       0,
+       0},
+      {"two vertices, one direction hidden", {{-3, 4, 0, 0}}, {{3, 4}}, 0, 0, 0},
+      // Sound but invisible: neither drawn nor skipped, and no failure.
+      {"two vertices, both directions hidden", {{-3, -4, 0, 0}}, {}, 0, 0, 0},
+      {"one vertex only", {{0, -5, 0, 0}}, {}, 1, 0, 0},
+      {"a number beyond the vertices drops its face",
+       {{1, 2, 6, 0}, {1, 2, 3, 0}},
+       {{1, 2}, {2, 3}, {3, 1}},
+       0,
+       1,
+       0},
+      {"a hidden number beyond the vertices", {{-6, 1, 0, 0}}, {}, 0, 1, 1},
+      {"no number at all", {{0, 0, 0, 0}}, {}, 0, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DispatchRun run;
+    write_polyface(run, 5, static_cast<std::uint16_t>(c.faces.size()), c.faces);
+    run.finish();
+    EXPECT_EQ(pface_edges_x(run.graph), c.edges);
+    EXPECT_EQ(failed(run, dwg::kTypeVertexPfaceFace), c.failed_faces);
+    EXPECT_EQ(failed(run, dwg::kTypePolylinePface), c.failed_headers);
+    EXPECT_EQ(failed(run, dwg::kTypeVertexPface), 0u);
+    std::vector<std::int32_t> entities(run.graph.entity_count());
+    std::iota(entities.begin(), entities.end(), 0);
+    const writer_test::WriteRun written = writer_test::run_writer(run.graph, entities);
+    EXPECT_EQ(written.features_written, static_cast<std::int32_t>(c.edges.size()));
+    EXPECT_EQ(written.skipped, c.skipped);
+    for (const cad::Entity& entity : run.graph.entities()) {
+      EXPECT_EQ(dwg::feature_outcomes(entity, run.graph.points()),
+                static_cast<std::int64_t>(c.edges.size()) + c.skipped);
+    }
   }
 }
 
