@@ -206,8 +206,9 @@ TEST(PolyfaceDecoders, FacesDrawTheirVisibleEdgesAndSkipALoneVertex) {
        0,
        1,
        0},
-      {"a hidden number beyond the vertices", {{-6, 1, 0, 0}}, {}, 0, 1, 1},
-      {"no number at all", {{0, 0, 0, 0}}, {}, 0, 1, 1},
+      // A header that makes nothing stays as a placeholder, which is skipped.
+      {"a hidden number beyond the vertices", {{-6, 1, 0, 0}}, {}, 1, 1, 1},
+      {"no number at all", {{0, 0, 0, 0}}, {}, 1, 1, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
