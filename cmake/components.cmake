@@ -32,6 +32,7 @@ endfunction()
 
 morlix_component(morlix_cad cad)
 morlix_component(morlix_bits dwg/bits)
+include(${CMAKE_SOURCE_DIR}/cmake/code_page_tables.cmake)
 morlix_component(morlix_container dwg/container DEPENDS morlix_bits morlix_cad)
 morlix_component(morlix_entities dwg/entities DEPENDS morlix_container)
 morlix_component(morlix_post dwg/post DEPENDS morlix_entities)

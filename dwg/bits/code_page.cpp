@@ -4,6 +4,8 @@
 #include <array>
 #include <vector>
 
+#include "dwg/bits/code_page_tables.h"
+
 namespace dwg {
 
 thread_local constinit std::uint16_t thread_code_page = kDefaultCodePage;
@@ -11,26 +13,92 @@ thread_local constinit std::uint16_t thread_code_page = kDefaultCodePage;
 namespace {
 
 constexpr std::uint16_t kNone = 0xFFFD;
+constexpr std::uint8_t kFirstHighByte = 0x80;
+// A byte, or a pair of them, gives at most three bytes of UTF-8.
+constexpr std::size_t kMaxUtf8PerByte = 3;
 
-// windows-1255, bytes 0x80..0xFF.
-constexpr std::array<std::uint16_t, 128> kWindows1255 = {
-    0x20AC, kNone,  0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 80
-    0x02C6, 0x2030, kNone,  0x2039, kNone,  kNone,  kNone,  kNone,   // 88
-    kNone,  0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90
-    0x02DC, 0x2122, kNone,  0x203A, kNone,  kNone,  kNone,  kNone,   // 98
-    0x00A0, 0x00A1, 0x00A2, 0x00A3, 0x20AA, 0x00A5, 0x00A6, 0x00A7,  // A0
-    0x00A8, 0x00A9, 0x00D7, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x00AF,  // A8
-    0x00B0, 0x00B1, 0x00B2, 0x00B3, 0x00B4, 0x00B5, 0x00B6, 0x00B7,  // B0
-    0x00B8, 0x00B9, 0x00F7, 0x00BB, 0x00BC, 0x00BD, 0x00BE, 0x00BF,  // B8
-    0x05B0, 0x05B1, 0x05B2, 0x05B3, 0x05B4, 0x05B5, 0x05B6, 0x05B7,  // C0
-    0x05B8, 0x05B9, kNone,  0x05BB, 0x05BC, 0x05BD, 0x05BE, 0x05BF,  // C8
-    0x05C0, 0x05C1, 0x05C2, 0x05C3, 0x05F0, 0x05F1, 0x05F2, 0x05F3,  // D0
-    0x05F4, kNone,  kNone,  kNone,  kNone,  kNone,  kNone,  kNone,   // D8
-    0x05D0, 0x05D1, 0x05D2, 0x05D3, 0x05D4, 0x05D5, 0x05D6, 0x05D7,  // E0
-    0x05D8, 0x05D9, 0x05DA, 0x05DB, 0x05DC, 0x05DD, 0x05DE, 0x05DF,  // E8
-    0x05E0, 0x05E1, 0x05E2, 0x05E3, 0x05E4, 0x05E5, 0x05E6, 0x05E7,  // F0
-    0x05E8, 0x05E9, 0x05EA, kNone,  kNone,  0x200E, 0x200F, kNone,   // F8
-};
+// Each byte its own code point: the reading of a number without a table.
+constexpr std::array<std::uint16_t, 128> kIdentityHigh = [] {
+  std::array<std::uint16_t, 128> high{};
+  for (std::size_t i = 0; i < high.size(); ++i) high[i] = static_cast<std::uint16_t>(0x80 + i);
+  return high;
+}();
+constexpr CodePageTable kIdentity = {
+    kIdentityHigh.data(), nullptr, nullptr, nullptr, nullptr, 0, 0};
+
+// Writes one code point as UTF-8 at out; returns the end of what it wrote.
+char* put_utf8(char* out, std::uint32_t code_point) {
+  if (code_point < 0x80) {
+    *out++ = static_cast<char>(code_point);
+  } else if (code_point < 0x800) {
+    *out++ = static_cast<char>(0xC0 | (code_point >> 6));
+    *out++ = static_cast<char>(0x80 | (code_point & 0x3F));
+  } else if (code_point < 0x10000) {
+    *out++ = static_cast<char>(0xE0 | (code_point >> 12));
+    *out++ = static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (code_point & 0x3F));
+  } else {
+    *out++ = static_cast<char>(0xF0 | ((code_point >> 18) & 0x07));
+    *out++ = static_cast<char>(0x80 | ((code_point >> 12) & 0x3F));
+    *out++ = static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (code_point & 0x3F));
+  }
+  return out;
+}
+
+std::size_t ascii_prefix(const std::uint8_t* bytes, std::size_t count) {
+  std::size_t i = 0;
+  while (i < count && bytes[i] < kFirstHighByte) ++i;
+  return i;
+}
+
+bool is_trail(const CodePageTable& page, std::uint8_t b) {
+  return ((page.trails[b >> 6] >> (b & 63)) & 1) != 0;
+}
+
+// The pair of a lead byte's row and a trail byte; U+FFFD when undefined.
+std::uint16_t pair_code_point(const CodePageTable& page, std::uint8_t row, std::uint8_t trail) {
+  const unsigned column = static_cast<unsigned>(trail) - page.first_trail;
+  if (column >= page.trail_count) return kNone;
+  return page.pairs[(row - 1u) * page.trail_count + column];
+}
+
+// Writes the character that starts at bytes[i]; returns the index after it.
+// An undefined pair takes its second byte along only when that byte is a
+// trail byte above ASCII, so that ASCII after a damaged lead byte stays.
+std::size_t put_character(const CodePageTable& page, const std::uint8_t* bytes, std::size_t i,
+                          std::size_t count, char*& out) {
+  const std::uint8_t b = bytes[i];
+  if (b < kFirstHighByte) {
+    out = put_utf8(out, page.low != nullptr ? page.low[b] : b);
+    return i + 1;
+  }
+  const std::uint8_t row = page.lead_rows != nullptr ? page.lead_rows[b - kFirstHighByte] : 0;
+  if (row == 0) {
+    out = put_utf8(out, page.high[b - kFirstHighByte]);
+    return i + 1;
+  }
+  if (i + 1 == count) {
+    out = put_utf8(out, kNone);
+    return i + 1;
+  }
+  const std::uint8_t trail = bytes[i + 1];
+  const std::uint16_t code_point = pair_code_point(page, row, trail);
+  out = put_utf8(out, code_point);
+  const bool takes_trail =
+      code_point != kNone || (trail >= kFirstHighByte && is_trail(page, trail));
+  return takes_trail ? i + 2 : i + 1;
+}
+
+// The bytes from `start` on decoded after the ASCII bytes before it.
+std::string decode_with_table(const CodePageTable& page, const std::uint8_t* bytes,
+                              std::size_t count, std::size_t start) {
+  std::string out(count * kMaxUtf8PerByte, '\0');
+  char* end = std::copy(bytes, bytes + start, out.data());
+  for (std::size_t i = start; i < count;) i = put_character(page, bytes, i, count, end);
+  out.resize(static_cast<std::size_t>(end - out.data()));
+  return out;
+}
 
 // CP862 letters, bytes 0x80..0x9A: alef to tav.
 constexpr std::uint8_t kCp862LetterCount = 27;
@@ -66,21 +134,8 @@ bool looks_like_visual_cp862(const std::uint8_t* bytes, std::size_t count) {
 }  // namespace
 
 void append_utf8(std::string& out, std::uint32_t code_point) {
-  if (code_point < 0x80) {
-    out.push_back(static_cast<char>(code_point));
-  } else if (code_point < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (code_point >> 6)));
-    out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
-  } else if (code_point < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (code_point >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | ((code_point >> 18) & 0x07)));
-    out.push_back(static_cast<char>(0x80 | ((code_point >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
-  }
+  char bytes[4];
+  out.append(bytes, put_utf8(bytes, code_point));
 }
 
 std::string decode_visual_cp862(const std::uint8_t* bytes, std::size_t count) {
@@ -111,20 +166,15 @@ std::string decode_visual_cp862(const std::uint8_t* bytes, std::size_t count) {
 
 std::string decode_8bit_text(const std::uint8_t* bytes, std::size_t count,
                              std::uint16_t code_page) {
-  std::string out;
-  if (count == 0) return out;
-  if (code_page == kHebrewCodePage) {
-    if (looks_like_visual_cp862(bytes, count)) return decode_visual_cp862(bytes, count);
-    out.reserve(count * 2);
-    for (std::size_t i = 0; i < count; ++i) {
-      const std::uint8_t b = bytes[i];
-      append_utf8(out, b < 0x80 ? b : kWindows1255[b - 0x80]);
-    }
-    return out;
+  if (count == 0) return {};
+  const CodePageTable* table = code_page_table(code_page);
+  const CodePageTable& page = table != nullptr ? *table : kIdentity;
+  const std::size_t ascii = page.low == nullptr ? ascii_prefix(bytes, count) : 0;
+  if (ascii == count) return std::string(reinterpret_cast<const char*>(bytes), count);
+  if (code_page == kHebrewCodePage && looks_like_visual_cp862(bytes, count)) {
+    return decode_visual_cp862(bytes, count);
   }
-  out.reserve(count * 2);
-  for (std::size_t i = 0; i < count; ++i) append_utf8(out, bytes[i]);
-  return out;
+  return decode_with_table(page, bytes, count, ascii);
 }
 
 }  // namespace dwg

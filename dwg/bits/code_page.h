@@ -37,8 +37,9 @@ class CodePageGuard {
 // Appends one code point below 0x10000 as UTF-8.
 void append_utf8(std::string& out, std::uint32_t code_point);
 
-// 8-bit DWG text to UTF-8: windows-1255 or visual DOS Hebrew for code page
-// 34, ISO 8859-1 for every other code page.
+// 8-bit DWG text to UTF-8 by the code page's table (code_page_tables.h),
+// for code page 34 by visual DOS Hebrew when the bytes look like it; a
+// number without a table reads each byte as its code point.
 std::string decode_8bit_text(const std::uint8_t* bytes, std::size_t count, std::uint16_t code_page);
 
 // Visual-order DOS Hebrew (CP862) to logical-order UTF-8.

@@ -22,6 +22,17 @@ std::string utf8(std::initializer_list<std::uint32_t> code_points) {
   return out;
 }
 
+struct DecodeCase {
+  const char* name;
+  std::uint16_t code_page;
+  std::vector<std::uint8_t> bytes;
+  std::string expected;
+};
+
+std::string decode(const DecodeCase& c) {
+  return decode(c.bytes, c.code_page);
+}
+
 TEST(Utf8Test, AppendsEachWidth) {
   struct Case {
     std::uint32_t code_point;
@@ -46,19 +57,90 @@ TEST(Utf8Test, AppendsEachWidth) {
   }
 }
 
-TEST(CodePageTest, OtherCodePagesAreLatin1) {
+TEST(CodePageTest, NumbersWithoutTableReadByteForByte) {
   std::vector<std::uint8_t> all;
   std::string expected;
   for (unsigned b = 1; b < 256; ++b) {
     all.push_back(static_cast<std::uint8_t>(b));
     dwg::append_utf8(expected, b);
   }
-  for (const std::uint16_t code_page : {std::uint16_t{0}, std::uint16_t{30}, std::uint16_t{29},
-                                        std::uint16_t{35}, std::uint16_t{0xFFFF}}) {
+  for (const std::uint16_t code_page : {std::uint16_t{0}, std::uint16_t{1}, std::uint16_t{43},
+                                        std::uint16_t{45}, std::uint16_t{0xFFFF}}) {
     EXPECT_EQ(decode(all, code_page), expected) << code_page;
   }
-  EXPECT_EQ(decode({0xE9}, 30), "\xC3\xA9");
   EXPECT_EQ(decode({}, 34), "");
+  EXPECT_EQ(decode({}, 39), "");
+}
+
+// One short text per DWG code-page number, against the published code
+// points of its characters.
+TEST(CodePageTest, EachTableDecodesKnownCharacters) {
+  const DecodeCase cases[] = {
+      {"ISO 8859-1", 2, {0xE9, 'a'}, utf8({0x00E9, 'a'})},
+      {"ISO 8859-2", 3, {0xA3, 0xB9}, utf8({0x0141, 0x0161})},
+      {"ISO 8859-3", 4, {0xA1, 0xA5}, utf8({0x0126, 0xFFFD})},
+      {"ISO 8859-4", 5, {0xA1, 0xBD}, utf8({0x0104, 0x014A})},
+      {"ISO 8859-5", 6, {0xB0, 0xEF}, utf8({0x0410, 0x044F})},
+      {"ISO 8859-6", 7, {0xC7, 0xA1}, utf8({0x0627, 0xFFFD})},
+      {"ISO 8859-7", 8, {0xC1, 0xE1, 0xAE}, utf8({0x0391, 0x03B1, 0xFFFD})},
+      {"ISO 8859-8", 9, {0xE0, 0xFA}, utf8({0x05D0, 0x05EA})},
+      {"ISO 8859-9", 10, {0xDD, 0xFE}, utf8({0x0130, 0x015F})},
+      {"DOS 437", 11, {0x82, 0xDB, 0xE1}, utf8({0x00E9, 0x2588, 0x00DF})},
+      {"DOS 850", 12, {0xD5, 0x9B}, utf8({0x0131, 0x00F8})},
+      {"DOS 852", 13, {0x9D, 0xA5}, utf8({0x0141, 0x0105})},
+      {"DOS 855", 14, {0xA0, 0xA1, 0xB5}, utf8({0x0430, 0x0410, 0x0445})},
+      {"DOS 857", 15, {0x8D, 0x98}, utf8({0x0131, 0x0130})},
+      {"DOS 860", 16, {0x84}, utf8({0x00E3})},
+      {"DOS 861", 17, {0x8C, 0x8D}, utf8({0x00F0, 0x00DE})},
+      {"DOS 863", 18, {0x86, 0x84}, utf8({0x00B6, 0x00C2})},
+      {"DOS 864: '%' too", 19, {'5', 0x25, 0xC7}, utf8({'5', 0x066A, 0xFE8D})},
+      {"DOS 865", 20, {0x9B, 0x9D}, utf8({0x00F8, 0x00D8})},
+      {"DOS 869", 21, {0xA4, 0xD6}, utf8({0x0391, 0x03B1})},
+      {"DOS 932", 22, {0x93, 0xFA, 0x96, 0x7B, 0xB1}, utf8({0x65E5, 0x672C, 0xFF71})},
+      {"Macintosh", 23, {0x8E, 0xA5}, utf8({0x00E9, 0x2022})},
+      {"Big5", 24, {0xA4, 0xA4, 0xA4, 0xE5}, utf8({0x4E2D, 0x6587})},
+      {"KS C 5601", 25, {0xB0, 0xA1, 0xC7, 0xD1}, utf8({0xAC00, 0xD55C})},
+      {"Johab", 26, {0x88, 0x61, 0xD0, 0x65}, utf8({0xAC00, 0xD55C})},
+      {"DOS 866", 27, {0x80, 0xAF, 0xF0}, utf8({0x0410, 0x043F, 0x0401})},
+      {"windows-1250", 28, {0x8A, 0xB9, 0x81}, utf8({0x0160, 0x0105, 0xFFFD})},
+      {"windows-1251", 29, {0xC0, 0xFF, 0x88, 0x98}, utf8({0x0410, 0x044F, 0x20AC, 0xFFFD})},
+      {"windows-1252", 30, {0x80, 0x93, 0x9F, 0x81}, utf8({0x20AC, 0x201C, 0x0178, 0xFFFD})},
+      {"GB 2312", 31, {0xC4, 0xE3, 0xBA, 0xC3}, utf8({0x4F60, 0x597D})},
+      {"windows-1253", 32, {0xC1, 0xA2}, utf8({0x0391, 0x0386})},
+      {"windows-1254", 33, {0xD0, 0xFD}, utf8({0x011E, 0x0131})},
+      {"windows-1255", 34, {0xE0, 0xA4}, utf8({0x05D0, 0x20AA})},
+      {"windows-1256", 35, {0xC7, 0x81}, utf8({0x0627, 0x067E})},
+      {"windows-1257", 36, {0xC0, 0xE8}, utf8({0x0104, 0x010D})},
+      {"windows-874", 37, {0xA1, 0xDB}, utf8({0x0E01, 0xFFFD})},
+      {"windows-932", 38, {0x82, 0xA0, 0x93, 0xFA}, utf8({0x3042, 0x65E5})},
+      {"windows-936", 39, {0xC4, 0xE3, 0x81, 0x40, 0x80}, utf8({0x4F60, 0x4E02, 0x20AC})},
+      {"windows-949", 40, {0xB0, 0xA1, 0x81, 0x41}, utf8({0xAC00, 0xAC02})},
+      {"windows-950", 41, {0xA4, 0xA4}, utf8({0x4E2D})},
+      {"Johab: 0x5C is the won sign in glibc", 42, {'\\', 0xD0, 0x65}, utf8({0x20A9, 0xD55C})},
+      {"windows-1258: a letter and its accent stay apart",
+       44,
+       {0xD0, 0xDE, 0xFE, 'A', 0xEC},
+       utf8({0x0110, 0x0303, 0x20AB, 'A', 0x0301})},
+  };
+  for (const DecodeCase& c : cases) EXPECT_EQ(decode(c), c.expected) << c.name;
+}
+
+// A lead byte without a valid pair gives U+FFFD; its second byte goes along
+// only when it is a trail byte above ASCII.
+TEST(CodePageTest, DoubleByteDamage) {
+  const DecodeCase cases[] = {
+      {"lead byte at the end", 39, {0xC4, 0xE3, 0xC4}, utf8({0x4F60, 0xFFFD})},
+      {"lone lead byte", 38, {0x82}, utf8({0xFFFD})},
+      {"ASCII after a lead byte stays", 39, {0x81, 0x7F, 'A'}, utf8({0xFFFD, 0x7F, 'A'})},
+      {"byte below the trail range", 39, {0xC4, ' ', 0xE3}, utf8({0xFFFD, ' ', 0xFFFD})},
+      {"undefined pair takes its trail", 38, {0x85, 0xA0, 'A'}, utf8({0xFFFD, 'A'})},
+      {"undefined pair, ASCII trail", 38, {0x85, 'A', 'B'}, utf8({0xFFFD, 'A', 'B'})},
+      {"undefined pair in Big5", 41, {0xA3, 0xC0, 0xA4, 0xA4}, utf8({0xFFFD, 0x4E2D})},
+      {"byte that is no trail", 41, {0xA4, 0x80, 0xA4, 0xA4}, utf8({0xFFFD, 0x80, 0x4E2D})},
+      {"byte that is neither", 40, {0xC9, 0xB0, 0xA1}, utf8({0xFFFD, 0xAC00})},
+      {"trail byte alone at the end", 38, {0x93, 0xFA, 0x80}, utf8({0x65E5, 0xFFFD})},
+  };
+  for (const DecodeCase& c : cases) EXPECT_EQ(decode(c), c.expected) << c.name;
 }
 
 TEST(CodePageTest, Windows1255Table) {
