@@ -144,6 +144,12 @@ Page read_page(const std::string& charset) {
     page.leads.push_back(static_cast<std::uint8_t>(b));
     page.rows.push_back(read_row(converter, static_cast<std::uint8_t>(b), page.trails));
   }
+  // The single bytes of a double-byte page are ASCII, as in the Windows
+  // pages: iconv's JOHAB reads 0x5C as a won sign, which would turn the
+  // backslash of every text code (\P, \U+) into another character.
+  if (!page.leads.empty()) {
+    for (std::size_t b = 0; b < kHalf; ++b) page.singles[b] = static_cast<std::uint16_t>(b);
+  }
   return page;
 }
 

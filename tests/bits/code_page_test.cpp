@@ -116,7 +116,7 @@ TEST(CodePageTest, EachTableDecodesKnownCharacters) {
       {"windows-936", 39, {0xC4, 0xE3, 0x81, 0x40, 0x80}, utf8({0x4F60, 0x4E02, 0x20AC})},
       {"windows-949", 40, {0xB0, 0xA1, 0x81, 0x41}, utf8({0xAC00, 0xAC02})},
       {"windows-950", 41, {0xA4, 0xA4}, utf8({0x4E2D})},
-      {"Johab: 0x5C is the won sign in glibc", 42, {'\\', 0xD0, 0x65}, utf8({0x20A9, 0xD55C})},
+      {"Johab keeps the backslash of text codes", 42, {'\\', 0xD0, 0x65}, utf8({0x5C, 0xD55C})},
       {"windows-1258: a letter and its accent stay apart",
        44,
        {0xD0, 0xDE, 0xFE, 'A', 0xEC},
