@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the release tree and the sanitizer tree
-# (with the fuzz targets) and the Windows tree, runs every test, then fuzzes
-# each layer and the conversion for ten seconds each. Exits non-zero on any
-# failure.
+# Installs what is missing, builds the sanitizer tree (with the tools and the
+# fuzz targets) and the Windows tree, runs every test, then fuzzes each layer
+# and the conversion for ten seconds each. Exits non-zero on any failure.
 set -euo pipefail
 # Each stage is announced with the seconds the run has taken so far.
 stage() { echo "== $1 (at $SECONDS s)"; }
@@ -14,11 +13,6 @@ scripts/deps.sh g++ clang libclang-rt-14-dev cmake ninja-build libgtest-dev goog
 
 stage "format check"
 git ls-files '*.cpp' '*.h' | xargs -r clang-format --dry-run --Werror
-
-stage "release build"
-# The library and its tools only: the tests run once, in the sanitizer tree,
-# which is optimised as well; the Windows tests compare against this converter.
-scripts/build.sh build/release -DCMAKE_BUILD_TYPE=Release -DMORLIX_WERROR=ON -DMORLIX_TESTS=OFF
 
 stage "sanitizer build"
 scripts/build_sanitize.sh

@@ -47,7 +47,9 @@ fi
 
 scripts/deps.sh g++-mingw-w64-x86-64-posix cmake ninja-build googletest wine wine64 xvfb xauth
 
-native=$root/build/release/morlix-dwg-convert
+# The sanitizer tree's converter, built by clang, is what the DLL's output
+# is compared with.
+native=$root/build/sanitize/morlix-dwg-convert
 [ -x "$native" ] || native=
 generator=()
 [ -f "$build/CMakeCache.txt" ] || generator=(-G Ninja)
@@ -55,6 +57,6 @@ cmake -S "$root" -B "$build" "${generator[@]}" --no-warn-unused-cli \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release \
   -DMORLIX_WERROR=ON -DMORLIX_NATIVE_CONVERTER="$native" >/dev/null
 cmake --build "$build" -j "${JOBS:-$(nproc)}"
-[ -n "$native" ] || echo "no native build in build/release: the DLL's output is not compared"
+[ -n "$native" ] || echo "no converter in build/sanitize: the DLL's output is not compared"
 
 xvfb-run -a -s "-screen 0 2560x1600x24" "$0" --under-xvfb
